@@ -1,0 +1,105 @@
+// Registry values in an INI file through QSettings.
+#include "registry.h"
+
+#include "userdirs.h"
+
+#include <QRegularExpression>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <system_error>
+
+namespace {
+
+// QSettings separates groups with '/'; the old key paths use '\' and may start
+// with one ("\software\tidewell").
+QString GroupOf(const std::string &keyPath)
+{
+    QStringList parts = QString::fromStdString(keyPath).split(QRegularExpression("[\\\\/]"), Qt::SkipEmptyParts);
+    return parts.join('/');
+}
+
+std::optional<QString> SettingsKey(const std::string &keyPath, const std::string &valueName)
+{
+    QString group = GroupOf(keyPath);
+    if (group.isEmpty() || valueName.empty() || valueName.find_first_of("\\/") != std::string::npos)
+        return std::nullopt;
+    return group + '/' + QString::fromStdString(valueName);
+}
+
+QString FileName()
+{
+    return QString::fromStdString(RegistryFilePath().string());
+}
+
+std::optional<QVariant> Read(const std::string &keyPath, const std::string &valueName)
+{
+    std::optional<QString> key = SettingsKey(keyPath, valueName);
+    if (!key)
+        return std::nullopt;
+    QSettings settings(FileName(), QSettings::IniFormat);
+    QVariant value = settings.value(*key);
+    if (!value.isValid())
+        return std::nullopt;
+    return value;
+}
+
+bool Write(const std::string &keyPath, const std::string &valueName, const QVariant &value)
+{
+    std::optional<QString> key = SettingsKey(keyPath, valueName);
+    if (!key)
+        return false;
+    std::error_code error;
+    std::filesystem::create_directories(RegistryFilePath().parent_path(), error);
+    if (error)
+        return false;
+    QSettings settings(FileName(), QSettings::IniFormat);
+    settings.setValue(*key, value);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+} // namespace
+
+std::filesystem::path RegistryFilePath()
+{
+    return ConfigHome() / "zelkor" / "registry.ini";
+}
+
+bool RegistryKeyExists(const std::string &keyPath)
+{
+    QString group = GroupOf(keyPath);
+    if (group.isEmpty())
+        return false;
+    QSettings settings(FileName(), QSettings::IniFormat);
+    settings.beginGroup(group);
+    return !settings.childKeys().isEmpty() || !settings.childGroups().isEmpty();
+}
+
+std::optional<int> RegistryReadInt(const std::string &keyPath, const std::string &valueName)
+{
+    std::optional<QVariant> value = Read(keyPath, valueName);
+    if (!value)
+        return std::nullopt;
+    bool ok = false;
+    int number = value->toString().trimmed().toInt(&ok);
+    return ok ? std::optional<int>(number) : std::nullopt;
+}
+
+std::optional<std::string> RegistryReadString(const std::string &keyPath, const std::string &valueName)
+{
+    std::optional<QVariant> value = Read(keyPath, valueName);
+    if (!value)
+        return std::nullopt;
+    return value->toString().toStdString();
+}
+
+bool RegistryWriteInt(const std::string &keyPath, const std::string &valueName, int value)
+{
+    return Write(keyPath, valueName, value);
+}
+
+bool RegistryWriteString(const std::string &keyPath, const std::string &valueName, const std::string &value)
+{
+    return Write(keyPath, valueName, QString::fromStdString(value));
+}

@@ -1,0 +1,28 @@
+// The registry of the old system, kept in one INI file that every program of
+// the suite shares: $XDG_CONFIG_HOME/zelkor/registry.ini. A key path keeps its
+// original spelling with '\' between parts ("HKEY_LOCAL_MACHINE\software\tidewell");
+// a value is named as it was ("COMPort"). Key paths and value names are
+// case-sensitive here, so every caller spells one key the same way.
+#ifndef PLATFORM_REGISTRY_H
+#define PLATFORM_REGISTRY_H
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+// The INI file the registry lives in (it need not exist yet).
+std::filesystem::path RegistryFilePath();
+
+// Whether the key holds any value or sub-key.
+bool RegistryKeyExists(const std::string &keyPath);
+
+// Nothing when the value is missing (or, for integers, not a number).
+std::optional<int> RegistryReadInt(const std::string &keyPath, const std::string &valueName);
+std::optional<std::string> RegistryReadString(const std::string &keyPath, const std::string &valueName);
+
+// Write and store at once; false when the file cannot be written or the names
+// are unusable (an empty key path or value name, a value name with '\' or '/').
+bool RegistryWriteInt(const std::string &keyPath, const std::string &valueName, int value);
+bool RegistryWriteString(const std::string &keyPath, const std::string &valueName, const std::string &value);
+
+#endif

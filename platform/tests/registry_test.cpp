@@ -1,0 +1,87 @@
+#include "registry.h"
+#include "portname.h"
+#include "testfolders.h"
+
+#include <fstream>
+
+using RegistryTest = UserFoldersTest;
+
+TEST_F(RegistryTest, FileLivesUnderTheConfigurationFolder)
+{
+    EXPECT_EQ(RegistryFilePath(), folder.path() / "config" / "zelkor" / "registry.ini");
+}
+
+TEST_F(RegistryTest, ValuesRoundTripAndKeepTheirKeyPath)
+{
+    const std::string key = "HKEY_LOCAL_MACHINE\\software\\tidewell";
+    EXPECT_FALSE(RegistryKeyExists(key));
+    EXPECT_FALSE(RegistryReadInt(key, "COMPort"));
+
+    ASSERT_TRUE(RegistryWriteInt(key, "COMPort", 3));
+    ASSERT_TRUE(RegistryWriteInt(key, "BaudRate", -1));
+    ASSERT_TRUE(RegistryWriteString("HKEY_USERS\\.DEFAULT\\Software\\ZelkorComponent", "BinPath", "/opt/m68k bin/é"));
+
+    EXPECT_TRUE(RegistryKeyExists(key));
+    EXPECT_TRUE(RegistryKeyExists("HKEY_LOCAL_MACHINE\\software"));
+    EXPECT_EQ(RegistryReadInt(key, "COMPort"), 3);
+    EXPECT_EQ(RegistryReadInt("\\HKEY_LOCAL_MACHINE\\software\\tidewell\\", "COMPort"), 3);
+    EXPECT_EQ(RegistryReadInt(key, "BaudRate"), -1);
+    EXPECT_EQ(RegistryReadString("HKEY_USERS\\.DEFAULT\\Software\\ZelkorComponent", "BinPath"), "/opt/m68k bin/é");
+    EXPECT_FALSE(RegistryReadInt(key, "Missing"));
+
+    // Another program reading the same file sees the same key layout.
+    std::ifstream file(RegistryFilePath());
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("[HKEY_LOCAL_MACHINE]"), std::string::npos);
+    EXPECT_NE(text.find("software\\tidewell\\COMPort=3"), std::string::npos);
+}
+
+TEST_F(RegistryTest, OverwriteReplacesTheValue)
+{
+    ASSERT_TRUE(RegistryWriteInt("HKEY_LOCAL_MACHINE\\software\\tidewell", "COMPort", 1));
+    ASSERT_TRUE(RegistryWriteInt("HKEY_LOCAL_MACHINE\\software\\tidewell", "COMPort", 2));
+    EXPECT_EQ(RegistryReadInt("HKEY_LOCAL_MACHINE\\software\\tidewell", "COMPort"), 2);
+}
+
+TEST_F(RegistryTest, TextThatIsNotANumberReadsAsMissingInteger)
+{
+    ASSERT_TRUE(RegistryWriteString("HKEY_LOCAL_MACHINE\\software\\tidewell", "COMPort", "two"));
+    EXPECT_FALSE(RegistryReadInt("HKEY_LOCAL_MACHINE\\software\\tidewell", "COMPort"));
+}
+
+TEST_F(RegistryTest, UnusableNamesAreRefused)
+{
+    EXPECT_FALSE(RegistryWriteInt("", "COMPort", 1));
+    EXPECT_FALSE(RegistryWriteInt("\\\\", "COMPort", 1));
+    EXPECT_FALSE(RegistryWriteInt("HKEY_LOCAL_MACHINE", "", 1));
+    EXPECT_FALSE(RegistryWriteInt("HKEY_LOCAL_MACHINE", "a\\b", 1));
+    EXPECT_FALSE(RegistryWriteInt("HKEY_LOCAL_MACHINE", "a/b", 1));
+    EXPECT_FALSE(std::filesystem::exists(RegistryFilePath()));
+}
+
+TEST_F(RegistryTest, UnwritableFileIsReportedAsFailure)
+{
+    std::filesystem::create_directories(RegistryFilePath());  // a folder where the file should be
+    EXPECT_FALSE(RegistryWriteInt("HKEY_LOCAL_MACHINE\\software\\tidewell", "COMPort", 1));
+}
+
+using PortNameTest = UserFoldersTest;
+
+TEST_F(PortNameTest, PortsDefaultToTheBuiltInSerialDevices)
+{
+    const struct {
+        int index;
+        const char *device;
+    } cases[] = {{0, "/dev/ttyS0"}, {1, "/dev/ttyS1"}, {7, "/dev/ttyS7"}, {-1, ""}, {8, ""}, {100, ""}};
+    for (const auto &c : cases)
+        EXPECT_EQ(SerialPortDevice(c.index), c.device) << "port index " << c.index;
+}
+
+TEST_F(PortNameTest, RegistryFileOverridesOnePort)
+{
+    std::filesystem::create_directories(RegistryFilePath().parent_path());
+    std::ofstream(RegistryFilePath()) << "[Ports]\nCOM1=/dev/pts/7\nCOM3=\n";
+    EXPECT_EQ(SerialPortDevice(0), "/dev/pts/7");
+    EXPECT_EQ(SerialPortDevice(1), "/dev/ttyS1");
+    EXPECT_EQ(SerialPortDevice(2), "/dev/ttyS2");  // an empty entry keeps the default
+}
