@@ -1,9 +1,10 @@
 # zelkor_add_test(<name> SOURCES <files...> LIBS <targets...>)
-# One GoogleTest executable; its tests are listed by CTest when it runs them.
+# One GoogleTest executable; its tests are listed by CTest when it runs them,
+# each named <name>.<Suite>.<Test> so a component's tests can be picked by prefix.
 function(zelkor_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}."
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
