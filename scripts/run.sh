@@ -4,9 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh build
-if [[ -x build/Pim/Main/Lorvane ]]; then
-  exec build/Pim/Main/Lorvane "$@"
+if [[ -x build/bin/Lorvane ]]; then
+  exec build/bin/Lorvane "$@"
 fi
-echo "The desktop program is not built yet. Built so far:"
-find build -maxdepth 3 -type f -executable \( -name 'lib*.so' -o ! -name '*.*' \) \
-  ! -path '*/CMakeFiles/*' | sort
+echo "The desktop program is not built yet. Built so far, in build/bin:"
+ls build/bin | grep -v '^test_' || true

@@ -1,10 +1,40 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test.
+# Installs what is missing, builds everything and runs every test: the plain
+# build, the whole suite again under AddressSanitizer and UndefinedBehavior-
+# Sanitizer, the threaded serial tests under ThreadSanitizer, and a bounded
+# fuzz run of the DM engine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh build
-cd build
+
+jobs=$(nproc)
 # Window tests run headless; tests that broadcast need a session bus.
 export QT_QPA_PLATFORM=offscreen
-dbus-run-session -- ctest --output-on-failure -j"$(nproc)"
+run_ctest() { # build folder, extra ctest arguments...
+  local dir=$1
+  shift
+  dbus-run-session -- ctest --test-dir "$dir" --output-on-failure -j"$jobs" "$@"
+}
+
+echo "== plain build"
+scripts/build.sh build
+run_ctest build
+
+echo "== address and undefined-behaviour sanitizers"
+scripts/build.sh build-asan -DZELKOR_SANITIZE=address,undefined
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asan
+
+echo "== thread sanitizer (serial link)"
+scripts/build.sh build-tsan -DZELKOR_SANITIZE=thread
+TSAN_OPTIONS=halt_on_error=1 run_ctest build-tsan -R '^serial'
+
+echo "== fuzzing the DM engine"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DZELKOR_FUZZ=ON -DZELKOR_SANITIZE=address,undefined >/dev/null
+cmake --build build-fuzz --target dm_fuzz
+corpus=$(mktemp -d)
+cp dm/fuzz/corpus/* "$corpus"/
+# A finding is kept beside the corpus as a regression input and fails the run.
+build-fuzz/dm/dm_fuzz -runs=200000 -max_total_time=900 -timeout=10 \
+  -artifact_prefix=dm/fuzz/regressions/ "$corpus"
+rm -rf "$corpus"
