@@ -1,0 +1,122 @@
+// Code page 936 conversions through glibc iconv.
+#include "codepage.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <iconv.h>
+
+namespace {
+
+// One conversion descriptor for one call: iconv_t keeps shift state and
+// must not be shared between threads.
+class Converter {
+public:
+    Converter(const char *to, const char *from) : cd_(iconv_open(to, from)) {}
+    ~Converter()
+    {
+        if (ok())
+            iconv_close(cd_);
+    }
+    Converter(const Converter &) = delete;
+    Converter &operator=(const Converter &) = delete;
+    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+    // Converts as much of in as fits in out; returns the errno of the stop
+    // (0 when all of in was converted). in and out advance.
+    int Step(std::string_view &in, char *&out, std::size_t &outLeft)
+    {
+        char *inPtr = const_cast<char *>(in.data());
+        std::size_t inLeft = in.size();
+        std::size_t result = iconv(cd_, &inPtr, &inLeft, &out, &outLeft);
+        int error = result == static_cast<std::size_t>(-1) ? errno : 0;
+        in.remove_prefix(in.size() - inLeft);
+        return error;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+// Bytes of the character at the front of text: a whole UTF-8 sequence, or
+// one byte when the front is not a well-formed sequence.
+std::size_t CharacterLength(std::string_view text)
+{
+    unsigned char lead = static_cast<unsigned char>(text.front());
+    std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xC2 && lead <= 0xDF ? 2 : 1;
+    if (length > text.size())
+        return 1;
+    for (std::size_t i = 1; i < length; ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            return 1;
+    return length;
+}
+
+// Decodes; bad bytes become U+FFFD when lossy, else end the decode.
+std::optional<std::string> Decode(std::string_view cp936, bool lossy)
+{
+    Converter converter("UTF-8", "CP936");
+    if (!converter.ok())
+        return std::nullopt;
+    std::string result;
+    // A code page 936 character is at most 2 bytes and at most 3 in UTF-8.
+    result.resize(cp936.size() * 2 + 4);
+    char *out = result.data();
+    std::size_t outLeft = result.size();
+    while (!cp936.empty()) {
+        if (converter.Step(cp936, out, outLeft) == 0)
+            break;
+        if (!lossy || outLeft < 3)
+            return std::nullopt;
+        // EILSEQ or EINVAL (a lead byte at the end): skip one byte.
+        static const char replacement[] = "\xEF\xBF\xBD";
+        for (char c : std::string_view(replacement, 3))
+            *out++ = c;
+        outLeft -= 3;
+        cp936.remove_prefix(1);
+    }
+    result.resize(out - result.data());
+    return result;
+}
+
+} // namespace
+
+std::optional<std::string> Cp936ToUtf8(std::string_view cp936)
+{
+    return Decode(cp936, false);
+}
+
+std::string Cp936ToUtf8Lossy(std::string_view cp936)
+{
+    return Decode(cp936, true).value_or(std::string());
+}
+
+Cp936Text Utf8ToCp936(std::string_view utf8, std::size_t byteLimit)
+{
+    Cp936Text text;
+    Converter converter("CP936", "UTF-8");
+    if (!converter.ok()) {
+        text.unrepresentable = !utf8.empty();
+        return text;
+    }
+    // Each UTF-8 character gives at most 2 bytes of code page 936.
+    std::size_t capacity = std::min(byteLimit, utf8.size() * 2);
+    text.bytes.resize(capacity);
+    char *out = text.bytes.data();
+    std::size_t outLeft = capacity;
+    while (!utf8.empty()) {
+        int error = converter.Step(utf8, out, outLeft);
+        if (error == 0)
+            break;
+        if (error == E2BIG || outLeft == 0) {
+            text.cut = true;
+            break;
+        }
+        // No code page 936 form, or not UTF-8 at all: one '?' for the character.
+        text.unrepresentable = true;
+        *out++ = '?';
+        --outLeft;
+        utf8.remove_prefix(CharacterLength(utf8));
+    }
+    text.bytes.resize(out - text.bytes.data());
+    return text;
+}

@@ -1,0 +1,80 @@
+#include "codepage.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+// "中文" in code page 936 and in UTF-8.
+const std::string kZhongWenGbk = "\xD6\xD0\xCE\xC4";
+const std::string kZhongWenUtf8 = "\xE4\xB8\xAD\xE6\x96\x87";
+} // namespace
+
+TEST(CodePageTest, DecodesAndEncodesBothWays)
+{
+    EXPECT_EQ(Cp936ToUtf8("abc" + kZhongWenGbk), "abc" + kZhongWenUtf8);
+    Cp936Text text = Utf8ToCp936("abc" + kZhongWenUtf8);
+    EXPECT_EQ(text.bytes, "abc" + kZhongWenGbk);
+    EXPECT_FALSE(text.cut);
+    EXPECT_FALSE(text.unrepresentable);
+    // The code page's own extra: 0x80 is the euro sign.
+    EXPECT_EQ(Cp936ToUtf8("\x80"), "\xE2\x82\xAC");
+    EXPECT_EQ(Cp936ToUtf8(""), "");
+}
+
+TEST(CodePageTest, RefusesBytesThatDoNotDecode)
+{
+    for (std::string bad : {"\xD6", "ab\xD6", "\xFF\xFF", "\xD6\x20"})
+        EXPECT_FALSE(Cp936ToUtf8(bad)) << "bytes " << bad.size();
+}
+
+TEST(CodePageTest, LossyDecodeMarksEachBadByte)
+{
+    EXPECT_EQ(Cp936ToUtf8Lossy("a\xFF" + kZhongWenGbk + "\xD6"), "a\xEF\xBF\xBD" + kZhongWenUtf8 + "\xEF\xBF\xBD");
+}
+
+TEST(CodePageTest, ByteLimitCutsBetweenCharacters)
+{
+    const struct {
+        std::string utf8;
+        std::size_t limit;
+        std::string bytes;
+        bool cut;
+    } cases[] = {
+        {"a" + kZhongWenUtf8, 5, "a" + kZhongWenGbk, false},
+        {"a" + kZhongWenUtf8, 4, "a\xD6\xD0", true},  // half of the second character never goes out
+        {"a" + kZhongWenUtf8, 2, "a", true},
+        {"a" + kZhongWenUtf8, 1, "a", true},
+        {kZhongWenUtf8, 1, "", true},
+        {kZhongWenUtf8, 0, "", true},
+        {"abc", 3, "abc", false},
+        {"", 0, "", false},
+    };
+    for (const auto &c : cases) {
+        Cp936Text text = Utf8ToCp936(c.utf8, c.limit);
+        EXPECT_EQ(text.bytes, c.bytes) << "limit " << c.limit;
+        EXPECT_EQ(text.cut, c.cut) << "limit " << c.limit;
+        EXPECT_FALSE(text.unrepresentable);
+    }
+}
+
+TEST(CodePageTest, ReportsCharactersTheCodePageCannotHold)
+{
+    // U+1F600 (an emoji) and U+0E01 (Thai) have no code page 936 form.
+    Cp936Text text = Utf8ToCp936("a\xF0\x9F\x98\x80" + kZhongWenUtf8 + "\xE0\xB8\x81");
+    EXPECT_TRUE(text.unrepresentable);
+    EXPECT_FALSE(text.cut);
+    EXPECT_EQ(text.bytes, "a?" + kZhongWenGbk + "?");
+}
+
+TEST(CodePageTest, InvalidUtf8CountsAsUnrepresentable)
+{
+    Cp936Text text = Utf8ToCp936("a\xC3(b\xE4\xB8");
+    EXPECT_TRUE(text.unrepresentable);
+    EXPECT_EQ(text.bytes, "a?(b??");
+}
+
+TEST(CodePageTest, StandInsRespectTheLimit)
+{
+    Cp936Text text = Utf8ToCp936("ab\xF0\x9F\x98\x80", 2);
+    EXPECT_EQ(text.bytes, "ab");
+    EXPECT_TRUE(text.cut);
+}

@@ -1,0 +1,28 @@
+// User folder names between Users.dm and the disk.
+#include "userfolder.h"
+
+#include "codepage.h"
+
+bool IsAllowedUserFolderName(std::string_view stored)
+{
+    if (stored.empty() || stored == "." || stored == "..")
+        return false;
+    if (stored.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos)
+        return false;
+    return Cp936ToUtf8(stored).has_value();
+}
+
+std::optional<std::string> UserFolderOnDisk(std::string_view stored)
+{
+    if (!IsAllowedUserFolderName(stored))
+        return std::nullopt;
+    return Cp936ToUtf8(stored);
+}
+
+std::optional<std::string> UserFolderStored(std::string_view onDisk)
+{
+    Cp936Text text = Utf8ToCp936(onDisk, kUserFolderNameMax);
+    if (text.cut || text.unrepresentable || !IsAllowedUserFolderName(text.bytes))
+        return std::nullopt;
+    return text.bytes;
+}
