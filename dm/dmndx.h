@@ -1,0 +1,202 @@
+// Indexes inside the engine: the in-memory index of one loaded .ndx file
+// (record numbers in key order with each record's key bytes), its entries,
+// the .ndx file format, and the helpers the index units share: loading,
+// saving, the storage-order key scan and the upper-bound search.
+#ifndef DM_DMNDX_H
+#define DM_DMNDX_H
+
+#include "dm/dmcompare.h"
+#include "dm/dmint.h"
+
+#include <cstddef>
+#include <cstring>
+
+// The .ndx file: a header of SIZE_DMNH_BASE + 2 x key fields bytes (magic
+// "NX", database file name, record count, key field count, zero, the
+// database's twelve stamp bytes, the key field numbers), then one
+// big-endian record number per record in key order.
+#define SIZE_DMNH_BASE 36
+#define DMNH_NAME_SIZE 16      // file name with its NUL, at most 15 characters
+#define DMNH_OFFSET_NAME 2
+#define DMNH_OFFSET_RECORDS 18
+#define DMNH_OFFSET_FIELDS 20
+#define DMNH_OFFSET_STAMP 24
+#define DMNH_OFFSET_FIELDNO 36
+#define DM_ABSENT_OFFSET 0xFFFFFFFFu // key offset of an absent (empty) value
+
+// Index entries, packed, host order: the record number, then per key field
+// the number of key bytes (0 to 16) and their offset in that field's key
+// buffer (DM_ABSENT_OFFSET when there are none).
+#pragma pack(push, 1)
+struct OT {
+    WORD wNth;
+    WORD wDataLength1;
+    DWORD dwDataOffset1;
+};
+struct OT2 {
+    WORD wNth;
+    WORD wDataLength1;
+    DWORD dwDataOffset1;
+    WORD wDataLength2;
+    DWORD dwDataOffset2;
+};
+struct OT3 {
+    WORD wNth;
+    WORD wDataLength1;
+    DWORD dwDataOffset1;
+    WORD wDataLength2;
+    DWORD dwDataOffset2;
+    WORD wDataLength3;
+    DWORD dwDataOffset3;
+};
+#pragma pack(pop)
+
+static_assert(sizeof(OT) == 8 && sizeof(OT2) == 14 && sizeof(OT3) == 20, "entries are packed");
+static_assert(offsetof(OT3, wDataLength2) == 8 && offsetof(OT3, dwDataOffset3) == 16,
+              "every entry width shares one layout");
+
+// One loaded index.
+struct DMIndex {
+    WORD wFields;                          // key fields, 1 to 3
+    WORD wFieldNo1, wFieldNo2, wFieldNo3;  // key field numbers; 0 beyond wFields
+    BYTE *hData1, *hData2, *hData3;        // key bytes per key field, addressed by offset
+    OT *OTA;                               // the entries when wFields is 1
+    OT2 *OTA2;                             // ... when 2
+    OT3 *OTA3;                             // ... when 3
+    DWORD dwDataSize1, dwDataSize2, dwDataSize3; // bytes used in hData1 to hData3
+    int32_t lIndexRecordPointer;           // position of the current record's entry; -1 none
+    BOOL fModified;                        // entries changed since built or loaded
+    char *szNDXName;                       // the file's path, as given at load
+
+    // Beside the file's content, so that upkeep never runs out of room
+    // half way and positions are found without a scan:
+    DWORD dwDataAlloc1, dwDataAlloc2, dwDataAlloc3; // bytes allocated for hData1 to hData3
+    DWORD dwEntryAlloc;                    // entries the entry array and the map can hold
+    WORD *pwPositionA;                     // record number -> position of its entry
+};
+
+// --- entries, whatever their width (dmndx.cpp) ---
+
+inline DWORD dm_EntryWidth(WORD wFields) { return 2u + 6u * wFields; }
+
+inline WORD dm_EntryNth(const void *pEntry)
+{
+    WORD w;
+    std::memcpy(&w, pEntry, sizeof w);
+    return w;
+}
+
+inline void dm_SetEntryNth(void *pEntry, WORD wNth) { std::memcpy(pEntry, &wNth, sizeof wNth); }
+
+// Length and offset of key field k (0 to 2) of an entry.
+inline WORD dm_EntryLength(const void *pEntry, int k)
+{
+    WORD w;
+    std::memcpy(&w, static_cast<const BYTE *>(pEntry) + 2 + 6 * k, sizeof w);
+    return w;
+}
+
+inline DWORD dm_EntryOffset(const void *pEntry, int k)
+{
+    DWORD dw;
+    std::memcpy(&dw, static_cast<const BYTE *>(pEntry) + 4 + 6 * k, sizeof dw);
+    return dw;
+}
+
+inline void dm_SetEntryKey(void *pEntry, int k, WORD wLength, DWORD dwOffset)
+{
+    std::memcpy(static_cast<BYTE *>(pEntry) + 2 + 6 * k, &wLength, sizeof wLength);
+    std::memcpy(static_cast<BYTE *>(pEntry) + 4 + 6 * k, &dwOffset, sizeof dwOffset);
+}
+
+// The entry array as bytes (whichever of OTA, OTA2, OTA3 holds it) and its
+// entry at a position.
+BYTE *dm_NDXEntries(const DMIndex *pIndex);
+inline BYTE *dm_NDXEntry(const DMIndex *pIndex, DWORD dwPosition)
+{
+    return dm_NDXEntries(pIndex) + dwPosition * dm_EntryWidth(pIndex->wFields);
+}
+
+// The key field number, key buffer, bytes used and bytes allocated of key
+// field k (0 to 2).
+WORD &dm_NDXFieldNo(DMIndex *pIndex, int k);
+BYTE *&dm_NDXKeyData(DMIndex *pIndex, int k);
+DWORD &dm_NDXKeySize(DMIndex *pIndex, int k);
+DWORD &dm_NDXKeyAlloc(DMIndex *pIndex, int k);
+
+// --- the in-memory index (dmndx.cpp) ---
+
+// Makes room for dwNeed bytes in a key buffer (growing by a margin, so that
+// upkeep appends in amortised constant time); false without memory, the
+// buffer then as it was.
+bool dm_NDXReserveKey(DMIndex *pIndex, int k, DWORD dwNeed);
+// Makes room for dwEntries entries in the entry array and the position map;
+// false without memory, both then as they were.
+bool dm_NDXReserveEntries(DMIndex *pIndex, DWORD dwEntries);
+// Rebuilds the position map from the entries.
+void dm_NDXMapPositions(DMIndex *pIndex, DWORD dwRecords);
+// The comparison context of an index of an open database (search length 0).
+void dm_NDXCompareContext(const DMCS *pDMCS, const DMIndex *pIndex, DMCompareContext *pContext);
+// The upper bound of a key among dwCount entries that leave out the entry at
+// dwSkip (dwCount or more to leave out none): the number of those entries
+// whose key sorts before or equal to the key.
+DWORD dm_NDXUpperBound(const DMCompareContext *pContext, const DMIndex *pIndex, DWORD dwCount,
+                       DWORD dwSkip, const void *pKeyEntry);
+// Frees an index and everything it holds.
+void dm_FreeNDX(DMIndex *pIndex);
+
+// --- the storage-order key scan (dmndxscan.cpp) ---
+
+// The record numbers of a database in the order of their blocks in the .dat,
+// with each block's size and the largest size.
+struct DMStorageOrder {
+    const WORD *pwNthA;
+    const DWORD *pdwBlockSizeA;
+    DWORD dwLargestBlockSize;
+};
+
+#define DM_CACHE_SIZE 0x9FC00u  // 654,336 bytes
+#define DM_CACHE_LIMIT 0xA0000u // a request plus 1,024 above this gets no cache
+
+// The scan cache for a request of *pdwCacheSize bytes: DM_CACHE_SIZE bytes,
+// or NULL with the size 0 when the request is too large or memory short.
+BYTE *dm_AllocCache(DWORD *pdwCacheSize);
+// Reads the key bytes of every record in one pass over the .dat in storage
+// order, through the cache when one is given (pbCache NULL or dwCacheSize 0:
+// block by block). Fills entry r of the index's zeroed, allocated entry array
+// for record r (record number and key lengths and offsets) and appends the
+// key bytes to the key buffers, which must have room for 16 bytes per record
+// and key field. 0, or DMERR_BAD_FILE for a .dat that does not hold the
+// blocks the record block index describes.
+long dm_ScanKeys(const DMCS *pDMCS, DMIndex *pIndex, const DMStorageOrder *pOrder, BYTE *pbCache,
+                 DWORD dwCacheSize);
+// Allocates the entry array, the position map and the key buffers of an
+// index for dwRecords records; false without memory.
+bool dm_NDXAllocForScan(DMIndex *pIndex, DWORD dwRecords);
+
+// --- the .ndx file (dmndxfile.cpp) ---
+
+// The header bytes of an index file (SIZE_DMNH_BASE + 2 x wFields).
+void dm_PutNDXHeader(BYTE *pbHeader, const char *pszDBFileName, WORD wRecords, const DMIndex *pIndex,
+                     const WORD *pwStamp);
+// Writes an index file's header and record numbers at the start of fd:
+// 0, DMERR_NO_MEMORY or DMERR_WRITE.
+long dm_WriteNDXFile(int fd, const char *pszDBFileName, WORD wRecords, const DMIndex *pIndex,
+                     const WORD *pwStamp);
+// Loads an index file for an open database (storage order NULL for an empty
+// database). On failure frees what it took and leaves the file untouched.
+long dm_LoadNDX(DMCS *pDMCS, DMIndex *pIndex, const char *pszNDXFile, const DMStorageOrder *pOrder);
+// Writes a loaded index to its file (through a temporary file renamed over
+// it). 0, DMERR_NO_MEMORY, DMERR_WRITE or DMERR_NO_NDX; a failure leaves no
+// file under the index's name that would pass the load checks.
+long dm_SaveNDX(const char *pszDBFileName, DMIndex *pIndex, WORD wRecords, const WORD *pwStamp);
+
+// --- upkeep (dmupkeep.cpp) ---
+
+// Makes room in every loaded index keyed on wField for a new value of
+// wLength bytes, so that a re-sort that follows cannot fail half way: 0 or
+// DMERR_NO_MEMORY (nothing changed). A record write that changes several
+// fields reserves for each of them before it changes anything.
+long dm_NDXReserveField(DMCS *pDMCS, WORD wField, WORD wLength);
+
+#endif
