@@ -1,0 +1,140 @@
+// The texts themselves. Rules the programs rely on:
+// - 1002 is also the main window's title, which other programs look for: it
+//   stays "Lorvane" in every language.
+// - 1003 is a format with exactly one %s (the version).
+// - 1043 ends the users box; it holds '<', which no user name may, so it can
+//   never be taken for a user.
+// - 1052 to 1055 name the default categories; the cable sync program writes
+//   the same slots as "Unfiled", "Business", "Personal" and "All", and the
+//   desktop finds categories by name, so these stay the same in every
+//   language (and within the 17 bytes of a slot name).
+// - 1056 and 1057 must differ: the note editor tells its mode by its caption.
+// - 1044 is followed directly by a folder, 1047 and 1048 surround a module name.
+#include "texts.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+const LanguageText kTexts[] = {
+    {1001, "About Lorvane", "关于 Lorvane"},
+    {1002, "Lorvane", "Lorvane"},
+    {1003, "Version %s", "版本 %s"},
+    {1004, "Copyright (C) Zelkor. All rights reserved.", "版权所有 (C) Zelkor，保留一切权利。"},
+    {1005, "https://www.zelkor.example/", "https://www.zelkor.example/"},
+    {1006, "OK", "确定"},
+    {1007, "Choose a user:", "请选择使用者："},
+    {1008, "Users", "使用者"},
+    {1009, "New", "新增"},
+    {1010, "Invalid user name: a name may not begin with \".\"", "使用者名称无效：名称不能以“.”开头"},
+    {1011, "Delete", "删除"},
+    {1012, "This name is already in the user list, or a folder of that name already exists. Please enter another name.",
+     "该名称已在使用者列表中，或已有同名的文件夹。请输入其他名称。"},
+    {1013, "Name Already in Use", "名称已被使用"},
+    {1014, "Delete the selected user and all of that user's data?", "确定要删除所选使用者及其全部资料吗？"},
+    {1015, "Delete User", "删除使用者"},
+    {1016, "New User", "新增使用者"},
+    {1018, "User name:", "使用者名称："},
+    {1019, "Cancel", "取消"},
+    {1020, "A user name may not contain any of these characters: / \\ * ? \" < > | :",
+     "使用者名称不能包含下列字符：/ \\ * ? \" < > | :"},
+    {1021, "About", "关于"},
+    {1022, "Zelkor Home Page", "Zelkor 网站首页"},
+    {1023, "Help", "帮助"},
+    {1024, "Tools", "工具"},
+    {1025, "To-do", "待办事项"},
+    {1026, "Schedule", "行程安排"},
+    {1027, "Note", "记事"},
+    {1028, "Expenses", "开销"},
+    {1029, "E-mail", "电子邮件"},
+    {1030, "Address", "通讯录"},
+    {1031, "View", "查看"},
+    {1032, "Edit", "编辑"},
+    {1033, "Exit", "退出"},
+    {1034, "Backup To...", "备份至..."},
+    {1035, "Restore From...", "从备份恢复..."},
+    {1036, "File", "文件"},
+    {1037, "Error", "错误"},
+    {1038, "The date of this computer is 1 January 2037 or later, which this program cannot handle. Please correct the date and start again.",
+     "本计算机的日期已是 2037 年 1 月 1 日或之后，本程序无法处理。请更正日期后再启动。"},
+    {1039, "Backup and Restore", "备份与恢复"},
+    {1040, "Not a Backup Folder", "不是备份文件夹"},
+    {1041, "The chosen folder is not a backup folder. Please choose a folder named after the user with the extension \".bak\".",
+     "所选文件夹不是备份文件夹。请选择以使用者名称加扩展名“.bak”命名的文件夹。"},
+    {1042, "The data have been restored. At the next sync they will replace the data on the handheld.",
+     "资料已恢复。下次同步时，这些资料将取代手持设备上的资料。"},
+    {1043, "<Edit users...>", "<编辑使用者...>"},
+    {1044, "The backup is complete. Backup folder: ", "备份完成。备份文件夹："},
+    {1045, "Choose the folder to back up to", "请选择存放备份的文件夹"},
+    {1046, "Choose the backup folder to restore from", "请选择要恢复的备份文件夹"},
+    {1047, "Could not restore", "无法从此备份恢复"},
+    {1048, "from this backup", "的资料"},
+    {1049, "Users...", "使用者管理..."},
+    {1050, "Category", "类别"},
+    {1051, "Content", "内容"},
+    {1052, "Unfiled", "Unfiled"},
+    {1053, "Business", "Business"},
+    {1054, "Personal", "Personal"},
+    {1055, "All", "All"},
+    {1056, "New Note", "新增记事"},
+    {1057, "Edit Note", "编辑记事"},
+    {1058, "No note is selected. Please select a note first.", "未选择记事，请先选择一条记事。"},
+    {1059, "Cannot Edit", "无法编辑"},
+    {1060, "Cannot Delete", "无法删除"},
+    {1061, "Delete Note", "删除记事"},
+    {1062, "Delete the selected note?", "确定要删除所选记事吗？"},
+    {1063, "Not Saved", "未保存"},
+    {1064, "The record could not be saved: the text may be too long, or the data file may be damaged or in use.",
+     "无法保存资料：文字可能过长，或资料文件已损坏或正在使用中。"},
+    {1065, "From", "寄件人"},
+    {1066, "To", "收件人"},
+    {1067, "Cc", "副本"},
+    {1068, "Subject", "主题"},
+    {1069, "Time", "时间"},
+    {1070, "Message", "正文"},
+    {1071, "Inbox", "收件箱"},
+    {1072, "Outbox", "寄件箱"},
+    {1073, "Sent", "已发送"},
+    {1074, "Drafts", "草稿"},
+    {1075, "Deleted", "已删除"},
+    {1076, "Status", "状态"},
+    {1077, "Priority", "优先级"},
+    {1078, "Due Date", "到期日"},
+    {1079, "New To-do", "新增待办事项"},
+    {1080, "Edit To-do", "编辑待办事项"},
+    {1081, "No to-do is selected. Please select a to-do first.", "未选择待办事项，请先选择一项待办事项。"},
+    {1082, "Cannot Edit", "无法编辑"},
+    {1083, "Cannot Delete", "无法删除"},
+    {1084, "Delete To-do", "删除待办事项"},
+    {1085, "Delete the selected to-do?", "确定要删除所选待办事项吗？"},
+    {1086, "Not Started", "未开始"},
+    {1087, "In Progress", "进行中"},
+    {1088, "Completed", "已完成"},
+    {1089, "Waiting", "等待他人"},
+    {1090, "Deferred", "已延期"},
+    {1091, "Status", "状态"},
+    {1092, "Priority", "优先级"},
+    {1093, "Due Date", "到期日"},
+    {1094, "Note", "备注"},
+    {1095, "General", "一般"},
+    {1096, "No due date", "无到期日"},
+    {1097, "Due on", "到期日为"},
+    {1098, "To-do Not Saved", "待办事项未保存"},
+    {1099, "The to-do could not be saved: the text may be too long, or the data file may be damaged or in use.",
+     "无法保存待办事项：文字可能过长，或资料文件已损坏或正在使用中。"},
+};
+
+} // namespace
+
+std::span<const LanguageText> LanguageTexts()
+{
+    return kTexts;
+}
+
+const LanguageText *FindLanguageText(int id)
+{
+    auto found = std::lower_bound(std::begin(kTexts), std::end(kTexts), id,
+                                  [](const LanguageText &text, int key) { return text.id < key; });
+    return found != std::end(kTexts) && found->id == id ? found : nullptr;
+}
