@@ -1,0 +1,132 @@
+#include "clib/uart/ttydevice.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+bool SpeedOf(int baud, speed_t *speed)
+{
+    static const struct { int baud; speed_t speed; } rates[] = {
+        {1200, B1200}, {2400, B2400}, {4800, B4800}, {9600, B9600},
+        {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200},
+    };
+    for (const auto &rate : rates) {
+        if (rate.baud == baud) {
+            *speed = rate.speed;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SizeOf(int dataBits, tcflag_t *size)
+{
+    switch (dataBits) {
+    case 5: *size = CS5; return true;
+    case 6: *size = CS6; return true;
+    case 7: *size = CS7; return true;
+    case 8: *size = CS8; return true;
+    default: return false;
+    }
+}
+
+bool SetRawLine(int fd, int baud, int dataBits, int stopBits)
+{
+    speed_t speed;
+    tcflag_t size;
+    if (!SpeedOf(baud, &speed) || !SizeOf(dataBits, &size) || (stopBits != 1 && stopBits != 2)) {
+        errno = EINVAL;
+        return false;
+    }
+    termios line;
+    if (tcgetattr(fd, &line) != 0)
+        return false;
+    cfmakeraw(&line);
+    // The handheld's cable carries no handshake lines and XON/XOFF are data.
+    line.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK);
+    line.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    line.c_cflag |= size | CLOCAL | CREAD;
+    if (stopBits == 2)
+        line.c_cflag |= CSTOPB;
+    // The reader waits in poll, which then wakes at the first byte.
+    line.c_cc[VMIN] = 1;
+    line.c_cc[VTIME] = 0;
+    if (cfsetispeed(&line, speed) != 0 || cfsetospeed(&line, speed) != 0)
+        return false;
+    if (tcsetattr(fd, TCSANOW, &line) != 0)
+        return false;
+    return tcflush(fd, TCIOFLUSH) == 0;
+}
+
+} // namespace
+
+int TtyOpen(const char *device, int baud, int dataBits, int stopBits)
+{
+    // Non-blocking: a port whose carrier is down must not hang the open.
+    int fd = open(device, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    bool ok = isatty(fd);
+    if (ok && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            errno = EBUSY;
+        ok = false;
+    }
+    ok = ok && ioctl(fd, TIOCEXCL) == 0 && SetRawLine(fd, baud, dataBits, stopBits);
+    if (!ok) {
+        int error = errno;
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+bool TtyWrite(int fd, const void *data, size_t len)
+{
+    const uint8_t *next = static_cast<const uint8_t *>(data);
+    while (len > 0) {
+        ssize_t written = write(fd, next, len);
+        if (written > 0) {
+            next += written;
+            len -= static_cast<size_t>(written);
+            continue;
+        }
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return false;
+        // The driver's queue is full: wait until it takes more.
+        pollfd out = {fd, POLLOUT, 0};
+        if (poll(&out, 1, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (!(out.revents & POLLOUT) && (out.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+            errno = EIO;
+            return false;
+        }
+    }
+    while (tcdrain(fd) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+void TtyClose(int fd)
+{
+    tcflush(fd, TCIOFLUSH);
+    // The exclusive flag lives on in the terminal while another descriptor
+    // (a pseudo-terminal's master) keeps it: clear it for the next opener.
+    ioctl(fd, TIOCNXCL);
+    close(fd);
+}

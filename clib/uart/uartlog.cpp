@@ -1,0 +1,23 @@
+#include "clib/uart/uartlog.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+void UartReport(const char *format, ...)
+{
+    // One fprintf per line: lines of two threads do not mix.
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    fprintf(stderr, "serrin: %s\n", text);
+}
+
+bool UartCheckFailed(const char *expression, const char *file, int line)
+{
+    const char *unit = strrchr(file, '/');
+    UartReport("Assertion failed: %s, file %s, line %d", expression, unit ? unit + 1 : file, line);
+    return false;
+}

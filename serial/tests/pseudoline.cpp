@@ -1,0 +1,97 @@
+#include "pseudoline.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <poll.h>
+#include <pty.h>
+#include <stdexcept>
+#include <unistd.h>
+
+ConfigHome::ConfigHome()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "serrin-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a temporary folder");
+    m_folder = pattern;
+    if (const char *previous = getenv("XDG_CONFIG_HOME")) {
+        m_previous = previous;
+        m_hadPrevious = true;
+    }
+    setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
+}
+
+ConfigHome::~ConfigHome()
+{
+    if (m_hadPrevious)
+        setenv("XDG_CONFIG_HOME", m_previous.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+    std::error_code ignored;
+    std::filesystem::remove_all(m_folder, ignored);
+}
+
+void ConfigHome::PointPort(int index, const std::string &device)
+{
+    m_ports[index] = device;
+    std::filesystem::create_directories(m_folder / "zelkor");
+    std::ofstream file(m_folder / "zelkor" / "registry.ini", std::ios::trunc);
+    file << "[Ports]\n";
+    for (const auto &[port, path] : m_ports)
+        file << "COM" << port + 1 << "=" << path << "\n";
+    if (!file.flush())
+        throw std::runtime_error("cannot write the registry file");
+}
+
+PseudoLine::PseudoLine()
+{
+    char name[256];
+    if (openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0)
+        throw std::runtime_error("cannot open a pseudo-terminal");
+    m_device = name;
+}
+
+PseudoLine::~PseudoLine()
+{
+    HangUp();
+    close(m_slave);
+}
+
+void PseudoLine::Send(const std::vector<uint8_t> &bytes)
+{
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        ssize_t written = write(m_master, bytes.data() + sent, bytes.size() - sent);
+        if (written < 0 && errno != EINTR)
+            throw std::runtime_error("cannot write into the pseudo-terminal");
+        if (written > 0)
+            sent += static_cast<size_t>(written);
+    }
+}
+
+std::vector<uint8_t> PseudoLine::Receive(size_t count, std::chrono::milliseconds within)
+{
+    std::vector<uint8_t> bytes;
+    auto deadline = std::chrono::steady_clock::now() + within;
+    while (bytes.size() < count) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd in = {m_master, POLLIN, 0};
+        if (poll(&in, 1, static_cast<int>(left.count())) <= 0)
+            continue;
+        uint8_t chunk[4096];
+        ssize_t got = read(m_master, chunk, std::min(sizeof chunk, count - bytes.size()));
+        if (got <= 0)
+            break;
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    return bytes;
+}
+
+void PseudoLine::HangUp()
+{
+    if (m_master >= 0)
+        close(m_master);
+    m_master = -1;
+}
