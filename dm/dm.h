@@ -20,6 +20,12 @@ typedef uint8_t BYTE;
 typedef uint16_t WORD;
 typedef uint32_t DWORD;
 typedef int BOOL;
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
 
 /* Limits */
 #define DM_MAX_FIELD 64
@@ -133,12 +139,35 @@ long DMGetFieldName(DMCS *pDMCS, WORD wField, char *pszName);
 WORD DMGetFieldLength(DMCS *pDMCS, WORD wField);
 long DMGetFieldNo(DMCS *pDMCS, const char *pszName, short *psField);
 
-/* Records */
+/* The engine reports a broken invariant of its own (never bad input) with
+ * "Assertion failed: <condition>, file dm, line <n>" on the error output and
+ * ends the program. A program with windows installs a reporter that shows
+ * the message first; NULL removes it. */
+typedef void (*DMAssertReporter)(const char *pszMessage);
+void DMSetAssertReporter(DMAssertReporter pfnReporter);
+
+/* Records.
+ * Reads: *pdwLength carries the buffer size in and the data length out. With
+ * DM_NO_FIELD the whole record image goes to the buffer (2 x field count +
+ * DMGetRecordSize bytes; a smaller buffer gives DMERR_BUFFER_TOO_SMALL) and
+ * the data size, without the length table, comes out.
+ * Writes of one field: dwLength is the value's length. Writes of a whole
+ * image (DM_NO_FIELD): dwLength is the number of bytes the caller holds; an
+ * image whose length table claims more, a length above its field's maximum,
+ * or a number field whose length is neither 0 nor its width is refused with
+ * DMERR_DATA_TOO_LONG and changes nothing.
+ * _DMWrite_68k takes a stored (big-endian) image or value; its one-field
+ * length is a 16-bit word in big-endian order. Its image mode has no byte
+ * count: it reads only what the image's length table claims, bounded by the
+ * field table, and trusts the caller to hold that much. Images that come from
+ * outside (the link, a file) go through _DMWrite_68k_Image, which takes the
+ * count of bytes really held. */
 long DMSeek(DMCS *pDMCS, long lNth, BYTE bMode);
 long DMRead(DMCS *pDMCS, WORD wField, void *pBuffer, DWORD *pdwLength);
 long _DMRead_68k(DMCS *pDMCS, WORD wField, void *pBuffer, DWORD *pdwLength);
 long DMWrite(DMCS *pDMCS, WORD wField, const void *pData, DWORD dwLength);
 long _DMWrite_68k(DMCS *pDMCS, WORD wField, const void *pData, WORD wLengthBE);
+long _DMWrite_68k_Image(DMCS *pDMCS, const void *pImage, DWORD dwImageBytes);
 long DMAppend(DMCS *pDMCS);
 long DMFlush(DMCS *pDMCS);
 long DMDelete(DMCS *pDMCS);

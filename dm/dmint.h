@@ -6,6 +6,8 @@
 
 #include "dm/dm.h"
 
+#include <ctime>
+
 struct DMIndex; // one loaded index: dm/dmndx.h
 
 // The engine's single control block.
@@ -34,8 +36,7 @@ struct DMCS {
     BOOL fDBModified;               // a stamped change since the open
     DWORD *dwOffsetA;               // per field: offset of its value in hDataBuffer
     WORD *wLengthA;                 // per field: length of its value
-    BYTE *hDataBuffer;              // the current record's values, stored form
-    DWORD dwBufferAlloc;            // bytes allocated for hDataBuffer
+    BYTE *hDataBuffer;              // the current record's values, stored form and layout
     DMIndex *DMIndexA[DM_MAX_NDXOPENED];
     DMIndex *pMasterIndex;          // NULL exactly when wNDXCount is 0
     DMField *fDBA;                  // the field table, host order
@@ -55,7 +56,8 @@ struct DMRBI {
 
 // --- dm.cpp: frame, lifecycle, records and blocks ---
 
-// Stores a result as the last error and returns it.
+// Stores a result's code as the last error (0 for any success) and returns
+// the result.
 long dm_SetResult(long lResult);
 // A handle that is NULL, odd or without DM_MAGIC.
 bool dm_BadHandle(const DMCS *pDMCS);
@@ -63,6 +65,12 @@ bool dm_BadHandle(const DMCS *pDMCS);
 // when a condition that only an engine fault can break does not hold.
 void dm_CheckControlBlock(void);
 void dm_CheckHandle(const DMCS *pDMCS);
+[[noreturn]] void dm_AssertFailed(const char *pszCondition, int iLine);
+#define DM_ASSERT(condition) ((condition) ? (void)0 : dm_AssertFailed(#condition, __LINE__))
+
+// Replaces the clock of the update stamp (NULL: the system clock again), so
+// that tests can stamp a known moment.
+void dm_SetClock(time_t (*pfnNow)(void));
 
 void *DMAlloc(DWORD dwSize);
 int DMRealloc(void **ppBuffer, DWORD dwSize);
@@ -70,14 +78,19 @@ void DMResetPointers(DMCS *pDMCS);
 DWORD DMCalcRecordSize(const WORD *pwLengths, WORD wFields);
 long DMWriteHeader(DMCS *pDMCS, BOOL fStamp);
 // Reads the whole DMRBI table (host order); the caller frees *ppRBI.
+// DMERR_BAD_FILE for a short table or an entry that cannot be sound.
 long DMReadRBI(DMCS *pDMCS, DMRBI **ppRBI);
 // Record numbers, block sizes and the largest block size in file order;
-// the caller frees both arrays.
+// the caller frees both arrays. DMERR_BAD_FILE when the blocks do not tile
+// the .dat from offset 0.
 long DMSortRBIByOffset(DMCS *pDMCS, const DMRBI *pRBI, WORD **ppwNthA, DWORD **ppdwBlockSizeA,
                        DWORD *pdwLargestBlockSize);
-// Opens a database for the engine's own use (index builds open read-only).
+// Opens a database for the engine's own use (index builds open read-only):
+// iOpenFlags O_RDWR or O_RDONLY. Stores no result code.
 long DMOpenDB(const char *pszDMFile, int iOpenFlags, DMCS **ppDMCS);
-// Makes stored record n current (callers check the range).
+// Makes stored record n current (callers check the range) and positions
+// every loaded index on it: 0, DMERR_NO_MEMORY or DMERR_BAD_FILE; on
+// failure there is no current record.
 long dm_ReadRecord(DMCS *pDMCS, WORD wNth);
 
 // Exact reads and writes at a file position: false on any error or short count.
@@ -90,7 +103,12 @@ void dm_NDXSetPosition(DMIndex *pIndex, WORD wRecords, WORD wNth);
 long dm_NDXInsertRecord(DMCS *pDMCS, WORD wNth, WORD wTotalRecords, const WORD *pwDataLengthA,
                         const DWORD *pdwDataOffsetA, const BYTE *pbData);
 long dm_NDXUpdateField(DMCS *pDMCS, WORD wField, WORD wLength, const void *pData);
+// Removes record wNth's entry from every index; when wNth is below
+// wTotalRecords, the entry of the former last record (number wTotalRecords)
+// then takes the number wNth, as the record itself has.
 long dm_NDXDeleteRecord(DMIndex **ppIndexA, WORD wNDXCount, WORD wNth, WORD wTotalRecords);
+// Sets the position of every loaded index to -1 (no current record).
+void dm_NDXClearPositions(DMCS *pDMCS);
 // DMDBClose's step for one loaded index: writes it back when its file is
 // missing, it changed, or the database changed; then frees it. Returns 0 or
 // the code of a failed write.

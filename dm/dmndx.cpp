@@ -6,3 +6,4 @@ long dm_NDXInsertRecord(DMCS *, WORD, WORD, const WORD *, const DWORD *, const B
 long dm_NDXUpdateField(DMCS *, WORD, WORD, const void *) { return 0; }
 long dm_NDXDeleteRecord(DMIndex **, WORD, WORD, WORD) { return 0; }
 long dm_CloseNDX(DMCS *, DMIndex *) { return 0; }
+void dm_NDXClearPositions(DMCS *) {}

@@ -1,0 +1,30 @@
+// Small helpers for engine tests: a field definition in one call, and a
+// fixed clock for the update stamp.
+#ifndef DM_TESTS_DMFIELDS_H
+#define DM_TESTS_DMFIELDS_H
+
+#include "dm/dm.h"
+
+#include <cstring>
+#include <ctime>
+
+inline DMField MakeField(const char *name, BYTE type, WORD length)
+{
+    DMField field = {};
+    std::strncpy(field.szFieldName, name, sizeof field.szFieldName);
+    field.bFieldType = type;
+    field.wFieldLength = length;
+    return field;
+}
+
+// Runs the process in UTC and makes the engine stamp the given moment until
+// the object goes.
+class FixedClock {
+public:
+    FixedClock(int year, int month, int day, int hour, int minute, int second);
+    ~FixedClock();
+    FixedClock(const FixedClock &) = delete;
+    FixedClock &operator=(const FixedClock &) = delete;
+};
+
+#endif
