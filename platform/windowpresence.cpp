@@ -1,0 +1,86 @@
+// Window presence by lock, raising by D-Bus call.
+#include "windowpresence.h"
+
+#include "sessionbus.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+
+namespace {
+
+const char kInterface[] = "org.zelkor.Window";
+const char kMethod[] = "Raise";
+
+// Bus names and object paths allow only [A-Za-z0-9_]: escape everything else.
+QString Escaped(const QString &title)
+{
+    QString escaped;
+    for (unsigned char c : title.toUtf8()) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+            escaped += QChar(c);
+        else
+            escaped += QStringLiteral("_%1").arg(c, 2, 16, QChar('0')).toUpper();
+    }
+    return escaped;
+}
+
+// One object path per title, so one program can answer for several windows.
+QString ObjectPath(const QString &title)
+{
+    return "/org/zelkor/Window/T" + Escaped(title);
+}
+
+std::string LockName(const QString &title)
+{
+    return "Window-" + title.toStdString();
+}
+
+} // namespace
+
+QString WindowBusName(const QString &title)
+{
+    return "org.zelkor.Window.T" + Escaped(title);
+}
+
+WindowPresence::WindowPresence(const QString &title, QObject *parent)
+    : QObject(parent), title_(title), lock_(LockName(title))
+{
+    if (!lock_.TryLock())
+        return;
+    std::optional<QDBusConnection> bus = SessionBus();
+    if (!bus)
+        return;
+    // The bus drops both when the program ends, however it ends.
+    answering_ = bus->registerObject(ObjectPath(title), this, QDBusConnection::ExportScriptableSlots) &&
+                 bus->registerService(WindowBusName(title));
+}
+
+WindowPresence::~WindowPresence()
+{
+    if (!answering_)
+        return;
+    if (std::optional<QDBusConnection> bus = SessionBus()) {
+        bus->unregisterObject(ObjectPath(title_));
+        bus->unregisterService(WindowBusName(title_));
+    }
+}
+
+void WindowPresence::Raise()
+{
+    emit RaiseRequested();
+}
+
+bool IsWindowOpen(const QString &title)
+{
+    return IsNamedLockHeld(LockName(title));
+}
+
+bool RaiseWindow(const QString &title)
+{
+    std::optional<QDBusConnection> bus = SessionBus();
+    if (!bus)
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(WindowBusName(title), ObjectPath(title), kInterface, kMethod);
+    QDBusMessage reply = bus->call(call, QDBus::Block, 5000);
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
