@@ -41,6 +41,12 @@ void ConfigHome::PointPort(int index, const std::string &device)
         file << "COM" << port + 1 << "=" << path << "\n";
     if (!file.flush())
         throw std::runtime_error("cannot write the registry file");
+    file.close();
+    // Readers keep the file's contents while its size and time stamp stay
+    // the same: a rewrite within the same millisecond must still show.
+    ++m_writes;
+    std::filesystem::last_write_time(m_folder / "zelkor" / "registry.ini",
+                                     std::filesystem::file_time_type::clock::now() + std::chrono::seconds(m_writes));
 }
 
 PseudoLine::PseudoLine()

@@ -28,6 +28,7 @@ private:
     std::string m_previous;
     bool m_hadPrevious = false;
     std::map<int, std::string> m_ports;
+    int m_writes = 0;
 };
 
 class PseudoLine {
