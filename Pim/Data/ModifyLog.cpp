@@ -1,0 +1,122 @@
+#include "Pim/Data/ModifyLog.h"
+
+#include "Pim/Data/PIMFiles.h"
+#include "Pim/Data/PIMSchema.h"
+
+#include <iterator>
+#include <string>
+#include <system_error>
+
+namespace {
+
+enum : WORD { FIELD_MODIFY_TYPE = 0, FIELD_UID = 1 };
+
+// Rows of uid, or a negative engine code when the search itself failed.
+long CountRows(DMCS *log, uint32_t uid)
+{
+    WORD rows = DMSearchCount(log, &uid, sizeof uid);
+    if (rows == 0 && DMGetLastError() != DMERR_NOT_FOUND)
+        return DMGetLastError();
+    return rows;
+}
+
+int AppendRow(DMCS *log, ModifyKind kind, uint32_t uid)
+{
+    uint32_t type = kind;
+    // A row that is not flushed is dropped when the log is closed.
+    if (DMAppend(log) < 0 || DMWrite(log, FIELD_MODIFY_TYPE, &type, sizeof type) < 0 ||
+        DMWrite(log, FIELD_UID, &uid, sizeof uid) < 0 || DMFlush(log) < 0)
+        return 0;
+    return 1;
+}
+
+// Folds one change of uid into the open log.
+int FoldChange(DMCS *log, uint32_t uid, ModifyKind change)
+{
+    long rows = CountRows(log, uid);
+    if (rows < 0)
+        return 0;
+    if (rows == 0)
+        return AppendRow(log, change, uid);
+    // Several rows of one id are an error case no change may make worse.
+    if (rows > 1 || change == NEW_TABLE)
+        return 0;
+
+    long record = DMSearchFirst(log, &uid, sizeof uid);
+    ModifyEntry row{};
+    if (record < 0 || DMSeek(log, record, DMSEEK_SET) < 0 || ReadModifyEntry(log, row) < 0)
+        return 0;
+
+    if (change == EDITED_TABLE)
+        // A record made on the PC since the last sync stays "new".
+        return row.ModifyType == NEW_TABLE || row.ModifyType == EDITED_TABLE ? 1 : 0;
+
+    if (row.ModifyType == NEW_TABLE) {
+        // The record never reached the handheld: nothing is left to send.
+        if (DMDelete(log) < 0)
+            return 0;
+        DMPack(log);  // only gives space back; the row is gone either way
+        return 1;
+    }
+    if (row.ModifyType == EDITED_TABLE) {
+        uint32_t deleted = DELETED_TABLE;
+        if (DMWrite(log, FIELD_MODIFY_TYPE, &deleted, sizeof deleted) < 0 || DMFlush(log) < 0)
+            return 0;
+        return 1;
+    }
+    return 0;
+}
+
+int LogChange(const std::filesystem::path &moduleFolder, uint32_t uid, ModifyKind change)
+{
+    const std::string dm = (moduleFolder / MODIFY_DM_NAME).string();
+    const std::string ndx = (moduleFolder / MODIFY_NDX_NAME).string();
+    std::error_code ignored;
+
+    DMInitial();
+    int result = 0;
+    bool haveLog = std::filesystem::exists(dm, ignored) ||
+                   DMDBCreate(dm.c_str(), ModifyTableField, WORD(std::size(ModifyTableField))) >= 0;
+    if (haveLog) {
+        // An index left by an interrupted call would block the build.
+        if (std::filesystem::exists(ndx, ignored))
+            DMDeleteNDX(ndx.c_str());
+        if (DMCreateNDX(dm.c_str(), ndx.c_str(), FIELD_UID) >= 0) {
+            if (DMCS *log = DMDBOpenWithNDX(dm.c_str(), ndx.c_str())) {
+                result = FoldChange(log, uid, change);
+                DMDBClose(log);
+            }
+        }
+        DMDeleteNDX(ndx.c_str());
+    }
+    DMTerminate();
+    return result;
+}
+
+}  // namespace
+
+long ReadModifyEntry(DMCS *log, ModifyEntry &entry)
+{
+    entry = ModifyEntry{};
+    DWORD length = sizeof entry.ModifyType;
+    long result = DMRead(log, FIELD_MODIFY_TYPE, &entry.ModifyType, &length);
+    if (result < 0)
+        return result;
+    length = sizeof entry.UID;
+    return DMRead(log, FIELD_UID, &entry.UID, &length);
+}
+
+int LogNewRecord(const std::filesystem::path &moduleFolder, uint32_t uid)
+{
+    return LogChange(moduleFolder, uid, NEW_TABLE);
+}
+
+int LogEditedRecord(const std::filesystem::path &moduleFolder, uint32_t uid)
+{
+    return LogChange(moduleFolder, uid, EDITED_TABLE);
+}
+
+int LogDeletedRecord(const std::filesystem::path &moduleFolder, uint32_t uid)
+{
+    return LogChange(moduleFolder, uid, DELETED_TABLE);
+}

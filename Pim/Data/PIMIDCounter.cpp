@@ -1,0 +1,57 @@
+#include "Pim/Data/PIMIDCounter.h"
+
+#include "platform/byteorder.h"
+
+#include <vector>
+
+SettingsRead ReadIDCounter(const std::filesystem::path &path, PIMIDCounter &counter)
+{
+    counter = PIMIDCounter{};
+    std::vector<uint8_t> bytes;
+    SettingsRead result = ReadSettingsFile(path, ID_FILE_SIZE, bytes);
+    if (result != SettingsRead::Whole && result != SettingsRead::Short)
+        return result;
+    // Backup and restore writes the id alone, as 4 bytes.
+    if (bytes.size() < 4)
+        return SettingsRead::Short;
+    counter.dwLastID = GetLE32(bytes.data());
+    if (bytes.size() >= ID_FILE_SIZE)
+        counter.wWord = GetLE16(bytes.data() + 4);
+    return SettingsRead::Whole;
+}
+
+bool WriteIDCounter(const std::filesystem::path &path, const PIMIDCounter &counter)
+{
+    uint8_t bytes[ID_FILE_SIZE];
+    PutLE32(bytes, counter.dwLastID);
+    PutLE16(bytes + 4, counter.wWord);
+    return ReplaceSettingsFile(path, bytes, sizeof bytes);
+}
+
+uint32_t NextPCUniqueID(uint32_t lastID)
+{
+    if (lastID < 0x80000000u || lastID == 0xFFFFFFFFu)
+        return FIRST_PC_UNIQUEID;
+    return lastID + 1;
+}
+
+uint32_t ReadNextUniqueID(const std::filesystem::path &path)
+{
+    PIMIDCounter counter;
+    switch (ReadIDCounter(path, counter)) {
+    case SettingsRead::Whole:
+        return NextPCUniqueID(counter.dwLastID);
+    case SettingsRead::Failed:
+        return FIRST_PC_UNIQUEID;
+    case SettingsRead::Missing:
+    case SettingsRead::Short:
+        break;
+    }
+    WriteIDCounter(path, PIMIDCounter{FIRST_PC_UNIQUEID, 0});
+    return FIRST_PC_UNIQUEID;
+}
+
+bool WriteLastUniqueID(const std::filesystem::path &path, uint32_t id)
+{
+    return WriteIDCounter(path, PIMIDCounter{id, 0});
+}

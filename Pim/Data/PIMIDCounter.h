@@ -1,0 +1,42 @@
+// ID.dat, the counter of record ids made on the PC for one module: six bytes,
+// little-endian: the last id issued (u32), then a word (u16) that no reader
+// uses. Ids made on the PC have bit 31 set; the handheld's have it clear.
+#ifndef PIM_DATA_PIMIDCOUNTER_H
+#define PIM_DATA_PIMIDCOUNTER_H
+
+#include "Pim/Data/SettingsFile.h"
+
+#include <cstdint>
+#include <filesystem>
+
+inline constexpr size_t ID_FILE_SIZE = 6;
+inline constexpr uint32_t FIRST_PC_UNIQUEID = 0x80000001;
+
+struct PIMIDCounter {
+    uint32_t dwLastID;
+    uint16_t wWord;
+};
+
+// Whole: the file holds the id (at least 4 bytes; wWord is 0 when the file
+// stops before it). Short: it exists but holds fewer than 4 bytes, nothing
+// usable. Missing, Failed: as they say; counter is then zero.
+SettingsRead ReadIDCounter(const std::filesystem::path &path, PIMIDCounter &counter);
+
+bool WriteIDCounter(const std::filesystem::path &path, const PIMIDCounter &counter);
+
+// The id after lastID. Always has bit 31 set and is never 0: a last id
+// without bit 31 (a damaged counter), 0x80000000 (the sync program's fresh
+// counter) and 0xFFFFFFFF (all used) all lead to 0x80000001.
+uint32_t NextPCUniqueID(uint32_t lastID);
+
+// The id for a new record made on the PC. Reads the counter without writing
+// it; when the file is missing or holds no id, creates it holding 0x80000001
+// and returns that. When the file is there but cannot be read it is left
+// alone and 0x80000001 is returned.
+uint32_t ReadNextUniqueID(const std::filesystem::path &path);
+
+// Stores id as the last one issued, with the word 0. False when nothing
+// could be written.
+bool WriteLastUniqueID(const std::filesystem::path &path, uint32_t id);
+
+#endif
