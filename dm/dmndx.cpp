@@ -1,9 +1,132 @@
-// Placeholder: the index unit replaces this file.
-#include "dm/dmint.h"
+// The in-memory index: its entry array and key buffers, the map from record
+// number to position, the comparison context and the upper-bound search that
+// insertion and re-sorting share.
+#include "dm/dmndx.h"
 
-void dm_NDXSetPosition(DMIndex *, WORD, WORD) {}
-long dm_NDXInsertRecord(DMCS *, WORD, WORD, const WORD *, const DWORD *, const BYTE *) { return 0; }
-long dm_NDXUpdateField(DMCS *, WORD, WORD, const void *) { return 0; }
-long dm_NDXDeleteRecord(DMIndex **, WORD, WORD, WORD) { return 0; }
-long dm_CloseNDX(DMCS *, DMIndex *) { return 0; }
-void dm_NDXClearPositions(DMCS *) {}
+#include <cstdlib>
+
+BYTE *dm_NDXEntries(const DMIndex *pIndex)
+{
+    if (pIndex->OTA)
+        return reinterpret_cast<BYTE *>(pIndex->OTA);
+    if (pIndex->OTA2)
+        return reinterpret_cast<BYTE *>(pIndex->OTA2);
+    return reinterpret_cast<BYTE *>(pIndex->OTA3);
+}
+
+WORD &dm_NDXFieldNo(DMIndex *pIndex, int k)
+{
+    return k == 0 ? pIndex->wFieldNo1 : k == 1 ? pIndex->wFieldNo2 : pIndex->wFieldNo3;
+}
+
+BYTE *&dm_NDXKeyData(DMIndex *pIndex, int k)
+{
+    return k == 0 ? pIndex->hData1 : k == 1 ? pIndex->hData2 : pIndex->hData3;
+}
+
+DWORD &dm_NDXKeySize(DMIndex *pIndex, int k)
+{
+    return k == 0 ? pIndex->dwDataSize1 : k == 1 ? pIndex->dwDataSize2 : pIndex->dwDataSize3;
+}
+
+DWORD &dm_NDXKeyAlloc(DMIndex *pIndex, int k)
+{
+    return k == 0 ? pIndex->dwDataAlloc1 : k == 1 ? pIndex->dwDataAlloc2 : pIndex->dwDataAlloc3;
+}
+
+// A quarter more than needed, so that one append at a time stays cheap.
+static DWORD WithMargin(DWORD dwNeed)
+{
+    return dwNeed + dwNeed / 4 + 64;
+}
+
+bool dm_NDXReserveKey(DMIndex *pIndex, int k, DWORD dwNeed)
+{
+    DWORD &dwAlloc = dm_NDXKeyAlloc(pIndex, k);
+    if (dwNeed <= dwAlloc && dm_NDXKeyData(pIndex, k))
+        return true;
+    DWORD dwSize = WithMargin(dwNeed);
+    void *pBuffer = dm_NDXKeyData(pIndex, k);
+    if (!DMRealloc(&pBuffer, dwSize))
+        return false;
+    dm_NDXKeyData(pIndex, k) = static_cast<BYTE *>(pBuffer);
+    dwAlloc = dwSize;
+    return true;
+}
+
+bool dm_NDXReserveEntries(DMIndex *pIndex, DWORD dwEntries)
+{
+    if (dwEntries <= pIndex->dwEntryAlloc && dm_NDXEntries(pIndex) && pIndex->pwPositionA)
+        return true;
+    DWORD dwCount = WithMargin(dwEntries);
+    if (dwCount > DM_MAX_RECORD + 1)
+        dwCount = DM_MAX_RECORD + 1;
+    void *pEntries = dm_NDXEntries(pIndex);
+    void *pMap = pIndex->pwPositionA;
+    // The map first: if the entries cannot follow, a larger map is harmless.
+    if (!DMRealloc(&pMap, dwCount * sizeof(WORD)))
+        return false;
+    pIndex->pwPositionA = static_cast<WORD *>(pMap);
+    if (!DMRealloc(&pEntries, dwCount * dm_EntryWidth(pIndex->wFields)))
+        return false;
+    pIndex->OTA = nullptr;
+    pIndex->OTA2 = nullptr;
+    pIndex->OTA3 = nullptr;
+    if (pIndex->wFields == 1)
+        pIndex->OTA = static_cast<OT *>(pEntries);
+    else if (pIndex->wFields == 2)
+        pIndex->OTA2 = static_cast<OT2 *>(pEntries);
+    else
+        pIndex->OTA3 = static_cast<OT3 *>(pEntries);
+    pIndex->dwEntryAlloc = dwCount;
+    return true;
+}
+
+void dm_NDXMapPositions(DMIndex *pIndex, DWORD dwRecords)
+{
+    for (DWORD dwPosition = 0; dwPosition < dwRecords; ++dwPosition)
+        pIndex->pwPositionA[dm_EntryNth(dm_NDXEntry(pIndex, dwPosition))] = WORD(dwPosition);
+}
+
+void dm_NDXCompareContext(const DMCS *pDMCS, const DMIndex *pIndex, DMCompareContext *pContext)
+{
+    const WORD wFieldNo[DM_MAX_NDX_FIELD] = {pIndex->wFieldNo1, pIndex->wFieldNo2, pIndex->wFieldNo3};
+    const BYTE *pbData[DM_MAX_NDX_FIELD] = {pIndex->hData1, pIndex->hData2, pIndex->hData3};
+    BYTE bTypes[DM_MAX_NDX_FIELD] = {};
+    for (int k = 0; k < DM_MAX_NDX_FIELD; ++k) {
+        bool fKey = k < pIndex->wFields;
+        if (fKey)
+            bTypes[k] = pDMCS->fDBA[wFieldNo[k]].bFieldType;
+        pContext->pbFieldData[k] = fKey ? pbData[k] : nullptr;
+    }
+    pContext->dwFlags = dm_KeyFlags(bTypes, pIndex->wFields);
+    pContext->lSearchLength = 0;
+}
+
+DWORD dm_NDXUpperBound(const DMCompareContext *pContext, const DMIndex *pIndex, DWORD dwCount,
+                       DWORD dwSkip, const void *pKeyEntry)
+{
+    // Positions count the entries without the skipped one.
+    DWORD dwLow = 0, dwHigh = dwCount;
+    while (dwLow < dwHigh) {
+        DWORD dwMid = dwLow + (dwHigh - dwLow) / 2;
+        DWORD dwSlot = dwMid < dwSkip ? dwMid : dwMid + 1;
+        if (DMCompareEntry(pContext, pKeyEntry, dm_NDXEntry(pIndex, dwSlot)) < 0)
+            dwHigh = dwMid;
+        else
+            dwLow = dwMid + 1;
+    }
+    return dwLow;
+}
+
+void dm_FreeNDX(DMIndex *pIndex)
+{
+    if (!pIndex)
+        return;
+    for (int k = 0; k < DM_MAX_NDX_FIELD; ++k)
+        std::free(dm_NDXKeyData(pIndex, k));
+    std::free(dm_NDXEntries(pIndex));
+    std::free(pIndex->pwPositionA);
+    std::free(pIndex->szNDXName);
+    std::free(pIndex);
+}

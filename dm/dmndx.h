@@ -7,6 +7,7 @@
 
 #include "dm/dmcompare.h"
 #include "dm/dmint.h"
+#include "platform/byteorder.h"
 
 #include <cstddef>
 #include <cstring>
@@ -163,16 +164,21 @@ struct DMStorageOrder {
 BYTE *dm_AllocCache(DWORD *pdwCacheSize);
 // Reads the key bytes of every record in one pass over the .dat in storage
 // order, through the cache when one is given (pbCache NULL or dwCacheSize 0:
-// block by block). Fills entry r of the index's zeroed, allocated entry array
-// for record r (record number and key lengths and offsets) and appends the
-// key bytes to the key buffers, which must have room for 16 bytes per record
-// and key field. 0, or DMERR_BAD_FILE for a .dat that does not hold the
-// blocks the record block index describes.
+// piece by piece). Fills each record's entry (record number, key lengths and
+// offsets) in the slot the position map gives for it, appends the key bytes
+// to the key buffers (which must have room for the longest keys:
+// dm_NDXAllocForScan) and trims the buffers afterwards. 0, or DMERR_BAD_FILE
+// for a .dat that does not hold the blocks the record block index describes,
+// a stored length above its field's maximum, or a number key that is not
+// its width.
 long dm_ScanKeys(const DMCS *pDMCS, DMIndex *pIndex, const DMStorageOrder *pOrder, BYTE *pbCache,
                  DWORD dwCacheSize);
 // Allocates the entry array, the position map and the key buffers of an
-// index for dwRecords records; false without memory.
-bool dm_NDXAllocForScan(DMIndex *pIndex, DWORD dwRecords);
+// index for a scan of the database's dwRecords records; false without memory.
+bool dm_NDXAllocForScan(const DMCS *pDMCS, DMIndex *pIndex, DWORD dwRecords);
+// The storage order of a database that holds records (DMReadRBI and
+// DMSortRBIByOffset); the caller frees both arrays. 0 or their code.
+long dm_ReadStorageOrder(DMCS *pDMCS, WORD **ppwNthA, DWORD **ppdwBlockSizeA, DWORD *pdwLargestBlockSize);
 
 // --- the .ndx file (dmndxfile.cpp) ---
 
@@ -190,13 +196,5 @@ long dm_LoadNDX(DMCS *pDMCS, DMIndex *pIndex, const char *pszNDXFile, const DMSt
 // it). 0, DMERR_NO_MEMORY, DMERR_WRITE or DMERR_NO_NDX; a failure leaves no
 // file under the index's name that would pass the load checks.
 long dm_SaveNDX(const char *pszDBFileName, DMIndex *pIndex, WORD wRecords, const WORD *pwStamp);
-
-// --- upkeep (dmupkeep.cpp) ---
-
-// Makes room in every loaded index keyed on wField for a new value of
-// wLength bytes, so that a re-sort that follows cannot fail half way: 0 or
-// DMERR_NO_MEMORY (nothing changed). A record write that changes several
-// fields reserves for each of them before it changes anything.
-long dm_NDXReserveField(DMCS *pDMCS, WORD wField, WORD wLength);
 
 #endif

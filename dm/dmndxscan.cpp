@@ -1,0 +1,153 @@
+// The storage-order key scan: one sequential pass over the .dat, block by
+// block in file order, that takes each record's key bytes. Building and
+// loading an index both use it; the read-ahead cache saves a seek and a read
+// per block, and every caller has the same path without it.
+#include "dm/dmndx.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <unistd.h>
+
+BYTE *dm_AllocCache(DWORD *pdwCacheSize)
+{
+    uint64_t qwWanted = *pdwCacheSize;
+    *pdwCacheSize = 0;
+    if (qwWanted + 1024 > DM_CACHE_LIMIT)
+        return nullptr;
+    BYTE *pbCache = static_cast<BYTE *>(DMAlloc(DM_CACHE_SIZE));
+    if (pbCache)
+        *pdwCacheSize = DM_CACHE_SIZE;
+    return pbCache;
+}
+
+long dm_ReadStorageOrder(DMCS *pDMCS, WORD **ppwNthA, DWORD **ppdwBlockSizeA, DWORD *pdwLargestBlockSize)
+{
+    DMRBI *pRBI = nullptr;
+    long lResult = DMReadRBI(pDMCS, &pRBI);
+    if (lResult >= 0)
+        lResult = DMSortRBIByOffset(pDMCS, pRBI, ppwNthA, ppdwBlockSizeA, pdwLargestBlockSize);
+    std::free(pRBI);
+    return lResult < 0 ? lResult : 0;
+}
+
+bool dm_NDXAllocForScan(const DMCS *pDMCS, DMIndex *pIndex, DWORD dwRecords)
+{
+    if (!dm_NDXReserveEntries(pIndex, dwRecords))
+        return false;
+    for (int k = 0; k < pIndex->wFields; ++k) {
+        WORD wMax = pDMCS->fDBA[dm_NDXFieldNo(pIndex, k)].wFieldLength;
+        DWORD dwPerRecord = wMax < DEFAULT_KEY_LENGTH ? wMax : DEFAULT_KEY_LENGTH;
+        if (!dm_NDXReserveKey(pIndex, k, dwPerRecord * dwRecords))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Small pieces of the .dat at ascending offsets: from the cache, refilled
+// from the piece asked for when it does not hold it, or read one by one.
+struct PieceReader {
+    int fd;
+    BYTE *pbCache;
+    DWORD dwCacheSize;
+    int64_t llCacheStart;
+    DWORD dwCacheValid;
+    BYTE bPiece[sizeofDMRBH + 2 * DM_MAX_FIELD];
+
+    // The dwSize bytes at llOffset (at most sizeof bPiece), or NULL when the
+    // file does not hold them.
+    const BYTE *Get(int64_t llOffset, DWORD dwSize)
+    {
+        if (!pbCache || dwCacheSize == 0)
+            return dm_ReadAt(fd, bPiece, dwSize, llOffset) ? bPiece : nullptr;
+        if (llOffset < llCacheStart || llOffset + dwSize > llCacheStart + dwCacheValid) {
+            llCacheStart = llOffset;
+            dwCacheValid = Fill(llOffset);
+            if (dwSize > dwCacheValid)
+                return nullptr;
+        }
+        return pbCache + (llOffset - llCacheStart);
+    }
+
+    // Reads as much of the cache as the file holds from llOffset on.
+    DWORD Fill(int64_t llOffset)
+    {
+        DWORD dwDone = 0;
+        while (dwDone < dwCacheSize) {
+            ssize_t n = pread(fd, pbCache + dwDone, dwCacheSize - dwDone, llOffset + dwDone);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            dwDone += DWORD(n);
+        }
+        return dwDone;
+    }
+};
+
+} // namespace
+
+long dm_ScanKeys(const DMCS *pDMCS, DMIndex *pIndex, const DMStorageOrder *pOrder, BYTE *pbCache,
+                 DWORD dwCacheSize)
+{
+    const WORD wFields = pDMCS->dhDB.wNumberOfFields;
+    const DWORD dwRecords = pDMCS->dhDB.wNumberOfRecords;
+    const DWORD dwTable = sizeofDMRBH + 2u * wFields;
+    PieceReader reader{pDMCS->fdDAT, pbCache, dwCacheSize, 0, 0, {}};
+    int64_t llBlock = 0;
+
+    for (DWORD i = 0; i < dwRecords; ++i) {
+        const WORD wNth = pOrder->pwNthA[i];
+        const BYTE *pbHead = reader.Get(llBlock, dwTable);
+        if (!pbHead || GetBE32(pbHead) != DMRBH_MAGIC)
+            return DMERR_BAD_FILE;
+
+        // The length table is copied out: reading a key may refill the cache.
+        WORD wLength[DM_MAX_FIELD];
+        DWORD dwFieldStart[DM_MAX_FIELD];
+        uint64_t qwUsed = dwTable;
+        for (WORD f = 0; f < wFields; ++f) {
+            wLength[f] = GetBE16(pbHead + sizeofDMRBH + 2 * f);
+            if (wLength[f] > pDMCS->fDBA[f].wFieldLength)
+                return DMERR_BAD_FILE;
+            dwFieldStart[f] = DWORD(qwUsed);
+            qwUsed += wLength[f] + (wLength[f] & 1u);
+        }
+        if (qwUsed > pOrder->pdwBlockSizeA[i])
+            return DMERR_BAD_FILE;
+
+        BYTE *pbEntry = dm_NDXEntry(pIndex, pIndex->pwPositionA[wNth]);
+        dm_SetEntryNth(pbEntry, wNth);
+        for (int k = 0; k < pIndex->wFields; ++k) {
+            const WORD wField = dm_NDXFieldNo(pIndex, k);
+            const WORD wStored = wLength[wField];
+            const WORD wWidth = dm_KeyWidth(pDMCS->fDBA[wField].bFieldType);
+            if (wStored == 0) {
+                dm_SetEntryKey(pbEntry, k, 0, DM_ABSENT_OFFSET);
+                continue;
+            }
+            if (wWidth != 0 && wStored != wWidth)
+                return DMERR_BAD_FILE;
+            const WORD wKey = wStored < DEFAULT_KEY_LENGTH ? wStored : DEFAULT_KEY_LENGTH;
+            const BYTE *pbKey = reader.Get(llBlock + dwFieldStart[wField], wKey);
+            if (!pbKey)
+                return DMERR_BAD_FILE;
+            DWORD &dwSize = dm_NDXKeySize(pIndex, k);
+            std::memcpy(dm_NDXKeyData(pIndex, k) + dwSize, pbKey, wKey);
+            dm_SetEntryKey(pbEntry, k, wKey, dwSize);
+            dwSize += wKey;
+        }
+        llBlock += pOrder->pdwBlockSizeA[i];
+    }
+
+    // The buffers were sized for the longest keys; give back what is unused.
+    for (int k = 0; k < pIndex->wFields; ++k) {
+        void *pData = dm_NDXKeyData(pIndex, k);
+        if (DMRealloc(&pData, dm_NDXKeySize(pIndex, k))) {
+            dm_NDXKeyData(pIndex, k) = static_cast<BYTE *>(pData);
+            dm_NDXKeyAlloc(pIndex, k) = dm_NDXKeySize(pIndex, k);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,161 @@
+// Index upkeep on record changes: a stored record gets an entry at the
+// upper bound of its key, an entry whose key field is written moves to the
+// upper bound of its new key among the others, a deleted record's entry
+// goes and the last record's entry takes its number. Every index keeps its
+// position on the current record's entry and its record-to-position map.
+// Memory is reserved before anything changes, so a failure changes nothing.
+#include "dm/dmndx.h"
+
+static WORD KeyLength(WORD wLength)
+{
+    return wLength < DEFAULT_KEY_LENGTH ? wLength : DEFAULT_KEY_LENGTH;
+}
+
+// The key field (0 to 2) of an index that a field is, or -1.
+static int KeyOf(DMIndex *pIndex, WORD wField)
+{
+    for (int k = 0; k < pIndex->wFields; ++k)
+        if (dm_NDXFieldNo(pIndex, k) == wField)
+            return k;
+    return -1;
+}
+
+// Appends a new value's key bytes to key field k's reserved buffer and
+// points the entry's key field k at them (absent for an empty value).
+static void TakeKey(DMIndex *pIndex, int k, BYTE *pbEntry, WORD wLength, const BYTE *pbValue)
+{
+    WORD wKey = KeyLength(wLength);
+    if (wKey == 0) {
+        dm_SetEntryKey(pbEntry, k, 0, DM_ABSENT_OFFSET);
+        return;
+    }
+    DWORD &dwSize = dm_NDXKeySize(pIndex, k);
+    std::memcpy(dm_NDXKeyData(pIndex, k) + dwSize, pbValue, wKey);
+    dm_SetEntryKey(pbEntry, k, wKey, dwSize);
+    dwSize += wKey;
+}
+
+// Points the map at the entries in positions [dwFirst, dwEnd).
+static void MapRange(DMIndex *pIndex, DWORD dwFirst, DWORD dwEnd)
+{
+    for (DWORD p = dwFirst; p < dwEnd; ++p)
+        pIndex->pwPositionA[dm_EntryNth(dm_NDXEntry(pIndex, p))] = WORD(p);
+}
+
+long dm_NDXInsertRecord(DMCS *pDMCS, WORD wNth, WORD wTotalRecords, const WORD *pwDataLengthA,
+                        const DWORD *pdwDataOffsetA, const BYTE *pbData)
+{
+    for (WORD i = 0; i < pDMCS->wNDXCount; ++i) {
+        DMIndex *pIndex = pDMCS->DMIndexA[i];
+        for (int k = 0; k < pIndex->wFields; ++k) {
+            WORD wKey = KeyLength(pwDataLengthA[dm_NDXFieldNo(pIndex, k)]);
+            if (!dm_NDXReserveKey(pIndex, k, dm_NDXKeySize(pIndex, k) + wKey))
+                return DMERR_NO_MEMORY;
+        }
+        if (!dm_NDXReserveEntries(pIndex, DWORD(wTotalRecords) + 1))
+            return DMERR_NO_MEMORY;
+    }
+
+    for (WORD i = 0; i < pDMCS->wNDXCount; ++i) {
+        DMIndex *pIndex = pDMCS->DMIndexA[i];
+        BYTE bEntry[sizeof(OT3)] = {};
+        dm_SetEntryNth(bEntry, wNth);
+        for (int k = 0; k < pIndex->wFields; ++k) {
+            WORD wField = dm_NDXFieldNo(pIndex, k);
+            TakeKey(pIndex, k, bEntry, pwDataLengthA[wField], pbData + pdwDataOffsetA[wField]);
+        }
+        DMCompareContext context;
+        dm_NDXCompareContext(pDMCS, pIndex, &context);
+        DWORD dwPosition = dm_NDXUpperBound(&context, pIndex, wTotalRecords, wTotalRecords, bEntry);
+        DWORD dwWidth = dm_EntryWidth(pIndex->wFields);
+        BYTE *pbAt = dm_NDXEntry(pIndex, dwPosition);
+        std::memmove(pbAt + dwWidth, pbAt, (wTotalRecords - dwPosition) * dwWidth);
+        std::memcpy(pbAt, bEntry, dwWidth);
+        MapRange(pIndex, dwPosition, DWORD(wTotalRecords) + 1);
+        pIndex->fModified = 1;
+    }
+    return 0;
+}
+
+// Every key buffer of every index gets room for one more key. A record
+// write that changes several key fields re-sorts once per field; the first
+// re-sort reserves for all of them, so none after it can run out of memory
+// and a failure never leaves some fields re-sorted and others not.
+static long ReserveEveryKey(DMCS *pDMCS)
+{
+    for (WORD i = 0; i < pDMCS->wNDXCount; ++i) {
+        DMIndex *pIndex = pDMCS->DMIndexA[i];
+        for (int k = 0; k < pIndex->wFields; ++k)
+            if (!dm_NDXReserveKey(pIndex, k, dm_NDXKeySize(pIndex, k) + DEFAULT_KEY_LENGTH))
+                return DMERR_NO_MEMORY;
+    }
+    return 0;
+}
+
+long dm_NDXUpdateField(DMCS *pDMCS, WORD wField, WORD wLength, const void *pData)
+{
+    long lResult = ReserveEveryKey(pDMCS);
+    if (lResult < 0)
+        return lResult;
+    const DWORD dwOthers = DWORD(pDMCS->dhDB.wNumberOfRecords) - 1;
+    for (WORD i = 0; i < pDMCS->wNDXCount; ++i) {
+        DMIndex *pIndex = pDMCS->DMIndexA[i];
+        int k = KeyOf(pIndex, wField);
+        if (k < 0)
+            continue;
+        DM_ASSERT(pIndex->lIndexRecordPointer >= 0);
+        const DWORD dwOld = DWORD(pIndex->lIndexRecordPointer);
+        const DWORD dwWidth = dm_EntryWidth(pIndex->wFields);
+        BYTE bEntry[sizeof(OT3)];
+        std::memcpy(bEntry, dm_NDXEntry(pIndex, dwOld), dwWidth);
+        TakeKey(pIndex, k, bEntry, wLength, static_cast<const BYTE *>(pData));
+
+        DMCompareContext context;
+        dm_NDXCompareContext(pDMCS, pIndex, &context);
+        DWORD dwNew = dm_NDXUpperBound(&context, pIndex, dwOthers, dwOld, bEntry);
+        BYTE *pbOld = dm_NDXEntry(pIndex, dwOld);
+        BYTE *pbNew = dm_NDXEntry(pIndex, dwNew);
+        if (dwNew > dwOld)
+            std::memmove(pbOld, pbOld + dwWidth, (dwNew - dwOld) * dwWidth);
+        else
+            std::memmove(pbNew + dwWidth, pbNew, (dwOld - dwNew) * dwWidth);
+        std::memcpy(pbNew, bEntry, dwWidth);
+        MapRange(pIndex, dwNew < dwOld ? dwNew : dwOld, (dwNew > dwOld ? dwNew : dwOld) + 1);
+        pIndex->lIndexRecordPointer = int32_t(dwNew);
+        pIndex->fModified = 1;
+    }
+    return 0;
+}
+
+long dm_NDXDeleteRecord(DMIndex **ppIndexA, WORD wNDXCount, WORD wNth, WORD wTotalRecords)
+{
+    for (WORD i = 0; i < wNDXCount; ++i) {
+        DMIndex *pIndex = ppIndexA[i];
+        const DWORD dwWidth = dm_EntryWidth(pIndex->wFields);
+        const DWORD dwPosition = pIndex->pwPositionA[wNth];
+        BYTE *pbAt = dm_NDXEntry(pIndex, dwPosition);
+        std::memmove(pbAt, pbAt + dwWidth, (wTotalRecords - dwPosition) * dwWidth);
+        MapRange(pIndex, dwPosition, wTotalRecords);
+        if (wNth < wTotalRecords) {
+            // The former last record now answers to the deleted number.
+            const DWORD dwLast = pIndex->pwPositionA[wTotalRecords];
+            dm_SetEntryNth(dm_NDXEntry(pIndex, dwLast), wNth);
+            pIndex->pwPositionA[wNth] = WORD(dwLast);
+        }
+        pIndex->lIndexRecordPointer = -1;
+        pIndex->fModified = 1;
+    }
+    return 0;
+}
+
+void dm_NDXSetPosition(DMIndex *pIndex, WORD wRecords, WORD wNth)
+{
+    DM_ASSERT(wNth < wRecords);
+    pIndex->lIndexRecordPointer = pIndex->pwPositionA[wNth];
+}
+
+void dm_NDXClearPositions(DMCS *pDMCS)
+{
+    for (WORD i = 0; i < pDMCS->wNDXCount; ++i)
+        pDMCS->DMIndexA[i]->lIndexRecordPointer = -1;
+}
