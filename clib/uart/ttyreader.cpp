@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <mutex>
 #include <poll.h>
+#include <pthread.h>
 #include <system_error>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -92,6 +93,8 @@ bool TtyReader::Start(int fd, Receive receive)
         errno = error.code().value();
         return false;
     }
+    // Seen in ps, top and the debugger, beside the caller's threads.
+    pthread_setname_np(m_thread.native_handle(), "serial reader");
     m_shared = std::move(shared);
     return true;
 }

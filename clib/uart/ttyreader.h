@@ -28,8 +28,8 @@ public:
     TtyReader(const TtyReader &) = delete;
     TtyReader &operator=(const TtyReader &) = delete;
 
-    // Starts reading fd, which stays the caller's. False (errno set) when
-    // the thread could not be started.
+    // Starts reading fd, which stays the caller's, on a thread named
+    // "serial reader". False (errno set) when it could not be started.
     bool Start(int fd, Receive receive);
 
     // After Stop the receive function is not called again; from another

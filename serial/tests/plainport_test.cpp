@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <numeric>
@@ -118,15 +119,17 @@ std::vector<uint8_t> Pattern(size_t count, unsigned step)
     return bytes;
 }
 
-int ThreadCount()
+// The library's reader threads that are running now.
+int ReaderThreads()
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("Threads:", 0) == 0)
-            return std::stoi(line.substr(8));
+    int readers = 0;
+    for (const auto &task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name == "serial reader")
+            ++readers;
     }
-    return -1;
+    return readers;
 }
 
 // Runs the open probe as a second process on COM(port + 1); its exit code.
@@ -273,17 +276,16 @@ TEST_F(PlainPort, ClosingFromAnotherThreadWaitsForARunningRxProc)
 
 TEST_F(PlainPort, HangUpStopsTheReaderAndThePortOpensAgain)
 {
-    int before = ThreadCount();
     ASSERT_EQ(SerrinInit2(0, 0, Collect), 1);
-    EXPECT_EQ(ThreadCount(), before + 1);
+    EXPECT_EQ(ReaderThreads(), 1);
 
     line.HangUp();
     // The reader ends by itself (no busy loop, no more callbacks). Nothing
     // signals its end to the outside, so the test looks, within a bound.
     auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (ThreadCount() != before && std::chrono::steady_clock::now() < deadline)
+    while (ReaderThreads() != 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(5ms);
-    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_EQ(ReaderThreads(), 0);
     const uint8_t byte = 0x7E;
     EXPECT_EQ(ComSendData(&byte, 1), 0);
     EXPECT_EQ(SerrinTerminate2(), 1);
