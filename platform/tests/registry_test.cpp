@@ -36,6 +36,15 @@ TEST_F(RegistryTest, ValuesRoundTripAndKeepTheirKeyPath)
     EXPECT_NE(text.find("software\\tidewell\\COMPort=3"), std::string::npos);
 }
 
+TEST_F(RegistryTest, StringsComeBackExactly)
+{
+    const std::string key = "HKEY_USERS\\.DEFAULT\\Software\\ZelkorComponent";
+    for (const std::string value : {"C:\\QT900\\Zlkgsdk\\usr\\include", "a, b", " padded ", "x;y=z", "\"quoted\"", "", "[Ports]"}) {
+        ASSERT_TRUE(RegistryWriteString(key, "IncludePath", value));
+        EXPECT_EQ(RegistryReadString(key, "IncludePath"), value);
+    }
+}
+
 TEST_F(RegistryTest, OverwriteReplacesTheValue)
 {
     ASSERT_TRUE(RegistryWriteInt("HKEY_LOCAL_MACHINE\\software\\tidewell", "COMPort", 1));
