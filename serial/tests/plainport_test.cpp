@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -144,6 +145,18 @@ int ProbeInAnotherProcess(int port)
     if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
+}
+
+TEST(SerrinLibrary, ProgramsFindThePlainPortExportsByName)
+{
+    void *library = dlopen(SERRIN_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    for (const char *name : {"SerrinInit2", "SerrinTerminate2", "ComSendData"})
+        EXPECT_NE(dlsym(library, name), nullptr) << name;
+    // The units inside stay inside.
+    EXPECT_EQ(dlsym(library, "_Z7TtyOpenPKciii"), nullptr);
+    EXPECT_EQ(dlsym(library, "_Z16SerialPortDeviceB5cxx11i"), nullptr);
+    dlclose(library);
 }
 
 class PlainPort : public ::testing::Test {
