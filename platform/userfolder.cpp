@@ -2,6 +2,7 @@
 #include "userfolder.h"
 
 #include "codepage.h"
+#include "datafolder.h"
 
 bool IsAllowedUserFolderName(std::string_view stored)
 {
@@ -17,6 +18,15 @@ std::optional<std::string> UserFolderOnDisk(std::string_view stored)
     if (!IsAllowedUserFolderName(stored))
         return std::nullopt;
     return Cp936ToUtf8(stored);
+}
+
+std::optional<std::filesystem::path> UserFolderPath(std::string_view stored)
+{
+    std::optional<std::string> onDisk = UserFolderOnDisk(stored);
+    std::filesystem::path data = DataFolder();
+    if (!onDisk || data.empty())
+        return std::nullopt;
+    return data / *onDisk;
 }
 
 std::optional<std::string> UserFolderStored(std::string_view onDisk)

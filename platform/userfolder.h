@@ -6,6 +6,7 @@
 #define PLATFORM_USERFOLDER_H
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,11 @@ bool IsAllowedUserFolderName(std::string_view stored);
 
 // The on-disk (UTF-8) name of a stored name; nothing when it is refused.
 std::optional<std::string> UserFolderOnDisk(std::string_view stored);
+
+// Where a stored name's folder lies in the data folder (the user's folder
+// itself is not made here); nothing when the name is refused or there is no
+// data folder.
+std::optional<std::filesystem::path> UserFolderPath(std::string_view stored);
 
 // The stored name of an on-disk name; nothing when it has no code page 936
 // form, is longer than kUserFolderNameMax bytes in it, or is refused.

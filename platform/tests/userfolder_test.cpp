@@ -56,6 +56,15 @@ TEST(UserFolderTest, DiskNamesWithoutAStoredFormAreRefused)
     EXPECT_FALSE(UserFolderStored(""));
 }
 
+using UserFolderPathTest = UserFoldersTest;
+
+TEST_F(UserFolderPathTest, StoredNamesBecomeFoldersInsideTheDataFolderOnly)
+{
+    EXPECT_EQ(UserFolderPath("\xD5\xC5\xC8\xFD"), folder.path() / "data" / "zelkor" / "\xE5\xBC\xA0\xE4\xB8\x89");
+    for (const std::string refused : {"..", "../x", "", "\xFF"})
+        EXPECT_FALSE(UserFolderPath(refused));
+}
+
 using DataFolderTest = UserFoldersTest;
 
 TEST_F(DataFolderTest, DefaultsUnderTheXdgDataFolderAndIsMade)
