@@ -58,14 +58,15 @@ std::optional<std::string> Decode(std::string_view cp936, bool lossy)
     if (!converter.ok())
         return std::nullopt;
     std::string result;
-    // A code page 936 character is at most 2 bytes and at most 3 in UTF-8.
-    result.resize(cp936.size() * 2 + 4);
+    // Each input byte gives at most 3 bytes of UTF-8: the one-byte euro sign
+    // and every stand-in for a bad byte do.
+    result.resize(cp936.size() * 3);
     char *out = result.data();
     std::size_t outLeft = result.size();
     while (!cp936.empty()) {
         if (converter.Step(cp936, out, outLeft) == 0)
             break;
-        if (!lossy || outLeft < 3)
+        if (!lossy)
             return std::nullopt;
         // EILSEQ or EINVAL (a lead byte at the end): skip one byte.
         static const char replacement[] = "\xEF\xBF\xBD";

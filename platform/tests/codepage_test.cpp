@@ -20,6 +20,17 @@ TEST(CodePageTest, DecodesAndEncodesBothWays)
     EXPECT_EQ(Cp936ToUtf8(""), "");
 }
 
+TEST(CodePageTest, TextThatGrowsThreefoldDecodesWhole)
+{
+    // Each one-byte euro sign is three bytes of UTF-8, as is each stand-in.
+    std::string euros(40, '\x80'), expected;
+    for (int i = 0; i < 40; ++i)
+        expected += "\xE2\x82\xAC";
+    EXPECT_EQ(Cp936ToUtf8(euros), expected);
+    EXPECT_EQ(Cp936ToUtf8Lossy(euros + "\xFF"), expected + "\xEF\xBF\xBD");
+    EXPECT_EQ(Cp936ToUtf8Lossy(std::string(5, '\xFF')), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
 TEST(CodePageTest, RefusesBytesThatDoNotDecode)
 {
     for (std::string bad : {"\xD6", "ab\xD6", "\xFF\xFF", "\xD6\x20"})
