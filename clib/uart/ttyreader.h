@@ -16,7 +16,7 @@
 #include <memory>
 #include <thread>
 
-// Size of the driver queues the link asks for and of the reader's buffer.
+// The reader's buffer: a chunk is at most one byte less, for the NUL.
 #define RECEIVED_QUEUE_SIZE 81920
 
 class TtyReader {

@@ -4,7 +4,8 @@
 #ifndef CLIB_UART_UARTLOG_H
 #define CLIB_UART_UARTLOG_H
 
-// Writes "serrin: " and the formatted text as one line on standard error.
+// Writes "serrin: " and the formatted text as one line on standard error;
+// %m names the error in errno, as in the C library's printf.
 void UartReport(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 // Reports "Assertion failed: " with the expression, source unit and line;

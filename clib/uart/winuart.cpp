@@ -5,7 +5,6 @@
 #include "platform/portname.h"
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 
 WinUart::~WinUart()
@@ -25,7 +24,7 @@ int WinUart::Open(int port, int dataBits, int stopBits, int baud, TtyReader::Rec
     std::string device = SerialPortDevice(port);
     int fd = TtyOpen(device.c_str(), baud, dataBits, stopBits);
     if (fd < 0) {
-        UartReport("COM%d (%s): cannot open: %s", port + 1, device.c_str(), strerror(errno));
+        UartReport("COM%d (%s): cannot open: %m", port + 1, device.c_str());
         return 0;
     }
     {
@@ -35,7 +34,7 @@ int WinUart::Open(int port, int dataBits, int stopBits, int baud, TtyReader::Rec
         m_port = port;
     }
     if (!m_reader.Start(fd, std::move(receive))) {
-        UartReport("COM%d (%s): cannot start the reader: %s", port + 1, device.c_str(), strerror(errno));
+        UartReport("COM%d (%s): cannot start the reader: %m", port + 1, device.c_str());
         std::lock_guard<std::mutex> writing(m_writeLock);
         TtyClose(m_fd);
         m_fd = -1;
@@ -54,7 +53,7 @@ bool WinUart::Write(const void *data, int32_t len)
         return false;
     }
     if (!TtyWrite(m_fd, data, static_cast<size_t>(len))) {
-        UartReport("COM%d: write failed: %s", m_port + 1, strerror(errno));
+        UartReport("COM%d: write failed: %m", m_port + 1);
         return false;
     }
     return true;
