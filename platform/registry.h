@@ -3,6 +3,9 @@
 // original spelling with '\' between parts ("HKEY_LOCAL_MACHINE\software\tidewell");
 // a value is named as it was ("COMPort"). Key paths and value names are
 // case-sensitive here, so every caller spells one key the same way.
+// Each read looks at the file again, but QSettings takes a file whose size
+// and time stamp (to the millisecond) are unchanged for unchanged: a rewrite
+// by another program that keeps both is seen only at the next change.
 #ifndef PLATFORM_REGISTRY_H
 #define PLATFORM_REGISTRY_H
 
