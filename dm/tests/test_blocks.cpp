@@ -259,6 +259,40 @@ TEST_F(BlockTest, DeleteWithoutIndexMovesLaterRecordsDown)
     EXPECT_EQ(Field(2, 0), "ddddd");
 }
 
+TEST_F(BlockTest, DeleteWithAnIndexMovesTheLastRecordIntoTheGap)
+{
+    for (int i = 0; i < 5; ++i)
+        Add(size_t(2 + i), 0);
+    ASSERT_EQ(DMDBClose(db), 0);
+    std::string ndx = dir.file("b.ndx");
+    ASSERT_EQ(DMCreateNDX(path.c_str(), ndx.c_str(), 0), 0);
+    db = DMDBOpenWithNDX(path.c_str(), ndx.c_str());
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(DMSeek(db, 2, DMSEEK_SET), 2);
+    ASSERT_EQ(DMDelete(db), 0);
+    EXPECT_EQ(Field(2, 0), "eeeeee"); // former record 4
+    EXPECT_EQ(Field(3, 0), "ddddd");  // keeps its number
+    DiskDatabase after = Disk();
+    EXPECT_EQ(after.wLastNth, 2);
+    ExpectSound();
+    // Deleting the last record renumbers nothing.
+    ASSERT_EQ(DMSeek(db, 3, DMSEEK_SET), 3);
+    ASSERT_EQ(DMDelete(db), 0);
+    EXPECT_EQ(Field(0, 0), "aa");
+    EXPECT_EQ(Field(1, 0), "bbb");
+    EXPECT_EQ(Field(2, 0), "eeeeee");
+    // The first block's record moves into a gap and names itself first.
+    ASSERT_EQ(DMSeek(db, 0, DMSEEK_SET), 0);
+    ASSERT_EQ(DMDelete(db), 0);
+    ASSERT_EQ(DMSeek(db, 1, DMSEEK_SET), 1);
+    ASSERT_EQ(DMDelete(db), 0);
+    EXPECT_EQ(Field(0, 0), "eeeeee");
+    after = Disk();
+    EXPECT_EQ(after.entries[0].wPreNth, 0);
+    EXPECT_EQ(after.entries[0].wNextNth, 0);
+    EXPECT_EQ(after.wLastNth, 0);
+}
+
 TEST_F(BlockTest, WholeImageThatGrowsMovesTheBlock)
 {
     Add(4, 4);

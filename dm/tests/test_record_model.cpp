@@ -1,7 +1,8 @@
 // Randomised test of the record layer against an in-memory model: appends,
 // one-field writes in both byte orders, whole-image writes, abandoned
-// pending records and deletes on several schemas, each step compared with
-// the model and the files checked for every format invariant.
+// pending records and deletes on several schemas, with and without an index
+// loaded (which changes how a delete renumbers), each step compared with the
+// model and the files checked for every format invariant.
 // DM_MODEL_SEED=<n> in the environment repeats one run.
 #include "dm/dm.h"
 #include "dmcheck.h"
@@ -33,15 +34,18 @@ const uint8_t *Data(const Bytes &bytes)
 
 class ModelRun {
 public:
-    ModelRun(const std::string &path, std::vector<DMField> fields, uint32_t seed)
-        : m_path(path), m_fields(std::move(fields)), m_random(seed)
+    // With an index path, the database is opened with an index on field 0.
+    ModelRun(const std::string &path, std::vector<DMField> fields, uint32_t seed, const std::string &ndxPath = "")
+        : m_path(path), m_ndxPath(ndxPath), m_fields(std::move(fields)), m_random(seed)
     {
         EXPECT_EQ(DMDBCreate(path.c_str(), m_fields.data(), WORD(m_fields.size())), 0);
+        if (!ndxPath.empty()) {
+            EXPECT_EQ(DMCreateNDX(path.c_str(), ndxPath.c_str(), 0), 0);
+        }
         for (DMField &f : m_fields)
             if (IsNumber(f.bFieldType))
                 f.wFieldLength = f.bFieldType <= DM_FIELD_TYPE_SHORT ? 2 : 4;
-        m_db = DMDBOpen(path.c_str());
-        EXPECT_NE(m_db, nullptr);
+        Open();
     }
 
     ~ModelRun()
@@ -272,19 +276,31 @@ private:
     {
         ASSERT_EQ(DMSeek(m_db, r, DMSEEK_SET), r);
         ASSERT_EQ(DMDelete(m_db), 0);
-        m_records.erase(m_records.begin() + r);
+        // With an index loaded the last record takes the deleted number;
+        // without one the records behind move down.
+        if (!m_ndxPath.empty()) {
+            m_records[size_t(r)] = m_records.back();
+            m_records.pop_back();
+        } else {
+            m_records.erase(m_records.begin() + r);
+        }
         m_headerStale = false;
         EXPECT_EQ(DMGetRecordCount(m_db), m_records.size());
         if (size_t(r) < m_records.size())
             Verify(r);
     }
 
+    void Open()
+    {
+        m_db = m_ndxPath.empty() ? DMDBOpen(m_path.c_str()) : DMDBOpenWithNDX(m_path.c_str(), m_ndxPath.c_str());
+        ASSERT_NE(m_db, nullptr) << DMGetLastError();
+    }
+
     void Reopen()
     {
         ASSERT_EQ(DMDBClose(m_db), 0);
         m_headerStale = false;
-        m_db = DMDBOpen(m_path.c_str());
-        ASSERT_NE(m_db, nullptr);
+        Open();
     }
 
     // Record r through both image reads and through every one-field read.
@@ -322,6 +338,7 @@ private:
     }
 
     std::string m_path;
+    std::string m_ndxPath;
     std::vector<DMField> m_fields;
     std::mt19937 m_random;
     DMCS *m_db = nullptr;
@@ -342,15 +359,14 @@ struct Schema {
 
 class RecordModelTest : public ::testing::TestWithParam<Schema> {};
 
-TEST_P(RecordModelTest, MatchesTheModelStepByStep)
+void RunModel(const std::vector<DMField> &fields, int steps, bool withIndex)
 {
     ASSERT_EQ(DMInitial(), 0);
     uint32_t seed = Seed();
     SCOPED_TRACE("DM_MODEL_SEED=" + std::to_string(seed));
     TempDir dir;
     {
-        ModelRun run(dir.file("model.dm"), GetParam().fields, seed);
-        const int steps = 7000;
+        ModelRun run(dir.file("model.dm"), fields, seed, withIndex ? dir.file("model.ndx") : "");
         for (int step = 0; step < steps; ++step)
             if (!run.Step(step)) {
                 ADD_FAILURE() << "first difference at step " << step;
@@ -361,6 +377,10 @@ TEST_P(RecordModelTest, MatchesTheModelStepByStep)
     }
     DMTerminate();
 }
+
+TEST_P(RecordModelTest, MatchesTheModelStepByStep) { RunModel(GetParam().fields, 7000, false); }
+
+TEST_P(RecordModelTest, MatchesTheModelWithAnIndexLoaded) { RunModel(GetParam().fields, 2000, true); }
 
 INSTANTIATE_TEST_SUITE_P(
     Schemas, RecordModelTest,
