@@ -36,6 +36,30 @@ const Record kRecords[] = {
     {Str("Zed"), U16(1), U32(0), U16(uint16_t(-1)), U32(uint32_t(-5))},
 };
 
+// Writes past a file size fail (EFBIG) while the object lives, even for a
+// privileged user, so that failed writes can be met on purpose.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        struct rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        std::signal(SIGXFSZ, SIG_IGN);
+        m_set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, SIG_DFL);
+    }
+    bool set() const { return m_set; }
+
+private:
+    struct rlimit m_old;
+    bool m_set = false;
+};
+
 class NdxFile : public ::testing::Test {
 protected:
     // The people database with kRecords, stamped at a known moment.
@@ -530,6 +554,18 @@ INSTANTIATE_TEST_SUITE_P(
                       DatDamage{"length_of_other_field_too_long", 4, 4 + 2 * BLOB, {0, 9}}),
     [](const ::testing::TestParamInfo<DatDamage> &info) { return std::string(info.param.name); });
 
+TEST_F(NdxFile, FailedBuildWriteLeavesNoFile)
+{
+    long lResult;
+    {
+        FileSizeLimit limit(40);
+        ASSERT_TRUE(limit.set());
+        lResult = DMCreateNDX(m_db.c_str(), Ndx().c_str(), NAME);
+    }
+    EXPECT_EQ(lResult, DMERR_WRITE);
+    EXPECT_FALSE(std::filesystem::exists(Ndx()));
+}
+
 // A failed save must not leave a file that would load with wrong numbers.
 TEST_F(NdxFile, FailedSaveLeavesNoFileThatPassesTheLoadChecks)
 {
@@ -550,16 +586,12 @@ TEST_F(NdxFile, FailedSaveLeavesNoFileThatPassesTheLoadChecks)
     Bytes last = Str("zzz");
     ASSERT_EQ(DMWrite(h, NAME, last.data(), DWORD(last.size())), 5);
 
-    struct rlimit old;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    struct rlimit small = old;
-    small.rlim_cur = 64;
-    std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    long lClose = DMDBClose(h);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
-    std::signal(SIGXFSZ, SIG_DFL);
-
+    long lClose;
+    {
+        FileSizeLimit limit(64);
+        ASSERT_TRUE(limit.set());
+        lClose = DMDBClose(h);
+    }
     EXPECT_EQ(lClose, DMERR_WRITE);
     EXPECT_EQ(DMGetLastError(), DMERR_WRITE);
     EXPECT_NE(LoadCode(Ndx()), 0);
