@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <dlfcn.h>
@@ -32,7 +33,7 @@ struct Received {
     std::vector<uint8_t> bytes;
     std::vector<int32_t> chunks;
     bool everyChunkEndsInNul = true;
-    // CloseInside and WaitForClosing
+    // What CloseInside and AnswerUntilClosed report
     bool closing = false;
     bool rxProcReturned = false;
     bool sawPortGone = false;
@@ -254,6 +255,7 @@ TEST_F(PlainPort, ClosingFromInsideRxProcEndsTheReaderAndFreesThePort)
     const uint8_t byte = 0x55;
     EXPECT_EQ(ComSendData(&byte, 1), 0) << "the port is closed";
     EXPECT_EQ(SerrinTerminate2(), 1) << "a second close is harmless";
+    EXPECT_EQ(ReaderThreads(), 0) << "the reader that closed its own port has ended";
 
     // The device was released: it opens again, and only the new reader
     // gets what follows.
