@@ -82,12 +82,6 @@ bool dm_NDXReserveEntries(DMIndex *pIndex, DWORD dwEntries)
     return true;
 }
 
-void dm_NDXMapPositions(DMIndex *pIndex, DWORD dwRecords)
-{
-    for (DWORD dwPosition = 0; dwPosition < dwRecords; ++dwPosition)
-        pIndex->pwPositionA[dm_EntryNth(dm_NDXEntry(pIndex, dwPosition))] = WORD(dwPosition);
-}
-
 void dm_NDXCompareContext(const DMCS *pDMCS, const DMIndex *pIndex, DMCompareContext *pContext)
 {
     const WORD wFieldNo[DM_MAX_NDX_FIELD] = {pIndex->wFieldNo1, pIndex->wFieldNo2, pIndex->wFieldNo3};

@@ -134,8 +134,6 @@ bool dm_NDXReserveKey(DMIndex *pIndex, int k, DWORD dwNeed);
 // Makes room for dwEntries entries in the entry array and the position map;
 // false without memory, both then as they were.
 bool dm_NDXReserveEntries(DMIndex *pIndex, DWORD dwEntries);
-// Rebuilds the position map from the entries.
-void dm_NDXMapPositions(DMIndex *pIndex, DWORD dwRecords);
 // The comparison context of an index of an open database (search length 0).
 void dm_NDXCompareContext(const DMCS *pDMCS, const DMIndex *pIndex, DMCompareContext *pContext);
 // The upper bound of a key among dwCount entries that leave out the entry at
@@ -182,15 +180,12 @@ long dm_ReadStorageOrder(DMCS *pDMCS, WORD **ppwNthA, DWORD **ppdwBlockSizeA, DW
 
 // --- the .ndx file (dmndxfile.cpp) ---
 
-// The header bytes of an index file (SIZE_DMNH_BASE + 2 x wFields).
-void dm_PutNDXHeader(BYTE *pbHeader, const char *pszDBFileName, WORD wRecords, const DMIndex *pIndex,
-                     const WORD *pwStamp);
 // Writes an index file's header and record numbers at the start of fd:
 // 0, DMERR_NO_MEMORY or DMERR_WRITE.
 long dm_WriteNDXFile(int fd, const char *pszDBFileName, WORD wRecords, const DMIndex *pIndex,
                      const WORD *pwStamp);
-// Loads an index file for an open database (storage order NULL for an empty
-// database). On failure frees what it took and leaves the file untouched.
+// Loads an index file for an open database (the storage order's arrays are
+// NULL for an empty database). On failure frees what it took and leaves the file untouched.
 long dm_LoadNDX(DMCS *pDMCS, DMIndex *pIndex, const char *pszNDXFile, const DMStorageOrder *pOrder);
 // Writes a loaded index to its file (through a temporary file renamed over
 // it). 0, DMERR_NO_MEMORY, DMERR_WRITE or DMERR_NO_NDX; a failure leaves no

@@ -11,8 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-void dm_PutNDXHeader(BYTE *pbHeader, const char *pszDBFileName, WORD wRecords, const DMIndex *pIndex,
-                     const WORD *pwStamp)
+// The header bytes of an index file (SIZE_DMNH_BASE + 2 x key fields).
+static void PutHeader(BYTE *pbHeader, const char *pszDBFileName, WORD wRecords, const DMIndex *pIndex,
+                      const WORD *pwStamp)
 {
     std::memset(pbHeader, 0, SIZE_DMNH_BASE + 2u * pIndex->wFields);
     PutBE16(pbHeader, DMNH_MAGIC);
@@ -35,7 +36,7 @@ long dm_WriteNDXFile(int fd, const char *pszDBFileName, WORD wRecords, const DMI
     BYTE *pbFile = static_cast<BYTE *>(DMAlloc(dwSize));
     if (!pbFile)
         return DMERR_NO_MEMORY;
-    dm_PutNDXHeader(pbFile, pszDBFileName, wRecords, pIndex, pwStamp);
+    PutHeader(pbFile, pszDBFileName, wRecords, pIndex, pwStamp);
     for (DWORD i = 0; i < wRecords; ++i)
         PutBE16(pbFile + dwHeader + 2 * i, dm_EntryNth(dm_NDXEntry(pIndex, i)));
     bool fWritten = dm_WriteAt(fd, pbFile, dwSize, 0) && ftruncate(fd, dwSize) == 0;
