@@ -130,13 +130,17 @@ long DMSeekWithNDX(DMCS *pDMCS, long lPosition, BYTE bMode)
     long lResult = CheckIndexed(pDMCS);
     if (lResult < 0)
         return Finish(pDMCS, lResult);
-    long lTarget = 0;
+    long lBase = 0;
     switch (bMode) {
-    case DMSEEK_SET: lTarget = lPosition; break;
-    case DMSEEK_CUR: lTarget = pDMCS->pMasterIndex->lIndexRecordPointer + lPosition; break;
-    case DMSEEK_END: lTarget = long(pDMCS->dhDB.wNumberOfRecords) - 1 + lPosition; break;
+    case DMSEEK_SET: lBase = 0; break;
+    case DMSEEK_CUR: lBase = pDMCS->pMasterIndex->lIndexRecordPointer; break;
+    case DMSEEK_END: lBase = long(pDMCS->dhDB.wNumberOfRecords) - 1; break;
     default: lResult = DMERR_BAD_PARAM; break;
     }
+    // A sum past the range of long is as far out of range as any.
+    long lTarget;
+    if (__builtin_add_overflow(lBase, lPosition, &lTarget))
+        lTarget = -1;
     return MoveTo(pDMCS, lTarget, lResult);
 }
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -229,6 +230,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SeekCase{"cur_forward", 2, DMSEEK_CUR, 0}, SeekCase{"cur_back", -1, DMSEEK_CUR, 3},
                       SeekCase{"cur_past_the_end", 4, DMSEEK_CUR, -2}, SeekCase{"end_last", 0, DMSEEK_END, 2},
                       SeekCase{"end_back", -4, DMSEEK_END, 3}, SeekCase{"end_after", 1, DMSEEK_END, -2},
+                      SeekCase{"cur_far_past_the_end", LONG_MAX, DMSEEK_CUR, -2},
+                      SeekCase{"cur_far_before_the_start", LONG_MIN, DMSEEK_CUR, -2},
+                      SeekCase{"end_far_past_the_end", LONG_MAX, DMSEEK_END, -2},
                       SeekCase{"unknown_mode", 0, 3, -1}),
     [](const ::testing::TestParamInfo<SeekCase> &info) { return std::string(info.param.name); });
 
