@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +43,20 @@ long dm_WriteNDXFile(int fd, const char *pszDBFileName, WORD wRecords, const DMI
     return fWritten ? 0 : DMERR_WRITE;
 }
 
+// Equal names with ASCII letters folded, whatever the locale says of the
+// other bytes (names may be code page 936).
+static bool SameNameAnyCase(const char *psz1, const char *psz2)
+{
+    for (;; ++psz1, ++psz2) {
+        char c1 = *psz1 >= 'A' && *psz1 <= 'Z' ? char(*psz1 + 32) : *psz1;
+        char c2 = *psz2 >= 'A' && *psz2 <= 'Z' ? char(*psz2 + 32) : *psz2;
+        if (c1 != c2)
+            return false;
+        if (c1 == 0)
+            return true;
+    }
+}
+
 // Gives back what a failed load took, so the opener can free the descriptor.
 static long LoadFailed(DMIndex *pIndex, long lResult)
 {
@@ -76,7 +89,7 @@ static long CheckHeader(const DMCS *pDMCS, int fd, DMIndex *pIndex)
         return DMERR_NDX_BAD_FILE;
     char szName[DMNH_NAME_SIZE];
     std::memcpy(szName, bHeader + DMNH_OFFSET_NAME, DMNH_NAME_SIZE);
-    if (!memchr(szName, 0, DMNH_NAME_SIZE) || strcasecmp(szName, pDMCS->szDBFilename) != 0)
+    if (!memchr(szName, 0, DMNH_NAME_SIZE) || !SameNameAnyCase(szName, pDMCS->szDBFilename))
         return DMERR_NDX_STALE;
     const WORD wFields = GetBE16(bHeader + DMNH_OFFSET_FIELDS);
     if (wFields < 1 || wFields > DM_MAX_NDX_FIELD)
