@@ -25,7 +25,8 @@ scripts/build.sh build-asan -DZELKOR_SANITIZE=address,undefined
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asan
 
 echo "== thread sanitizer (serial link)"
-scripts/build.sh build-tsan -DZELKOR_SANITIZE=thread
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELKOR_SANITIZE=thread >/dev/null
+cmake --build build-tsan --target serial_tests
 TSAN_OPTIONS=halt_on_error=1 run_ctest build-tsan -R '^serial'
 
 echo "== fuzzing the DM engine"
