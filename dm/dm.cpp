@@ -915,18 +915,19 @@ static long dm_Read(DMCS *pDMCS, WORD wField, void *pBuffer, DWORD *pdwLength, b
             lResult = DMERR_NO_RECORD;
         else if (dwBufferSize < dwTable + pDMCS->dwRecordSize)
             lResult = DMERR_BUFFER_TOO_SMALL;
-        else if (!dm_ReadAt(pDMCS->fdDAT, pb, dwTable + pDMCS->dwRecordSize, pDMCS->lDATRecordStart - dwTable))
-            lResult = DMERR_BAD_FILE;
-        for (WORD i = 0; lResult >= 0 && i < wFields; ++i)
-            if (GetBE16(pb + 2 * i) != pDMCS->wLengthA[i])
-                lResult = DMERR_BAD_FILE; // the file changed under the handle
         if (lResult >= 0) {
-            if (fHost)
-                for (WORD i = 0; i < wFields; ++i) {
-                    WORD wLength = pDMCS->wLengthA[i];
+            // The record buffer of a stored record holds its block's data
+            // byte for byte, pad bytes included.
+            memcpy(pb + dwTable, pDMCS->hDataBuffer, pDMCS->dwRecordSize);
+            for (WORD i = 0; i < wFields; ++i) {
+                WORD wLength = pDMCS->wLengthA[i];
+                if (fHost) {
                     memcpy(pb + 2 * i, &wLength, 2);
                     dm_ConvertValue(pDMCS->fDBA[i].bFieldType, pb + dwTable + pDMCS->dwOffsetA[i], wLength, true);
+                } else {
+                    PutBE16(pb + 2 * i, wLength);
                 }
+            }
             *pdwLength = pDMCS->dwRecordSize;
         }
     } else if (wField >= wFields) {

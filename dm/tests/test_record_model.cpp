@@ -1,6 +1,6 @@
 // Randomised test of the record layer against an in-memory model: appends,
 // one-field writes in both byte orders, whole-image writes, abandoned
-// pending records and deletes on several schemas, with and without an index
+// pending records, deletes and packs on several schemas, with and without an index
 // loaded (which changes how a delete renumbers), each step compared with the
 // model and the files checked for every format invariant.
 // DM_MODEL_SEED=<n> in the environment repeats one run.
@@ -67,8 +67,10 @@ public:
             WriteImage(Pick(0, int(count) - 1));
         else if (dice < (count > 60 ? 95 : 85))
             Delete(Pick(0, int(count) - 1));
-        else
+        else if (dice < 97)
             Abandon();
+        else
+            Pack();
         if (::testing::Test::HasFailure())
             return false;
         if (step % 250 == 249)
@@ -288,6 +290,14 @@ private:
         EXPECT_EQ(DMGetRecordCount(m_db), m_records.size());
         if (size_t(r) < m_records.size())
             Verify(r);
+    }
+
+    // Packing keeps every record and its number, and the header true.
+    void Pack()
+    {
+        EXPECT_GE(DMPack(m_db), 0);
+        EXPECT_GE(DMGetWasteBytes(m_db), 0);
+        m_headerStale = false;
     }
 
     void Open()

@@ -369,12 +369,15 @@ TEST_F(RecordTest, OnlyStoredFormWritesStillLeaveATrueHeader)
     Bytes image = kStoredImage;
     image[3] = 1; // text of one byte
     EXPECT_EQ(_DMWrite_68k_Image(db, image.data(), DWORD(image.size())), 2);
+    EXPECT_EQ(DMGetWasteBytes(db), 4);
+    EXPECT_GE(DMPack(db), 0); // only the last block's tail goes
+    EXPECT_EQ(DMGetWasteBytes(db), 2);
     ASSERT_EQ(DMDBClose(db), 0);
     db = nullptr;
     std::vector<std::string> violations = CheckDMDatabase(path);
     EXPECT_TRUE(violations.empty()) << JoinViolations(violations);
     DiskDatabase disk = ReadDiskDatabase(path);
-    EXPECT_EQ(disk.lWasteBytes, 4);
+    EXPECT_EQ(disk.lWasteBytes, 2);
     EXPECT_EQ(disk.dm[16], 2033 & 0xFF); // the change was stamped at close
     EXPECT_EQ(disk.dm[17], 7);
 }
