@@ -874,15 +874,12 @@ long DMSeek(DMCS *pDMCS, long lNth, BYTE bMode)
     dm_CheckControlBlock();
     if (dm_BadHandle(pDMCS))
         return dm_SetResult(DMERR_BAD_PARAM);
-    int64_t lTarget = lNth;
-    if (bMode == DMSEEK_CUR)
-        lTarget += pDMCS->lRecordPointer;
-    else if (bMode == DMSEEK_END)
-        lTarget += int64_t(dm_Records(pDMCS)) - 1;
+    int64_t lBase = bMode == DMSEEK_CUR ? pDMCS->lRecordPointer : bMode == DMSEEK_END ? dm_Records(pDMCS) - 1 : 0;
+    int64_t lTarget = 0;
     long lResult;
     if (bMode > DMSEEK_END)
         lResult = DMERR_BAD_PARAM;
-    else if (lTarget < 0 || lTarget >= dm_Records(pDMCS))
+    else if (__builtin_add_overflow(int64_t(lNth), lBase, &lTarget) || lTarget < 0 || lTarget >= dm_Records(pDMCS))
         lResult = DMERR_NO_RECORD;
     else
         lResult = dm_ReadRecord(pDMCS, WORD(lTarget));

@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -189,6 +190,8 @@ TEST_F(RecordTest, SeekEdgeCases)
     EXPECT_EQ(DMSeek(db, 0, 3), DMERR_BAD_PARAM);
     EXPECT_EQ(DMRead(db, 0, buffer, &length), DMERR_NO_RECORD);
     EXPECT_EQ(DMSeek(db, -1, DMSEEK_SET), DMERR_NO_RECORD);
+    EXPECT_EQ(DMSeek(db, LONG_MIN, DMSEEK_CUR), DMERR_NO_RECORD);
+    EXPECT_EQ(DMSeek(db, LONG_MAX, DMSEEK_END), DMERR_NO_RECORD);
     // From a pending record the count starts at the record count.
     EXPECT_EQ(DMAppend(db), 3);
     EXPECT_EQ(DMSeek(db, -1, DMSEEK_CUR), 2);
