@@ -5,7 +5,6 @@
 #include "platform/byteorder.h"
 
 #include <cstring>
-#include <algorithm>
 #include <span>
 #include <vector>
 
@@ -114,11 +113,10 @@ SettingsRead ReadGroupTable(const std::filesystem::path &path, PIMGroupTable &ta
     table = PIMGroupTable{};
     std::vector<uint8_t> bytes;
     SettingsRead result = ReadSettingsFile(path, GROUP_FILE_SIZE, bytes);
-    // A slot cut off by the end of the file is taken as far as it goes.
-    for (size_t i = 0; i * GROUP_SLOT_SIZE < bytes.size(); ++i) {
-        uint8_t raw[GROUP_SLOT_SIZE] = {};
-        size_t have = std::min(GROUP_SLOT_SIZE, bytes.size() - i * GROUP_SLOT_SIZE);
-        std::memcpy(raw, bytes.data() + i * GROUP_SLOT_SIZE, have);
+    // What the file lacks reads as free slots.
+    bytes.resize(GROUP_FILE_SIZE, 0);
+    for (size_t i = 0; i < GROUP_SLOT_COUNT; ++i) {
+        const uint8_t *raw = bytes.data() + i * GROUP_SLOT_SIZE;
         table.slot[i].wID = GetLE16(raw);
         std::memcpy(table.slot[i].szName, raw + 2, GROUP_NAME_SIZE);
     }
