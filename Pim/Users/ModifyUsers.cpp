@@ -1,0 +1,123 @@
+// The user name dialog.
+#include "ModifyUsers.h"
+
+#include "PIMUser.h"
+#include "codepage.h"
+#include "dialogs.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+const QString kUnstorableCharacter =
+    QStringLiteral("The user name holds a character that cannot be stored in the user list. Please use other "
+                   "characters.");
+
+// Characters a folder name cannot hold on the handheld's side of the world.
+const QString kForbiddenCharacters = QStringLiteral("/\\*?\"<>|:");
+
+Cp936Text Encoded(const QString &name)
+{
+    return Utf8ToCp936(name.toStdString());
+}
+
+// The longest start of name whose stored form fits Users.dm. The limit is
+// in bytes of code page 936, not in characters.
+QString WithinNameLimit(QString name)
+{
+    while (Encoded(name).bytes.size() > kUserNameMax)
+        name.chop(name.back().isLowSurrogate() ? 2 : 1);
+    return name;
+}
+
+} // namespace
+
+TModifyUser::TModifyUser(QWidget *parent) : QDialog(parent)
+{
+    ModifyLabel = new QLabel(this);
+    ModifyLabel->setObjectName("ModifyLabel");
+    UserEdit = new QLineEdit(this);
+    UserEdit->setObjectName("UserEdit");
+    // A character is at least one byte: a first bound; UserEditChange keeps
+    // the real one.
+    UserEdit->setMaxLength(int(kUserNameMax));
+    ModifyLabel->setBuddy(UserEdit);
+    OK = new QPushButton(this);
+    OK->setObjectName("OK");
+    OK->setDefault(true);
+    Cancel = new QPushButton(this);
+    Cancel->setObjectName("Cancel");
+    connect(UserEdit, &QLineEdit::textChanged, this, &TModifyUser::UserEditChange);
+    connect(OK, &QPushButton::clicked, this, &TModifyUser::OKClick);
+    connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OK);
+    buttons->addWidget(Cancel);
+    auto *form = new QVBoxLayout(this);
+    form->setSpacing(10);
+    form->addWidget(ModifyLabel);
+    form->addWidget(UserEdit);
+    form->addLayout(buttons);
+}
+
+std::string TModifyUser::StoredName() const
+{
+    return Utf8ToCp936(UserEdit->text().toStdString(), kUserNameMax).bytes;
+}
+
+void TModifyUser::showEvent(QShowEvent *event)
+{
+    if (!event->spontaneous())
+        FormShow();
+    QDialog::showEvent(event);
+}
+
+void TModifyUser::FormShow()
+{
+    ModifyLabel->setText(Strings.Text(STR_USER_NAME_LABEL));
+    OK->setText(Strings.Text(STR_OK));
+    Cancel->setText(Strings.Text(STR_CANCEL));
+    Accepted = false;
+    UserEdit->setFocus();
+}
+
+void TModifyUser::UserEditChange()
+{
+    QString text = UserEdit->text();
+    if (text == QLatin1String(" "))
+        text.clear();
+    text = WithinNameLimit(text);
+    // Setting the text calls back here with one that needs nothing more.
+    if (text != UserEdit->text())
+        UserEdit->setText(text);
+    OK->setEnabled(!UserEdit->text().isEmpty());
+}
+
+void TModifyUser::OKClick()
+{
+    Accepted = true;
+    const QString name = UserEdit->text();
+    if (std::any_of(name.begin(), name.end(), [](QChar c) { return kForbiddenCharacters.contains(c); }))
+        Refuse(Strings.Text(STR_NAME_FORBIDDEN_CHARACTER), Strings.Text(STR_NAME_LEADING_DOT));
+    else if (name.startsWith(QLatin1Char('.')))
+        Refuse(Strings.Text(STR_NAME_LEADING_DOT), Strings.Text(STR_NAME_LEADING_DOT));
+    else if (Encoded(name).unrepresentable)
+        Refuse(kUnstorableCharacter, windowTitle());
+    if (Accepted)
+        accept();
+}
+
+void TModifyUser::Refuse(const QString &text, const QString &caption)
+{
+    Accepted = false;
+    ShowMessageBox(this, text, caption, MessageButtons::Ok, MessageIcon::Error);
+    UserEdit->setFocus();
+}

@@ -1,0 +1,562 @@
+// The users dialog and the name dialog, driven as a person would: buttons
+// clicked and names typed, message boxes answered by a script, the files
+// of a fresh data folder read back afterwards.
+#include "Pim/Users/ModifyUsers.h"
+#include "Pim/Users/PIMUser.h"
+#include "UsersTestSupport.h"
+#include "assertion.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+template <class T>
+T *Control(QWidget *form, const char *name)
+{
+    T *control = form->findChild<T *>(name);
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+}
+
+void Click(QWidget *form, const char *button)
+{
+    QTest::mouseClick(Control<QPushButton>(form, button), Qt::LeftButton);
+}
+
+// Types a name into the name dialog (pasted, so that any character goes in).
+void EnterName(TModifyUser *dialog, const QString &name)
+{
+    QLineEdit *edit = Control<QLineEdit>(dialog, "UserEdit");
+    edit->clear();
+    edit->insert(name);
+}
+
+QStringList Names(QWidget *users)
+{
+    QStringList names;
+    QListWidget *list = Control<QListWidget>(users, "UserListBox");
+    for (int i = 0; i < list->count(); ++i)
+        names << list->item(i)->text();
+    return names;
+}
+
+QString SelectedName(QWidget *users)
+{
+    QList<QListWidgetItem *> selected = Control<QListWidget>(users, "UserListBox")->selectedItems();
+    return selected.size() == 1 ? selected.front()->text() : QString();
+}
+
+class UsersTest : public DataFolderTest {
+protected:
+    // The users dialog on screen (not modal), as FormShow leaves it.
+    void ShowUsers(const std::string &preset = {})
+    {
+        users = std::make_unique<TUsers>();
+        users->UserName = preset;
+        users->show();
+    }
+
+    // Clicks New, lets the name dialog take each name in turn (accepted
+    // with OK), then Cancel when cancelLast is set.
+    void AddThroughDialog(const QStringList &names, bool cancelLast = false)
+    {
+        DialogDriver driver;
+        for (const QString &name : names)
+            driver.When<TModifyUser>([name](TModifyUser *dialog) {
+                EnterName(dialog, name);
+                Click(dialog, "OK");
+            });
+        if (cancelLast)
+            driver.When<TModifyUser>([](TModifyUser *dialog) { Click(dialog, "Cancel"); });
+        Click(users.get(), "NewButton");
+    }
+
+    PIMSTRING strings;
+    std::unique_ptr<TUsers> users;
+};
+
+TEST_F(UsersTest, FirstRunAddsTheFirstUserWithItsFolderAndChoosesIt)
+{
+    char name[USER_NAME_SIZE];
+    char folder[USER_PATH_SIZE];
+    std::memset(name, 'x', sizeof name);
+    std::memset(folder, 'y', sizeof folder);
+    DialogDriver driver;
+    driver.When<TUsers>([this](TUsers *dialog) {
+        EXPECT_TRUE(Names(dialog).isEmpty());
+        EXPECT_FALSE(Control<QPushButton>(dialog, "OKButton")->isEnabled());
+        EXPECT_FALSE(Control<QPushButton>(dialog, "DeleteButton")->isEnabled());
+        EXPECT_TRUE(Control<QPushButton>(dialog, "NewButton")->isEnabled());
+        EXPECT_EQ(dialog->windowTitle(), strings.Text(STR_USERS));
+        Click(dialog, "NewButton");
+        EXPECT_EQ(Names(dialog), QStringList{"bob"});
+        EXPECT_EQ(SelectedName(dialog), "bob");
+        EXPECT_TRUE(Control<QPushButton>(dialog, "OKButton")->isEnabled());
+        Click(dialog, "OKButton");
+    });
+    driver.When<TModifyUser>([this](TModifyUser *dialog) {
+        EXPECT_EQ(dialog->windowTitle(), strings.Text(STR_NEW_USER_CAPTION));
+        EXPECT_FALSE(Control<QPushButton>(dialog, "OK")->isEnabled());
+        QTest::keyClicks(Control<QLineEdit>(dialog, "UserEdit"), "bob");
+        Click(dialog, "OK");
+    });
+    EXPECT_TRUE(SelectUser(name, folder));
+
+    EXPECT_EQ(std::string(name, sizeof name), std::string("bob") + std::string(17, '\0'));
+    EXPECT_EQ(std::string(folder, sizeof folder), std::string("bob") + std::string(21, '\0'));
+    EXPECT_EQ(fs::file_size(data / "Users.dm"), 108u);
+    EXPECT_EQ(fs::file_size(data / "Users.dat"), 16u);
+    EXPECT_TRUE(fs::is_directory(data / "bob"));
+    EXPECT_FALSE(fs::exists(data / "Users.ndx"));
+    EXPECT_EQ(Rows(), (std::vector<UserRow>{{"bob", "bob"}}));
+}
+
+TEST_F(UsersTest, NamesAreStoredAsCodePage936AndFoldersNamedInUtf8)
+{
+    ShowUsers();
+    AddThroughDialog({QString::fromUtf8("张三")});
+    EXPECT_EQ(Rows(), (std::vector<UserRow>{{"\xD5\xC5\xC8\xFD", "\xD5\xC5\xC8\xFD"}}));
+    EXPECT_TRUE(fs::is_directory(data / "张三"));
+    EXPECT_EQ(Names(users.get()), QStringList{QString::fromUtf8("张三")});
+}
+
+TEST_F(UsersTest, ListIsShownInNameOrderWithThePresetSelected)
+{
+    for (const char *name : {"carol", "alice", "bob"})
+        AddUser(name);
+    ShowUsers("bob");
+    EXPECT_EQ(Names(users.get()), (QStringList{"alice", "bob", "carol"}));
+    EXPECT_EQ(SelectedName(users.get()), "bob");
+    EXPECT_FALSE(fs::exists(data / "Users.ndx"));
+}
+
+TEST_F(UsersTest, PresetThatIsNotListedSelectsTheFirstUser)
+{
+    for (const char *name : {"carol", "alice"})
+        AddUser(name);
+    for (const std::string &preset : {std::string("zoe"), std::string()}) {
+        ShowUsers(preset);
+        EXPECT_EQ(SelectedName(users.get()), "alice") << preset;
+    }
+}
+
+TEST_F(UsersTest, SelectUserReturnsTheChosenUsersNameAndFolder)
+{
+    AddUser("alice");
+    AddRow("bob", "bob_0");
+    char name[USER_NAME_SIZE] = "alice";
+    char folder[USER_PATH_SIZE] = "alice";
+    DialogDriver driver;
+    driver.When<TUsers>([](TUsers *dialog) {
+        EXPECT_EQ(SelectedName(dialog), "alice");
+        Control<QListWidget>(dialog, "UserListBox")->setCurrentRow(1);
+        Click(dialog, "OKButton");
+    });
+    EXPECT_TRUE(SelectUser(name, folder));
+    EXPECT_STREQ(name, "bob");
+    EXPECT_STREQ(folder, "bob_0");
+}
+
+TEST_F(UsersTest, SelectUserWithoutOkReturnsFalseAndZeroedBuffers)
+{
+    AddUser("alice");
+    char name[USER_NAME_SIZE];
+    char folder[USER_PATH_SIZE];
+    std::memset(name, 'x', sizeof name);
+    std::memset(folder, 'y', sizeof folder);
+    DialogDriver driver;
+    driver.When<TUsers>([](TUsers *dialog) {
+        // Escape and Alt+F4 do not leave the dialog; a close from the
+        // window manager does, with no user chosen.
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTest::keyClick(dialog, Qt::Key_F4, Qt::AltModifier);
+        EXPECT_TRUE(dialog->isVisible());
+        dialog->close();
+    });
+    EXPECT_FALSE(SelectUser(name, folder));
+    EXPECT_EQ(std::string(name, sizeof name), std::string(sizeof name, '\0'));
+    EXPECT_EQ(std::string(folder, sizeof folder), std::string(sizeof folder, '\0'));
+}
+
+TEST_F(UsersTest, ListNeverLosesItsSelection)
+{
+    for (const char *name : {"alice", "bob"})
+        AddUser(name);
+    ShowUsers("bob");
+    QListWidget *list = Control<QListWidget>(users.get(), "UserListBox");
+    list->clearSelection();
+    EXPECT_EQ(SelectedName(users.get()), "bob");
+    QRect second = list->visualItemRect(list->item(1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, second.center());
+    EXPECT_EQ(SelectedName(users.get()), "bob");
+    Click(users.get(), "OKButton");
+    EXPECT_TRUE(users->Chosen);
+    EXPECT_EQ(users->UserName, "bob");
+}
+
+// The name dialog alone: each refused name keeps it open with the box of its rule.
+struct RefusedName {
+    const char *label;
+    const char *name;
+    int text;     // string id of the box's text; 0 for the built-in text
+    int caption;  // string id of its caption; 0 for the dialog's caption
+};
+
+void PrintTo(const RefusedName &rule, std::ostream *out)
+{
+    *out << rule.label;
+}
+
+class NameRuleTest : public DataFolderTest, public ::testing::WithParamInterface<RefusedName> {
+protected:
+    PIMSTRING strings;
+};
+
+TEST_P(NameRuleTest, RefusedNameKeepsTheDialogOpenWithItsMessage)
+{
+    const RefusedName &rule = GetParam();
+    TModifyUser dialog;
+    dialog.setWindowTitle("New User");
+    dialog.show();
+    DialogScript script;
+    EnterName(&dialog, QString::fromUtf8(rule.name));
+    Click(&dialog, "OK");
+    EXPECT_FALSE(dialog.Accepted);
+    EXPECT_TRUE(dialog.isVisible());
+    ASSERT_EQ(script.Shown().size(), 1u);
+    const ShownDialog &box = script.Shown().front();
+    EXPECT_EQ(box.icon, MessageIcon::Error);
+    EXPECT_EQ(box.caption, rule.caption ? strings.Text(rule.caption) : QString("New User"));
+    if (rule.text)
+        EXPECT_EQ(box.text, strings.Text(rule.text));
+    else
+        EXPECT_TRUE(box.text.contains("cannot be stored")) << box.text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, NameRuleTest,
+    ::testing::Values(RefusedName{"Slash", "a/b", STR_NAME_FORBIDDEN_CHARACTER, STR_NAME_LEADING_DOT},
+                      RefusedName{"Backslash", "a\\b", STR_NAME_FORBIDDEN_CHARACTER, STR_NAME_LEADING_DOT},
+                      RefusedName{"Star", "a*", STR_NAME_FORBIDDEN_CHARACTER, STR_NAME_LEADING_DOT},
+                      RefusedName{"Question", "?", STR_NAME_FORBIDDEN_CHARACTER, STR_NAME_LEADING_DOT},
+                      RefusedName{"Quote", "a\"b", STR_NAME_FORBIDDEN_CHARACTER, STR_NAME_LEADING_DOT},
+                      RefusedName{"Less", "<a", STR_NAME_FORBIDDEN_CHARACTER, STR_NAME_LEADING_DOT},
+                      RefusedName{"Greater", "a>", STR_NAME_FORBIDDEN_CHARACTER, STR_NAME_LEADING_DOT},
+                      RefusedName{"Bar", "a|b", STR_NAME_FORBIDDEN_CHARACTER, STR_NAME_LEADING_DOT},
+                      RefusedName{"Colon", "c:", STR_NAME_FORBIDDEN_CHARACTER, STR_NAME_LEADING_DOT},
+                      RefusedName{"LeadingDot", ".bob", STR_NAME_LEADING_DOT, STR_NAME_LEADING_DOT},
+                      RefusedName{"DotDot", "..", STR_NAME_LEADING_DOT, STR_NAME_LEADING_DOT},
+                      RefusedName{"DotAndColon", ".a:b", STR_NAME_FORBIDDEN_CHARACTER, STR_NAME_LEADING_DOT},
+                      RefusedName{"Umlaut", "b\xC3\xB6rk", 0, 0},  // none of these three is in code page 936
+                      RefusedName{"Thai", "\xE0\xB8\x81", 0, 0},
+                      RefusedName{"Emoji", "\xF0\x9F\x98\x80", 0, 0}),  // outside the BMP
+    [](const ::testing::TestParamInfo<RefusedName> &info) { return std::string(info.param.label); });
+
+TEST_F(DataFolderTest, NameDialogAcceptsAPlainName)
+{
+    TModifyUser dialog;
+    dialog.show();
+    DialogScript script;
+    EnterName(&dialog, "b.o b");
+    Click(&dialog, "OK");
+    EXPECT_TRUE(dialog.Accepted);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(script.Shown().empty());
+    EXPECT_EQ(dialog.StoredName(), "b.o b");
+}
+
+TEST_F(DataFolderTest, LoneBlankIsClearedAndOkFollowsTheText)
+{
+    TModifyUser dialog;
+    dialog.show();
+    QLineEdit *edit = Control<QLineEdit>(&dialog, "UserEdit");
+    QPushButton *ok = Control<QPushButton>(&dialog, "OK");
+    QTest::keyClick(edit, Qt::Key_Space);
+    EXPECT_EQ(edit->text(), "");
+    EXPECT_FALSE(ok->isEnabled());
+    QTest::keyClicks(edit, "a b");
+    EXPECT_EQ(edit->text(), "a b");
+    EXPECT_TRUE(ok->isEnabled());
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit->text(), "a");
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_FALSE(ok->isEnabled());
+}
+
+// The name field holds at most 19 bytes of code page 936, cut between characters.
+TEST_F(DataFolderTest, NameIsLimitedTo19BytesOfCodePage936)
+{
+    struct Case {
+        const char *typed;
+        const char *kept;
+    } cases[] = {
+        {"abcdefghijklmnopqrs", "abcdefghijklmnopqrs"},
+        {"abcdefghijklmnopqrst", "abcdefghijklmnopqrs"},
+        {"一二三四五六七八九十", "一二三四五六七八九"},
+        {"a一二三四五六七八九十", "a一二三四五六七八九"},
+        {"ab一二三四五六七八九", "ab一二三四五六七八"},
+    };
+    TModifyUser dialog;
+    dialog.show();
+    for (const Case &c : cases) {
+        EnterName(&dialog, QString::fromUtf8(c.typed));
+        EXPECT_EQ(Control<QLineEdit>(&dialog, "UserEdit")->text(), QString::fromUtf8(c.kept)) << c.typed;
+        EXPECT_LE(dialog.StoredName().size(), kUserNameMax);
+    }
+}
+
+TEST_F(UsersTest, ListedNameIsRefusedAndAskedAgain)
+{
+    AddUser("alice");
+    ShowUsers();
+    DialogScript script;
+    AddThroughDialog({"alice"}, true);
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown()[0].text, strings.Text(STR_NAME_IN_USE));
+    EXPECT_EQ(script.Shown()[0].caption, strings.Text(STR_NAME_IN_USE_CAPTION));
+    EXPECT_EQ(script.Shown()[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(Rows(), (std::vector<UserRow>{{"alice", "alice"}}));
+}
+
+TEST_F(UsersTest, NamesEqualInTheirFirst16BytesCountAsTheSame)
+{
+    AddUser("abcdefghijklmnop1");
+    ShowUsers();
+    DialogScript script;
+    AddThroughDialog({"abcdefghijklmnop2", "abcdefghijklmno2"});
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown()[0].text, strings.Text(STR_NAME_IN_USE));
+    EXPECT_EQ(Rows(), (std::vector<UserRow>{{"abcdefghijklmnop1", "abcdefghijklmnop1"},
+                                            {"abcdefghijklmno2", "abcdefghijklmno2"}}));
+    EXPECT_EQ(SelectedName(users.get()), "abcdefghijklmno2");
+}
+
+TEST_F(UsersTest, NameOfAnExistingFolderIsRefusedUntilAFreeOneIsGiven)
+{
+    fs::create_directory(data / "carol");
+    WriteFile(data / "carol" / "keep", "mine");
+    ShowUsers();
+    DialogScript script;
+    AddThroughDialog({"carol", "dave"});
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown()[0].caption, strings.Text(STR_NAME_IN_USE_CAPTION));
+    EXPECT_EQ(Rows(), (std::vector<UserRow>{{"dave", "dave"}}));
+    EXPECT_EQ(ReadFile(data / "carol" / "keep"), "mine");
+    EXPECT_EQ(Names(users.get()), QStringList{"dave"});
+}
+
+TEST_F(UsersTest, CancelAddsNothing)
+{
+    ShowUsers();
+    AddThroughDialog({}, true);
+    EXPECT_TRUE(Rows().empty());
+    std::vector<std::string> entries;
+    for (const fs::directory_entry &entry : fs::directory_iterator(data))
+        entries.push_back(entry.path().filename().string());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"Users.dat", "Users.dm"})) << "only the empty list";
+}
+
+TEST_F(UsersTest, FileOfTheSameNameMakesTheFolderNumbered)
+{
+    AddUser("alice");
+    const std::string list = ReadFile(UsersDM());
+    ShowUsers();
+    AddThroughDialog({"Users.dm"});
+    EXPECT_TRUE(fs::is_directory(data / "Users.dm_0"));
+    EXPECT_TRUE(fs::is_regular_file(UsersDM()));
+    EXPECT_EQ(Rows(), (std::vector<UserRow>{{"alice", "alice"}, {"Users.dm", "Users.dm_0"}}));
+}
+
+TEST_F(UsersTest, NoFreeFolderNameAddsNothingAndSaysSo)
+{
+    WriteFile(data / "bob", "a file, not a folder");
+    for (int n = 0; n <= 999; ++n)
+        fs::create_directory(data / ("bob_" + std::to_string(n)));
+    ShowUsers();
+    DialogScript script;
+    AddThroughDialog({"bob"});
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_TRUE(script.Shown()[0].text.contains("No folder could be made for the user \"bob\""))
+        << script.Shown()[0].text.toStdString();
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_TRUE(Names(users.get()).isEmpty());
+}
+
+TEST_F(UsersTest, LastFreeNumberedFolderIsUsedWithinTheFolderField)
+{
+    const std::string name = "abcdefghijklmnopqrs";  // 19 bytes, the longest name
+    fs::create_directory(data / name);
+    WriteFile(data / name / "keep", "");
+    for (int n = 0; n < 999; ++n)
+        fs::create_directory(data / (name + "_" + std::to_string(n)));
+    fs::remove(data / name / "keep");
+    fs::remove(data / name);
+    WriteFile(data / name, "");
+    ShowUsers();
+    AddThroughDialog({QString::fromStdString(name)});
+    EXPECT_EQ(Rows(), (std::vector<UserRow>{{name, name + "_999"}}));
+}
+
+TEST_F(UsersTest, ListIsClosedWhileTheNameIsTypedSoAnotherProgramMayAddUsers)
+{
+    ShowUsers();
+    DialogDriver driver;
+    driver.When<TModifyUser>([this](TModifyUser *dialog) {
+        EXPECT_FALSE(fs::exists(data / "Users.ndx"));
+        AddUser("zed");  // the sync program, meanwhile
+        EnterName(dialog, "bob");
+        Click(dialog, "OK");
+    });
+    Click(users.get(), "NewButton");
+    EXPECT_EQ(Rows(), (std::vector<UserRow>{{"zed", "zed"}, {"bob", "bob"}}));
+    EXPECT_EQ(Names(users.get()), (QStringList{"bob", "zed"}));
+}
+
+TEST_F(UsersTest, DeletingTheLastUserEmptiesTheListAndLeavesOnlyNew)
+{
+    AddUser("bob");
+    fs::create_directories(data / "bob" / "Note");
+    WriteFile(data / "bob" / "Note" / "Note.dm", "x");
+    ShowUsers("bob");
+    DialogScript script;
+    script.Answer(MessageAnswer::Yes);
+    Click(users.get(), "DeleteButton");
+    ASSERT_EQ(script.Shown().size(), 1u);
+    const ShownDialog &box = script.Shown()[0];
+    EXPECT_EQ(box.text, strings.Text(STR_DELETE_USER_QUESTION));
+    EXPECT_EQ(box.caption, strings.Text(STR_DELETE_USER_CAPTION));
+    EXPECT_EQ(box.buttons, MessageButtons::YesNo);
+    EXPECT_EQ(box.icon, MessageIcon::Question);
+    EXPECT_EQ(box.defaultButton, 1) << "No is the default";
+    EXPECT_FALSE(fs::exists(data / "bob"));
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_TRUE(Names(users.get()).isEmpty());
+    EXPECT_FALSE(Control<QPushButton>(users.get(), "DeleteButton")->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>(users.get(), "OKButton")->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>(users.get(), "NewButton")->isEnabled());
+    EXPECT_FALSE(fs::exists(data / "Users.ndx"));
+}
+
+TEST_F(UsersTest, DeleteAnsweredNoKeepsEverything)
+{
+    AddUser("bob");
+    ShowUsers("bob");
+    DialogScript script;
+    script.Answer(MessageAnswer::No);
+    Click(users.get(), "DeleteButton");
+    EXPECT_EQ(ReadFile(data / "bob" / "Note.dm"), "data");
+    EXPECT_EQ(Rows(), (std::vector<UserRow>{{"bob", "bob"}}));
+    EXPECT_EQ(Names(users.get()), QStringList{"bob"});
+}
+
+TEST_F(UsersTest, AfterADeleteTheNextUserOrTheNewLastIsSelected)
+{
+    for (const char *name : {"alice", "bob", "carol"})
+        AddUser(name);
+    ShowUsers("bob");
+    DialogScript script;
+    script.Answer(MessageAnswer::Yes);
+    script.Answer(MessageAnswer::Yes);
+    Click(users.get(), "DeleteButton");
+    EXPECT_EQ(Names(users.get()), (QStringList{"alice", "carol"}));
+    EXPECT_EQ(SelectedName(users.get()), "carol");
+    Click(users.get(), "DeleteButton");
+    EXPECT_EQ(Names(users.get()), QStringList{"alice"});
+    EXPECT_EQ(SelectedName(users.get()), "alice");
+    EXPECT_TRUE(fs::exists(data / "alice" / "Note.dm"));
+    EXPECT_FALSE(fs::exists(data / "bob"));
+    EXPECT_FALSE(fs::exists(data / "carol"));
+    EXPECT_EQ(Rows(), (std::vector<UserRow>{{"alice", "alice"}}));
+}
+
+TEST_F(UsersTest, ListChangedByAnotherProgramIsShownAgainBeforeAnythingIsDeleted)
+{
+    for (const char *name : {"bob", "carol"})
+        AddUser(name);
+    ShowUsers("carol");
+    AddUser("aaron");  // the sync program: carol's row is no longer second
+    DialogScript script;
+    script.Answer(MessageAnswer::Yes);
+    Click(users.get(), "DeleteButton");
+    EXPECT_TRUE(fs::exists(data / "bob" / "Note.dm"));
+    EXPECT_TRUE(fs::exists(data / "carol" / "Note.dm"));
+    EXPECT_EQ(Rows().size(), 3u);
+    EXPECT_EQ(Names(users.get()), (QStringList{"aaron", "bob", "carol"}));
+    EXPECT_EQ(SelectedName(users.get()), "carol");
+
+    script.Answer(MessageAnswer::Yes);
+    Click(users.get(), "DeleteButton");
+    EXPECT_FALSE(fs::exists(data / "carol"));
+    EXPECT_EQ(Rows(), (std::vector<UserRow>{{"bob", "bob"}, {"aaron", "aaron"}}));
+}
+
+TEST_F(UsersTest, OkOnAListChangedByAnotherProgramChoosesNoOneElse)
+{
+    for (const char *name : {"bob", "carol"})
+        AddUser(name);
+    ShowUsers("bob");
+    AddUser("aaron");
+    Click(users.get(), "OKButton");
+    EXPECT_FALSE(users->Chosen);
+    EXPECT_TRUE(users->isVisible());
+    EXPECT_EQ(SelectedName(users.get()), "bob");
+    Click(users.get(), "OKButton");
+    EXPECT_TRUE(users->Chosen);
+    EXPECT_EQ(users->UserName, "bob");
+    EXPECT_EQ(users->UserFolder, "bob");
+}
+
+// Folders from the file are outside input: a bad one is never used as a path.
+TEST_F(UsersTest, InvalidStoredFolderIsRefusedAndNeverUsedAsAPath)
+{
+    fs::create_directory(top / "outside");
+    WriteFile(top / "outside" / "keep", "not the user's");
+    const std::string bad[] = {"../outside", "", ".", "..", "a/../..", "\x81"};
+    for (const std::string &path : bad) {
+        SCOPED_TRACE(path);
+        AddRow("eve", path);
+        ShowUsers("eve");
+        DialogScript script;
+        Click(users.get(), "OKButton");
+        EXPECT_FALSE(users->Chosen);
+        EXPECT_TRUE(users->isVisible());
+        ASSERT_EQ(script.Shown().size(), 1u);
+        EXPECT_EQ(script.Shown()[0].icon, MessageIcon::Error);
+
+        script.Answer(MessageAnswer::Yes);
+        Click(users.get(), "DeleteButton");
+        ASSERT_EQ(script.Shown().size(), 3u);
+        EXPECT_TRUE(script.Shown()[2].text.contains("no folder was deleted")) << script.Shown()[2].text.toStdString();
+        EXPECT_TRUE(Rows().empty());
+        EXPECT_EQ(ReadFile(top / "outside" / "keep"), "not the user's");
+        EXPECT_TRUE(fs::exists(UsersDM()));
+    }
+}
+
+TEST_F(UsersTest, DamagedListIsReportedAndLeftAsItWas)
+{
+    static std::vector<std::string> reports;
+    reports.clear();
+    SetAssertionReporter([](const std::string &message) { reports.push_back(message); });
+    const std::string damaged(108, '\x5A');
+    WriteFile(UsersDM(), damaged);
+    WriteFile(data / "Users.dat", "ZKMC");
+    ShowUsers();
+    SetAssertionReporter(nullptr);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].rfind("Assertion failed: lDMFunRet >= 0, file PIMUser.cpp, line ", 0), 0u) << reports[0];
+    EXPECT_TRUE(Names(users.get()).isEmpty());
+    EXPECT_FALSE(Control<QPushButton>(users.get(), "OKButton")->isEnabled());
+    EXPECT_EQ(ReadFile(UsersDM()), damaged);
+    EXPECT_FALSE(fs::exists(data / "Users.ndx"));
+}
+
+} // namespace
