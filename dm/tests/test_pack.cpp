@@ -272,6 +272,24 @@ TEST_F(PackTest, IndexFileBuiltBeforeThePackLoadsAfterIt)
     EXPECT_EQ(ReadValue(h, 0), RecordValue(0, 7994));
 }
 
+TEST_F(PackTest, PackWithTheIndexLoadedLeavesTheIndexFileAlone)
+{
+    WriteFixture(dmPath, {{1, 4, 20010}, {0, 4, 30010}, {2, 4, 10}});
+    const std::string ndxPath = dir.file("pack.ndx");
+    ASSERT_EQ(DMCreateNDX(dmPath.c_str(), ndxPath.c_str(), 0), 0);
+    const Bytes ndxBefore = ReadFileBytes(ndxPath);
+    h = DMDBOpenWithNDX(dmPath.c_str(), ndxPath.c_str());
+    ASSERT_NE(h, nullptr) << DMGetLastError();
+    ASSERT_EQ(DMPack(h), 0);
+    EXPECT_EQ(DMSeekWithNDX(h, 2, DMSEEK_SET), 2);
+    EXPECT_EQ(ReadValue(h, 2), RecordValue(2, 4));
+    Close();
+    ExpectSound();
+    EXPECT_EQ(ReadFileBytes(ndxPath), ndxBefore);
+    h = DMDBOpenWithNDX(dmPath.c_str(), ndxPath.c_str());
+    EXPECT_NE(h, nullptr) << DMGetLastError();
+}
+
 // --- progress callback ------------------------------------------------------
 
 std::vector<std::pair<long, long>> gCalls;
