@@ -1,0 +1,52 @@
+// A reporter that passes every run on to the usual display and keeps the
+// times of runs named "<operation>/<store>" with the size as argument, to
+// print at the end one row per operation and size: both stores' times, their
+// ratio, their peak memory (counter "peak_KiB") and how the time per record
+// grows from the smallest size.
+#ifndef BENCH_RATIO_TABLE_H
+#define BENCH_RATIO_TABLE_H
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+class RatioTable : public benchmark::BenchmarkReporter {
+public:
+    // The ratio is first store / second store.
+    RatioTable(benchmark::BenchmarkReporter *display, std::string first, std::string second);
+
+    bool ReportContext(const Context &context) override;
+    void ReportRuns(const std::vector<Run> &runs) override;
+    void Finalize() override;
+
+    void Print(std::ostream &out) const;
+    // Some run stopped with an error.
+    bool Failed() const;
+
+private:
+    struct Measured {
+        double milliseconds = 0;
+        double peakKiB = -1;
+        int runs = 0;
+        std::string error;
+    };
+    struct Row {
+        Measured side[2];
+    };
+    using Key = std::pair<std::string, long>; // operation, size
+
+    // The measurement of a store at the smallest size it has for an
+    // operation, and that size.
+    const Measured *Smallest(const std::string &operation, int side, long *size) const;
+
+    benchmark::BenchmarkReporter *m_display;
+    std::string m_names[2];
+    std::vector<std::string> m_operations; // in the order first run
+    std::map<Key, Row> m_rows;
+};
+
+#endif
