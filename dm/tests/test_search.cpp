@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -76,8 +77,15 @@ protected:
         return DMRead(h, 2, &id, &dwLength) >= 0 ? id : 0;
     }
 
-    // Makes record n current and checks afterwards that it still is, with
-    // the master positioned on it.
+    uint32_t IdOf(long n) const
+    {
+        uint32_t id = 0;
+        std::memcpy(&id, records[size_t(n)][2]->data(), sizeof id);
+        return id;
+    }
+
+    // Makes record n current; ExpectCurrentUnchanged checks later that it
+    // still is, with the master positioned on its entry.
     void MakeCurrent(long n)
     {
         ASSERT_EQ(DMSeek(h, n, DMSEEK_SET), n);
@@ -86,19 +94,8 @@ protected:
 
     void ExpectCurrentUnchanged()
     {
-        EXPECT_EQ(CurrentId(), GetValueId(current));
-        uint32_t id = 0;
-        DWORD dwLength = sizeof id;
-        ASSERT_GE(DMSeekWithNDX(h, 0, DMSEEK_CUR), 0) << "the master keeps its position";
-        ASSERT_GE(DMRead(h, 2, &id, &dwLength), 0);
-        EXPECT_EQ(id, GetValueId(current));
-    }
-
-    uint32_t GetValueId(long n) const
-    {
-        uint32_t id = 0;
-        std::memcpy(&id, records[size_t(n)][2]->data(), 4);
-        return id;
+        EXPECT_EQ(CurrentId(), IdOf(current));
+        EXPECT_EQ(DMSeekWithNDX(h, 0, DMSEEK_CUR), current) << "the master keeps its position";
     }
 
     TempDir dir;
@@ -145,8 +142,10 @@ TEST_P(SearchTableTest, FindsCountsAndRanksTheRunWithoutMoving)
     EXPECT_EQ(DMGetLastError(), count ? 0 : DMERR_NOT_FOUND);
     for (long i = 0; i < count; ++i)
         EXPECT_EQ(DMSearchNthOfRecord(h, c.run[size_t(i)], key.data(), c.keyLength), i);
-    if (count == 0) {
-        EXPECT_EQ(DMSearchNthOfRecord(h, 8, key.data(), c.keyLength), DMERR_NOT_FOUND);
+    for (long n = 0; n < long(records.size()); ++n) {
+        if (std::find(c.run.begin(), c.run.end(), n) == c.run.end()) {
+            EXPECT_EQ(DMSearchNthOfRecord(h, n, key.data(), c.keyLength), DMERR_NOT_FOUND) << "record " << n;
+        }
     }
     ExpectCurrentUnchanged();
 }
@@ -158,7 +157,7 @@ TEST_P(SearchTableTest, SeekWithKeyMakesEachMatchCurrentFromEitherEnd)
     for (long i = 0; i < count; ++i) {
         ASSERT_EQ(DMSeekWithKey(h, i, DMSEEK_SET, key.data(), c.keyLength), c.run[size_t(i)]);
         EXPECT_EQ(DMGetLastError(), 0);
-        EXPECT_EQ(CurrentId(), GetValueId(c.run[size_t(i)]));
+        EXPECT_EQ(CurrentId(), IdOf(c.run[size_t(i)]));
         // Every index is positioned on the match, the master and the others.
         EXPECT_EQ(DMSeekWithNDX(h, 0, DMSEEK_CUR), c.run[size_t(i)]);
         const WORD other = c.master == BY_ID ? BY_NAME : BY_ID;
@@ -195,7 +194,7 @@ TEST_P(SearchTableTest, SeekFirstThenNextVisitsTheRunInMasterOrder)
     EXPECT_EQ(n, DMERR_NOT_FOUND);
     EXPECT_EQ(DMGetLastError(), DMERR_NOT_FOUND);
     EXPECT_EQ(visited, c.run);
-    EXPECT_EQ(CurrentId(), GetValueId(c.run.back())) << "the last match stays current";
+    EXPECT_EQ(CurrentId(), IdOf(c.run.back())) << "the last match stays current";
 
     EXPECT_EQ(DMSeekLastKey(h, key.data(), c.keyLength), c.run.back());
     EXPECT_EQ(DMSeekNextKey(h, key.data(), c.keyLength), DMERR_NOT_FOUND);
@@ -353,7 +352,7 @@ TEST_F(SearchTest, DatabaseOpenedWithoutIndexHasNoSearch)
     EXPECT_EQ(DMGetLastError(), DMERR_NO_NDX);
     EXPECT_EQ(DMSearchCount(h, smith.data(), 6), 0);
     EXPECT_EQ(DMGetLastError(), DMERR_BAD_PARAM);
-    EXPECT_EQ(CurrentId(), GetValueId(1));
+    EXPECT_EQ(CurrentId(), IdOf(1));
 }
 
 TEST_F(SearchTest, EmptyIndexFindsNothing)
