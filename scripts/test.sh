@@ -33,6 +33,7 @@ echo "== fuzzing the DM engine"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZELKOR_FUZZ=ON -DZELKOR_SANITIZE=address,undefined >/dev/null
 cmake --build build-fuzz --target dm_fuzz
+mkdir -p dm/fuzz/regressions
 corpus=$(mktemp -d)
 cp dm/fuzz/corpus/* "$corpus"/
 # A finding is kept beside the corpus as a regression input and fails the run.
