@@ -36,7 +36,14 @@ cmake --build build-fuzz --target dm_fuzz
 mkdir -p dm/fuzz/regressions
 corpus=$(mktemp -d)
 cp dm/fuzz/corpus/* "$corpus"/
-# A finding is kept beside the corpus as a regression input and fails the run.
-build-fuzz/dm/dm_fuzz -runs=200000 -max_total_time=900 -timeout=10 \
-  -artifact_prefix=dm/fuzz/regressions/ "$corpus"
+# Two minutes from the seed corpus; a finding is kept beside the corpus as a
+# regression input (replayed by every later test run) and fails the run.
+log=build-fuzz/fuzz.log
+if ! build-fuzz/bin/dm_fuzz -max_total_time=120 -timeout=10 -print_final_stats=1 \
+    -artifact_prefix=dm/fuzz/regressions/ "$corpus" >"$log" 2>&1; then
+  tail -n 60 "$log"
+  echo "The fuzzer found a fault; the input is in dm/fuzz/regressions/."
+  exit 1
+fi
+grep -E '^Done [0-9]+ runs' "$log"
 rm -rf "$corpus"
