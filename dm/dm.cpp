@@ -1116,6 +1116,9 @@ static long dm_ReplaceRecord(DMCS *pDMCS, const WORD *pwLengths, BYTE *pbData, D
         WORD wFields = dm_Fields(pDMCS);
         DWORD adwOffsets[DM_MAX_FIELD];
         dm_Layout(pwLengths, adwOffsets, wFields);
+        // Room for every new key first, so that no re-sort fails half way.
+        if (pDMCS->wNDXCount)
+            lResult = dm_NDXReserveKeys(pDMCS);
         // A whole image re-sorts the indexes before its block is written.
         for (WORD i = 0; wField == DM_NO_FIELD && pDMCS->wNDXCount && i < wFields && lResult >= 0; ++i)
             if (pwLengths[i] != pDMCS->wLengthA[i] ||

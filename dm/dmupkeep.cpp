@@ -77,11 +77,7 @@ long dm_NDXInsertRecord(DMCS *pDMCS, WORD wNth, WORD wTotalRecords, const WORD *
     return 0;
 }
 
-// Every key buffer of every index gets room for one more key. A record
-// write that changes several key fields re-sorts once per field; the first
-// re-sort reserves for all of them, so none after it can run out of memory
-// and a failure never leaves some fields re-sorted and others not.
-static long ReserveEveryKey(DMCS *pDMCS)
+long dm_NDXReserveKeys(DMCS *pDMCS)
 {
     for (WORD i = 0; i < pDMCS->wNDXCount; ++i) {
         DMIndex *pIndex = pDMCS->DMIndexA[i];
@@ -92,9 +88,22 @@ static long ReserveEveryKey(DMCS *pDMCS)
     return 0;
 }
 
+// Room for the new key in every index keyed on the field, before any index
+// changes.
+static long ReserveField(DMCS *pDMCS, WORD wField, WORD wLength)
+{
+    for (WORD i = 0; i < pDMCS->wNDXCount; ++i) {
+        DMIndex *pIndex = pDMCS->DMIndexA[i];
+        int k = KeyOf(pIndex, wField);
+        if (k >= 0 && !dm_NDXReserveKey(pIndex, k, dm_NDXKeySize(pIndex, k) + KeyLength(wLength)))
+            return DMERR_NO_MEMORY;
+    }
+    return 0;
+}
+
 long dm_NDXUpdateField(DMCS *pDMCS, WORD wField, WORD wLength, const void *pData)
 {
-    long lResult = ReserveEveryKey(pDMCS);
+    long lResult = ReserveField(pDMCS, wField, wLength);
     if (lResult < 0)
         return lResult;
     const DWORD dwOthers = DWORD(pDMCS->dhDB.wNumberOfRecords) - 1;
