@@ -1,6 +1,7 @@
 #include "Langora.h"
 #include "codepage.h"
 #include "suitelibrary.h"
+#include "texts.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -75,6 +76,19 @@ TEST_F(GetStringTest, EveryUsedIdHasATextInBothLanguagesThatFits)
             EXPECT_LT(result.text.size(), std::size_t(kLangoraBufferSize)) << "id " << id;
             EXPECT_EQ(result.returned, int(result.text.size())) << "id " << id;
             EXPECT_TRUE(Cp936ToUtf8(result.text)) << "id " << id << " is not code page 936";
+        }
+    }
+}
+
+TEST_F(GetStringTest, EveryTextComesBackAsWrittenWithNoCharacterLost)
+{
+    for (bool chinese : {false, true}) {
+        if (chinese)
+            UseChinese();
+        for (const LanguageText &text : LanguageTexts()) {
+            const char *utf8 = chinese ? text.chinese : text.english;
+            EXPECT_FALSE(Utf8ToCp936(utf8).unrepresentable) << "id " << text.id;
+            EXPECT_EQ(Utf8(text.id), utf8) << "id " << text.id;
         }
     }
 }
