@@ -3,7 +3,6 @@
 
 #include "sessionbus.h"
 
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 
 namespace {
@@ -11,7 +10,7 @@ namespace {
 const char kInterface[] = "org.zelkor.Window";
 const char kMethod[] = "Raise";
 
-// Bus names and object paths allow only [A-Za-z0-9_]: escape everything else.
+// Letters and digits suit both bus names and object paths: escape the rest.
 QString Escaped(const QString &title)
 {
     QString escaped;
