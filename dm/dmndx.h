@@ -162,7 +162,7 @@ struct DMStorageOrder {
 BYTE *dm_AllocCache(DWORD *pdwCacheSize);
 // Reads the key bytes of every record in one pass over the .dat in storage
 // order, through the cache when one is given (pbCache NULL or dwCacheSize 0:
-// piece by piece). Fills each record's entry (record number, key lengths and
+// slice by slice). Fills each record's entry (record number, key lengths and
 // offsets) in the slot the position map gives for it, appends the key bytes
 // to the key buffers (which must have room for the longest keys:
 // dm_NDXAllocForScan) and trims the buffers afterwards. 0, or DMERR_BAD_FILE

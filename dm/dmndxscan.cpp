@@ -45,22 +45,22 @@ bool dm_NDXAllocForScan(const DMCS *pDMCS, DMIndex *pIndex, DWORD dwRecords)
 
 namespace {
 
-// Small pieces of the .dat at ascending offsets: from the cache, refilled
-// from the piece asked for when it does not hold it, or read one by one.
-struct PieceReader {
+// Small slices of the .dat at ascending offsets: from the cache, refilled
+// from the slice asked for when it does not hold it, or read one by one.
+struct SliceReader {
     int fd;
     BYTE *pbCache;
     DWORD dwCacheSize;
     int64_t llCacheStart;
     DWORD dwCacheValid;
-    BYTE bPiece[sizeofDMRBH + 2 * DM_MAX_FIELD];
+    BYTE bSlice[sizeofDMRBH + 2 * DM_MAX_FIELD];
 
-    // The dwSize bytes at llOffset (at most sizeof bPiece), or NULL when the
+    // The dwSize bytes at llOffset (at most sizeof bSlice), or NULL when the
     // file does not hold them.
     const BYTE *Get(int64_t llOffset, DWORD dwSize)
     {
         if (!pbCache || dwCacheSize == 0)
-            return dm_ReadAt(fd, bPiece, dwSize, llOffset) ? bPiece : nullptr;
+            return dm_ReadAt(fd, bSlice, dwSize, llOffset) ? bSlice : nullptr;
         if (llOffset < llCacheStart || llOffset + dwSize > llCacheStart + dwCacheValid) {
             llCacheStart = llOffset;
             dwCacheValid = Fill(llOffset);
@@ -94,7 +94,7 @@ long dm_ScanKeys(const DMCS *pDMCS, DMIndex *pIndex, const DMStorageOrder *pOrde
     const WORD wFields = pDMCS->dhDB.wNumberOfFields;
     const DWORD dwRecords = pDMCS->dhDB.wNumberOfRecords;
     const DWORD dwTable = sizeofDMRBH + 2u * wFields;
-    PieceReader reader{pDMCS->fdDAT, pbCache, dwCacheSize, 0, 0, {}};
+    SliceReader reader{pDMCS->fdDAT, pbCache, dwCacheSize, 0, 0, {}};
     int64_t llBlock = 0;
 
     for (DWORD i = 0; i < dwRecords; ++i) {
