@@ -313,4 +313,32 @@ TEST_F(BlockTest, WholeImageThatGrowsMovesTheBlock)
     EXPECT_EQ(Field(0, 1), "j");
 }
 
+// Pad bytes carry no meaning, so whatever a caller leaves in them, the same
+// operations write the same files.
+TEST_F(BlockTest, PadBytesAreWrittenAsZero)
+{
+    FixedClock clock(2024, 6, 1, 12, 0, 0);
+    std::vector<std::vector<uint8_t>> files;
+    for (uint8_t pad : {0x00, 0xA5}) {
+        std::string other = dir.file("pad" + std::to_string(pad) + ".dm");
+        ASSERT_EQ(DMDBCreate(other.c_str(), kFields, 2), 0);
+        DMCS *h = DMDBOpen(other.c_str());
+        ASSERT_NE(h, nullptr);
+        std::vector<uint8_t> image = {3, 0, 1, 0, 'a', 'b', 'c', pad, 'z', pad};
+        ASSERT_EQ(DMAppend(h), 0);
+        ASSERT_EQ(DMWrite(h, DM_NO_FIELD, image.data(), DWORD(image.size())), 0);
+        ASSERT_EQ(DMFlush(h), 1);
+        ASSERT_EQ(DMSeek(h, 0, DMSEEK_SET), 0);
+        image[0] = 5;
+        image.insert(image.begin() + 7, {'d', 'e'});
+        ASSERT_EQ(DMWrite(h, DM_NO_FIELD, image.data(), DWORD(image.size())), 0);
+        ASSERT_EQ(DMDBClose(h), 0);
+        std::vector<uint8_t> bytes = ReadFileBytes(other);
+        std::vector<uint8_t> dat = ReadFileBytes(DatPathOf(other));
+        bytes.insert(bytes.end(), dat.begin(), dat.end());
+        files.push_back(bytes);
+    }
+    EXPECT_EQ(files[0], files[1]);
+}
+
 } // namespace
