@@ -22,6 +22,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -101,8 +102,16 @@ void Measure(benchmark::State &state, const Operation &op, StoreKind kind, Store
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    // Most operations change their files and start each iteration from a
+    // fresh copy, which takes longer than many of them: a tenth of a second
+    // of measured time per run is plenty. Flags given later win.
+    std::vector<char *> args(argv, argv + argc);
+    char minTime[] = "--benchmark_min_time=0.1";
+    args.insert(args.begin() + 1, minTime);
+    args.push_back(nullptr);
+    int count = argc + 1;
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
     StoreWorkspace workspace;
     const std::pair<StoreKind, const char *> stores[] = {{StoreKind::DM, "DM"}, {StoreKind::SQLite, "SQLite"}};

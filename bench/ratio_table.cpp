@@ -31,10 +31,11 @@ void RatioTable::ReportRuns(const std::vector<Run> &runs)
             m.error = run.error_message;
             continue;
         }
-        // Processor time: on a shared machine wall time also counts the waits
-        // for a processor. Repetitions are averaged.
+        // Processor time, since on a shared machine wall time also counts the
+        // waits for a processor; of repetitions the fastest, as the one least
+        // disturbed by the rest of the machine.
         double milliseconds = run.GetAdjustedCPUTime() * 1e3 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        m.milliseconds = (m.milliseconds * m.runs + milliseconds) / (m.runs + 1);
+        m.milliseconds = m.runs ? std::min(m.milliseconds, milliseconds) : milliseconds;
         ++m.runs;
         auto peak = run.counters.find("peak_KiB");
         if (peak != run.counters.end())
@@ -80,7 +81,7 @@ void RatioTable::Print(std::ostream &out) const
     if (m_rows.empty())
         return;
     const std::string &a = m_names[0], &b = m_names[1];
-    out << "\nProcessor time of one whole operation, " << a << " against " << b << " (ratio " << a << " / " << b
+    out << "\nProcessor time of one whole operation (the fastest repetition), " << a << " against " << b << " (ratio " << a << " / " << b
         << ", below 1 means " << a << " is faster).\n"
         << "Peak: resident memory the operation adds at its peak, KiB.\n"
         << "Growth: time per record against the smallest size;\n"
