@@ -77,33 +77,30 @@ long dm_NDXInsertRecord(DMCS *pDMCS, WORD wNth, WORD wTotalRecords, const WORD *
     return 0;
 }
 
-long dm_NDXReserveKeys(DMCS *pDMCS)
+// Room for a new key of wLength bytes in every loaded index keyed on the
+// field (on any field for DM_NO_FIELD), before any index changes.
+static long ReserveKeys(DMCS *pDMCS, WORD wField, WORD wLength)
 {
     for (WORD i = 0; i < pDMCS->wNDXCount; ++i) {
         DMIndex *pIndex = pDMCS->DMIndexA[i];
-        for (int k = 0; k < pIndex->wFields; ++k)
-            if (!dm_NDXReserveKey(pIndex, k, dm_NDXKeySize(pIndex, k) + DEFAULT_KEY_LENGTH))
+        for (int k = 0; k < pIndex->wFields; ++k) {
+            if (wField != DM_NO_FIELD && dm_NDXFieldNo(pIndex, k) != wField)
+                continue;
+            if (!dm_NDXReserveKey(pIndex, k, dm_NDXKeySize(pIndex, k) + KeyLength(wLength)))
                 return DMERR_NO_MEMORY;
+        }
     }
     return 0;
 }
 
-// Room for the new key in every index keyed on the field, before any index
-// changes.
-static long ReserveField(DMCS *pDMCS, WORD wField, WORD wLength)
+long dm_NDXReserveKeys(DMCS *pDMCS)
 {
-    for (WORD i = 0; i < pDMCS->wNDXCount; ++i) {
-        DMIndex *pIndex = pDMCS->DMIndexA[i];
-        int k = KeyOf(pIndex, wField);
-        if (k >= 0 && !dm_NDXReserveKey(pIndex, k, dm_NDXKeySize(pIndex, k) + KeyLength(wLength)))
-            return DMERR_NO_MEMORY;
-    }
-    return 0;
+    return ReserveKeys(pDMCS, DM_NO_FIELD, DEFAULT_KEY_LENGTH);
 }
 
 long dm_NDXUpdateField(DMCS *pDMCS, WORD wField, WORD wLength, const void *pData)
 {
-    long lResult = ReserveField(pDMCS, wField, wLength);
+    long lResult = ReserveKeys(pDMCS, wField, wLength);
     if (lResult < 0)
         return lResult;
     const DWORD dwOthers = DWORD(pDMCS->dhDB.wNumberOfRecords) - 1;
