@@ -713,24 +713,21 @@ void DMDBCloseAll(void)
 
 long DMGetLastError(void) { return gpDMCB->lLastError; }
 
+// The getters that answer a WORD store their code and answer 0 on failure.
+static WORD dm_Answer(long lCode, WORD wValue)
+{
+    dm_SetResult(lCode);
+    return lCode < 0 ? 0 : wValue;
+}
+
 WORD DMGetRecordCount(DMCS *pDMCS)
 {
-    if (dm_BadHandle(pDMCS)) {
-        dm_SetResult(DMERR_BAD_PARAM);
-        return 0;
-    }
-    dm_SetResult(DMERR_SUCCESS);
-    return dm_Records(pDMCS);
+    return dm_BadHandle(pDMCS) ? dm_Answer(DMERR_BAD_PARAM, 0) : dm_Answer(DMERR_SUCCESS, dm_Records(pDMCS));
 }
 
 WORD DMGetFieldCount(DMCS *pDMCS)
 {
-    if (dm_BadHandle(pDMCS)) {
-        dm_SetResult(DMERR_BAD_PARAM);
-        return 0;
-    }
-    dm_SetResult(DMERR_SUCCESS);
-    return dm_Fields(pDMCS);
+    return dm_BadHandle(pDMCS) ? dm_Answer(DMERR_BAD_PARAM, 0) : dm_Answer(DMERR_SUCCESS, dm_Fields(pDMCS));
 }
 
 long DMGetFieldType(DMCS *pDMCS, WORD wField, BYTE *pbType)
@@ -759,16 +756,11 @@ long DMGetFieldName(DMCS *pDMCS, WORD wField, char *pszName)
 
 WORD DMGetFieldLength(DMCS *pDMCS, WORD wField)
 {
-    if (dm_BadHandle(pDMCS)) {
-        dm_SetResult(DMERR_BAD_PARAM);
-        return 0;
-    }
-    if (wField >= dm_Fields(pDMCS)) {
-        dm_SetResult(DMERR_BAD_FIELD);
-        return 0;
-    }
-    dm_SetResult(DMERR_SUCCESS);
-    return pDMCS->fDBA[wField].wFieldLength;
+    if (dm_BadHandle(pDMCS))
+        return dm_Answer(DMERR_BAD_PARAM, 0);
+    if (wField >= dm_Fields(pDMCS))
+        return dm_Answer(DMERR_BAD_FIELD, 0);
+    return dm_Answer(DMERR_SUCCESS, pDMCS->fDBA[wField].wFieldLength);
 }
 
 static bool dm_SameName(const char *pszStored, const char *pszName)
