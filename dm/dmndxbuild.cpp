@@ -118,6 +118,7 @@ static long CreateNDX(const char *pszDMFile, const char *pszNDXFile, WORD wField
         }
     }
     DMDBClose(pDMCS);
+    dm_CheckControlBlock();
     return dm_SetResult(lResult);
 }
 

@@ -234,6 +234,7 @@ long dm_CloseNDX(DMCS *pDMCS, DMIndex *pIndex)
 
 long DMDeleteNDX(const char *pszNDXFile)
 {
+    dm_CheckControlBlock();
     if (!pszNDXFile || !*pszNDXFile || unlink(pszNDXFile) != 0)
         return dm_SetResult(DMERR_BAD_PARAM);
     return dm_SetResult(0);
