@@ -393,13 +393,9 @@ TEST_F(UsersTest, NoFreeFolderNameAddsNothingAndSaysSo)
 TEST_F(UsersTest, LastFreeNumberedFolderIsUsedWithinTheFolderField)
 {
     const std::string name = "abcdefghijklmnopqrs";  // 19 bytes, the longest name
-    fs::create_directory(data / name);
-    WriteFile(data / name / "keep", "");
+    WriteFile(data / name, "a file, not a folder");
     for (int n = 0; n < 999; ++n)
         fs::create_directory(data / (name + "_" + std::to_string(n)));
-    fs::remove(data / name / "keep");
-    fs::remove(data / name);
-    WriteFile(data / name, "");
     ShowUsers();
     AddThroughDialog({QString::fromStdString(name)});
     EXPECT_EQ(Rows(), (std::vector<UserRow>{{name, name + "_999"}}));
