@@ -313,6 +313,43 @@ TEST_F(BlockTest, WholeImageThatGrowsMovesTheBlock)
     EXPECT_EQ(Field(0, 1), "j");
 }
 
+TEST_F(BlockTest, RecordTableInFileOrder)
+{
+    Add(10, 2);
+    Add(6, 4);
+    Add(2, 2);
+    Write(0, 1, 40, 'f'); // record 0 moves to the end; record 1 now starts the file
+    DMRBI *rbi = nullptr;
+    ASSERT_EQ(DMReadRBI(db, &rbi), 0);
+    WORD *order = nullptr;
+    DWORD *sizes = nullptr;
+    DWORD largest = 0;
+    ASSERT_EQ(DMSortRBIByOffset(db, rbi, &order, &sizes, &largest), 0);
+    DiskDatabase disk = Disk();
+    const WORD expected[] = {1, 2, 0};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(order[k], expected[k]) << k;
+        EXPECT_EQ(sizes[k], disk.entries[expected[k]].dwBlockSize) << k;
+        EXPECT_EQ(rbi[k].dwOffset, disk.entries[k].dwOffset) << k;
+    }
+    EXPECT_EQ(largest, kFixed + 10 + 40);
+    free(order);
+    free(sizes);
+
+    // Blocks that do not tile the file are damage, reported to the caller.
+    rbi[2].dwOffset += 2;
+    EXPECT_EQ(DMSortRBIByOffset(db, rbi, &order, &sizes, &largest), DMERR_BAD_FILE);
+    EXPECT_EQ(order, nullptr);
+    free(rbi);
+    std::vector<uint8_t> dm = ReadFileBytes(path);
+    dm[32 + 2 * 32 + 12 + 11] |= 1; // record 1's block size made odd
+    WriteFileBytes(path, dm);
+    EXPECT_EQ(DMReadRBI(db, &rbi), DMERR_BAD_FILE);
+    EXPECT_EQ(rbi, nullptr);
+    dm[32 + 2 * 32 + 12 + 11] &= 0xFE;
+    WriteFileBytes(path, dm);
+}
+
 // Pad bytes carry no meaning, so whatever a caller leaves in them, the same
 // operations write the same files.
 TEST_F(BlockTest, PadBytesAreWrittenAsZero)
