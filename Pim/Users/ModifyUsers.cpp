@@ -19,7 +19,8 @@ const QString kUnstorableCharacter =
     QStringLiteral("The user name holds a character that cannot be stored in the user list. Please use other "
                    "characters.");
 
-// Characters a folder name cannot hold on the handheld's side of the world.
+// A name becomes its user's folder name, so it holds none of the characters
+// a folder name may not hold on the PCs the list is shared with.
 const QString kForbiddenCharacters = QStringLiteral("/\\*?\"<>|:");
 
 Cp936Text Encoded(const QString &name)
