@@ -213,9 +213,9 @@ long dm_PackLastBlock(PackState *pState, DMRBI *pEntry, DWORD dwUsed)
 long dm_PackWriteBack(PackState *pState, BYTE *pbTable)
 {
     DMCS *pDMCS = pState->pDMCS;
+    // The table is written even when the header is not: it is what says
+    // where the moved data now lies.
     const long lResult = DMWriteHeader(pDMCS, FALSE);
-    if (lResult < 0)
-        return lResult;
     for (WORD n = 0; n < pState->wRecords; n++) {
         BYTE *pb = pbTable + SIZE_DMRBI * n;
         PutBE16(pb, pState->pRBI[n].wPreNth);
@@ -225,7 +225,7 @@ long dm_PackWriteBack(PackState *pState, BYTE *pbTable)
     }
     if (!dm_WriteAt(pDMCS->fdDB, pbTable, DWORD(SIZE_DMRBI) * pState->wRecords, pDMCS->lOffsetStart))
         return DMERR_WRITE;
-    return DMERR_SUCCESS;
+    return lResult;
 }
 
 // Visits the blocks in file order and packs each; stops at the first
