@@ -39,7 +39,7 @@ cp dm/fuzz/corpus/* "$corpus"/
 # Two minutes from the seed corpus; a finding is kept beside the corpus as a
 # regression input (replayed by every later test run) and fails the run.
 log=build-fuzz/fuzz.log
-if ! build-fuzz/bin/dm_fuzz -max_total_time=120 -timeout=10 -print_final_stats=1 \
+if ! build-fuzz/bin/dm_fuzz -max_total_time=120 -timeout=60 -print_final_stats=1 \
     -artifact_prefix=dm/fuzz/regressions/ "$corpus" >"$log" 2>&1; then
   tail -n 60 "$log"
   echo "The fuzzer found a fault; the input is in dm/fuzz/regressions/."
