@@ -5,13 +5,15 @@
 
 #include "dm/dm.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
 inline DMField MakeField(const char *name, BYTE type, WORD length)
 {
     DMField field = {};
-    std::strncpy(field.szFieldName, name, sizeof field.szFieldName);
+    // A name may fill all 29 bytes without a NUL: the too-long-name cases.
+    std::memcpy(field.szFieldName, name, std::min(std::strlen(name), sizeof field.szFieldName));
     field.bFieldType = type;
     field.wFieldLength = length;
     return field;
