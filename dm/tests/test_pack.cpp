@@ -445,6 +445,33 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"OddBlockSize", {{0, 4, 20011}, {1, 4, 10}}, 0, 20000}),
     [](const ::testing::TestParamInfo<DamageCase> &info) { return std::string(info.param.name); });
 
+TEST_F(PackTest, RandomDamageEndsInACodeAndNeverInAnAbort)
+{
+    // Bytes of the block index and of the block heads changed at random:
+    // each pack ends with 0 (damage it has no need to see, such as a wrong
+    // chain) or a code, and the handle still closes.
+    const std::vector<FixtureBlock> blocks = {{2, 4, 20010}, {0, 7994, 24484}, {1, 40, 20046}, {3, 4, 10}};
+    std::mt19937 rng(7);
+    for (int round = 0; round < 300; ++round) {
+        WriteFixture(dmPath, blocks);
+        Bytes dm = ReadFileBytes(dmPath), dat = ReadFileBytes(DatPathOf(dmPath));
+        for (int flips = 1 + int(rng() % 3); flips > 0; --flips) {
+            if (rng() % 2) {
+                dm[64 + rng() % (12 * blocks.size())] ^= uint8_t(1 << (rng() % 8));
+            } else {
+                const DiskEntry e = ReadDiskDatabase(dmPath).entries[rng() % blocks.size()];
+                dat[e.dwOffset + rng() % 6] ^= uint8_t(1 << (rng() % 8));
+            }
+        }
+        WriteFileBytes(dmPath, dm);
+        WriteFileBytes(DatPathOf(dmPath), dat);
+        Open();
+        const long result = DMPack(h);
+        EXPECT_TRUE(result == 0 || result == DMERR_BAD_FILE) << "round " << round << ": " << result;
+        Close();
+    }
+}
+
 TEST_F(PackProgressTest, FailedWriteGivesWriteErrorAndATableThatMatchesTheFile)
 {
     // Writes fail from the second block on: the first is packed, the second
