@@ -207,6 +207,12 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"WholeClusterWithoutPiece", {{0, 4, 16390}, {1, 4, 10}}, {{0, 8198}, {8198, 10}}, 8208, 8188},
         LayoutCase{"DeadSpaceBelowOneClusterStays", {{0, 4, 5010}, {1, 4, 10}}, {{0, 5010}, {5010, 10}}, 5020, 5000},
         LayoutCase{"LastBlockLosesItsTail", {{0, 4, 30000}}, {{0, 10}}, 10, 0},
+        // A block too large for the read-ahead: headers are read one by one.
+        LayoutCase{"HugeBlockWithoutReadAhead",
+                   {{0, 4, 400010}, {1, 4, 10}, {2, 4, 20}},
+                   {{0, 6794}, {6794, 10}, {6804, 10}},
+                   6814,
+                   6784},
         // Record numbers differ from file order; the second block's piece
         // before its first boundary moves, as in the worked example.
         LayoutCase{"RecordNumbersOutOfFileOrder",
