@@ -10,13 +10,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-// Fontconfig, loaded for the real message boxes, keeps a cache it never
-// frees; that is not ours to find under the leak checker.
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
 namespace {
 
 class DialogsTest : public ::testing::Test {
