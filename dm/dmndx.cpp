@@ -82,6 +82,20 @@ bool dm_NDXReserveEntries(DMIndex *pIndex, DWORD dwEntries)
     return true;
 }
 
+WORD dm_NDXPosition(const DMIndex *pIndex, WORD wNth, DWORD dwRecords)
+{
+    // Entries below dwMapExact have not moved since their map values were
+    // set, and every entry that moved has a value at or above it.
+    if (pIndex->pwPositionA[wNth] >= pIndex->dwMapExact) {
+        const DWORD dwWidth = dm_EntryWidth(pIndex->wFields);
+        const BYTE *pbEntry = dm_NDXEntry(pIndex, pIndex->dwMapExact);
+        for (DWORD p = pIndex->dwMapExact; p < dwRecords; ++p, pbEntry += dwWidth)
+            pIndex->pwPositionA[dm_EntryNth(pbEntry)] = WORD(p);
+        pIndex->dwMapExact = dwRecords;
+    }
+    return pIndex->pwPositionA[wNth];
+}
+
 void dm_NDXCompareContext(const DMCS *pDMCS, const DMIndex *pIndex, DMCompareContext *pContext)
 {
     const WORD wFieldNo[DM_MAX_NDX_FIELD] = {pIndex->wFieldNo1, pIndex->wFieldNo2, pIndex->wFieldNo3};

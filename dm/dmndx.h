@@ -73,7 +73,9 @@ struct DMIndex {
     // half way and positions are found without a scan:
     DWORD dwDataAlloc1, dwDataAlloc2, dwDataAlloc3; // bytes allocated for hData1 to hData3
     DWORD dwEntryAlloc;                    // entries the entry array and the map can hold
-    WORD *pwPositionA;                     // record number -> position of its entry
+    WORD *pwPositionA;                     // record number -> position of its entry; read
+                                           // it through dm_NDXPosition
+    mutable DWORD dwMapExact;              // a map value below this is the exact position
 };
 
 // --- entries, whatever their width (dmndx.cpp) ---
@@ -134,6 +136,16 @@ bool dm_NDXReserveKey(DMIndex *pIndex, int k, DWORD dwNeed);
 // Makes room for dwEntries entries in the entry array and the position map;
 // false without memory, both then as they were.
 bool dm_NDXReserveEntries(DMIndex *pIndex, DWORD dwEntries);
+// The position of a record's entry. Changes that shift entries only lower
+// dwMapExact; the map is brought up to date here, when next asked, so that a
+// run of changes costs one refresh instead of one per change.
+WORD dm_NDXPosition(const DMIndex *pIndex, WORD wNth, DWORD dwRecords);
+// Notes that the entries from a position on have moved.
+inline void dm_NDXMapMoved(DMIndex *pIndex, DWORD dwFrom)
+{
+    if (dwFrom < pIndex->dwMapExact)
+        pIndex->dwMapExact = dwFrom;
+}
 // The comparison context of an index of an open database (search length 0).
 void dm_NDXCompareContext(const DMCS *pDMCS, const DMIndex *pIndex, DMCompareContext *pContext);
 // The upper bound of a key among dwCount entries that leave out the entry at

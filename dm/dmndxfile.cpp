@@ -136,6 +136,7 @@ static long ReadRecordNumbers(const DMCS *pDMCS, int fd, DMIndex *pIndex)
         else
             pIndex->pwPositionA[wNth] = WORD(i);
     }
+    pIndex->dwMapExact = dwRecords;
     std::free(pbNumbers);
     return lResult;
 }

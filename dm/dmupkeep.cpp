@@ -35,13 +35,6 @@ static void TakeKey(DMIndex *pIndex, int k, BYTE *pbEntry, WORD wLength, const B
     dwSize += wKey;
 }
 
-// Points the map at the entries in positions [dwFirst, dwEnd).
-static void MapRange(DMIndex *pIndex, DWORD dwFirst, DWORD dwEnd)
-{
-    for (DWORD p = dwFirst; p < dwEnd; ++p)
-        pIndex->pwPositionA[dm_EntryNth(dm_NDXEntry(pIndex, p))] = WORD(p);
-}
-
 long dm_NDXInsertRecord(DMCS *pDMCS, WORD wNth, WORD wTotalRecords, const WORD *pwDataLengthA,
                         const DWORD *pdwDataOffsetA, const BYTE *pbData)
 {
@@ -71,7 +64,8 @@ long dm_NDXInsertRecord(DMCS *pDMCS, WORD wNth, WORD wTotalRecords, const WORD *
         BYTE *pbAt = dm_NDXEntry(pIndex, dwPosition);
         std::memmove(pbAt + dwWidth, pbAt, (wTotalRecords - dwPosition) * dwWidth);
         std::memcpy(pbAt, bEntry, dwWidth);
-        MapRange(pIndex, dwPosition, DWORD(wTotalRecords) + 1);
+        pIndex->pwPositionA[wNth] = WORD(dwPosition);
+        dm_NDXMapMoved(pIndex, dwPosition);
         pIndex->fModified = 1;
     }
     return 0;
@@ -126,7 +120,8 @@ long dm_NDXUpdateField(DMCS *pDMCS, WORD wField, WORD wLength, const void *pData
         else
             std::memmove(pbNew + dwWidth, pbNew, (dwOld - dwNew) * dwWidth);
         std::memcpy(pbNew, bEntry, dwWidth);
-        MapRange(pIndex, dwNew < dwOld ? dwNew : dwOld, (dwNew > dwOld ? dwNew : dwOld) + 1);
+        pIndex->pwPositionA[dm_EntryNth(bEntry)] = WORD(dwNew);
+        dm_NDXMapMoved(pIndex, dwNew < dwOld ? dwNew : dwOld);
         pIndex->lIndexRecordPointer = int32_t(dwNew);
         pIndex->fModified = 1;
     }
@@ -138,13 +133,15 @@ long dm_NDXDeleteRecord(DMIndex **ppIndexA, WORD wNDXCount, WORD wNth, WORD wTot
     for (WORD i = 0; i < wNDXCount; ++i) {
         DMIndex *pIndex = ppIndexA[i];
         const DWORD dwWidth = dm_EntryWidth(pIndex->wFields);
-        const DWORD dwPosition = pIndex->pwPositionA[wNth];
+        const DWORD dwPosition = dm_NDXPosition(pIndex, wNth, DWORD(wTotalRecords) + 1);
+        DWORD dwLast = dm_NDXPosition(pIndex, wTotalRecords, DWORD(wTotalRecords) + 1);
         BYTE *pbAt = dm_NDXEntry(pIndex, dwPosition);
         std::memmove(pbAt, pbAt + dwWidth, (wTotalRecords - dwPosition) * dwWidth);
-        MapRange(pIndex, dwPosition, wTotalRecords);
+        dm_NDXMapMoved(pIndex, dwPosition);
         if (wNth < wTotalRecords) {
             // The former last record now answers to the deleted number.
-            const DWORD dwLast = pIndex->pwPositionA[wTotalRecords];
+            if (dwLast > dwPosition)
+                --dwLast;
             dm_SetEntryNth(dm_NDXEntry(pIndex, dwLast), wNth);
             pIndex->pwPositionA[wNth] = WORD(dwLast);
         }
@@ -157,7 +154,7 @@ long dm_NDXDeleteRecord(DMIndex **ppIndexA, WORD wNDXCount, WORD wNth, WORD wTot
 void dm_NDXSetPosition(DMIndex *pIndex, WORD wRecords, WORD wNth)
 {
     DM_ASSERT(wNth < wRecords);
-    pIndex->lIndexRecordPointer = pIndex->pwPositionA[wNth];
+    pIndex->lIndexRecordPointer = dm_NDXPosition(pIndex, wNth, wRecords);
 }
 
 void dm_NDXClearPositions(DMCS *pDMCS)

@@ -238,6 +238,10 @@ protected:
             long expected = current < 0 ? -1 : m_model->Position(i, uint16_t(current));
             ASSERT_EQ(pIndex->lIndexRecordPointer, expected) << "index " << i << " after step " << step;
         }
+        // Asked only now and then, so that several changes come between
+        // two answers of the record-to-position map.
+        if (step % 5 != 4)
+            return;
         for (WORD r = 0; r < wRecords; ++r)
             ASSERT_EQ(DMGetNDXPosition(h, r), m_model->Position(master, r)) << "step " << step;
     }
@@ -454,6 +458,23 @@ TEST_F(Upkeep, KeyWriteMovesTheEntryAndNextContinuesFromThere)
     ASSERT_EQ(DMWrite(h, A, z.data(), 0), 21);      // emptied: after every present key
     EXPECT_EQ(DMGetNDXPosition(h, 21), 29);
     EXPECT_EQ(DMPrevWithNDX(h), 0);
+    ASSERT_EQ(DMDBClose(h), 0);
+}
+
+TEST_F(Upkeep, PositionsAreRightAfterARunOfChanges)
+{
+    DMCS *h = DMDBOpenWithNDX(m_db.c_str(), m_ndx.c_str());
+    ASSERT_NE(h, nullptr);
+    for (int i = 0; i < 40; ++i) // scattered keys: most land before the end
+        ASSERT_EQ(AppendRecord(h, {Str(std::string(1, char('a' + (i * 5) % 9))), U16(uint16_t(i % 2))}), 30 + i);
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_EQ(DMSeek(h, 3 * i, DMSEEK_SET), 3 * i);
+        ASSERT_EQ(DMDelete(h), 0);
+    }
+    std::vector<long> walk = WalkInKeyOrder(h);
+    ASSERT_EQ(walk.size(), 64u);
+    for (size_t row = 0; row < walk.size(); ++row)
+        EXPECT_EQ(DMGetNDXPosition(h, walk[row]), long(row)) << "record " << walk[row];
     ASSERT_EQ(DMDBClose(h), 0);
 }
 
