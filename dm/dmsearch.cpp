@@ -63,22 +63,13 @@ DWORD dm_KeyBound(const KeySearch *pSearch, DWORD dwLow, DWORD dwHigh, bool fPas
     return dwLow;
 }
 
-KeyRun dm_FindRun(const DMCS *pDMCS, const KeySearch *pSearch, DWORD dwFrom)
-{
-    const DWORD dwRecords = pDMCS->dhDB.wNumberOfRecords;
-    KeyRun run;
-    run.dwFirst = dm_KeyBound(pSearch, dwFrom, dwRecords, false);
-    run.dwEnd = dm_KeyBound(pSearch, run.dwFirst, dwRecords, true);
-    return run;
-}
-
 long dm_NthAt(const DMIndex *pMaster, DWORD dwPosition)
 {
     return dm_EntryNth(dm_NDXEntry(pMaster, dwPosition));
 }
 
 // The end of every search call: stores the code and checks the engine.
-long dm_SearchEnd(const DMCS *pDMCS, long lResult)
+long dm_SearchDone(const DMCS *pDMCS, long lResult)
 {
     dm_SetResult(lResult);
     dm_CheckControlBlock();
@@ -102,15 +93,19 @@ long dm_CheckSearch(DMCS *pDMCS, const void *pKey, long lKeyLength)
 }
 
 // The run of matches of a checked key among the entries from dwFrom on.
-KeyRun dm_SearchRun(DMCS *pDMCS, const void *pKey, long lKeyLength, DWORD dwFrom)
+KeyRun dm_SearchRun(const DMCS *pDMCS, const void *pKey, long lKeyLength, DWORD dwFrom)
 {
     KeySearch search;
     dm_StartSearch(pDMCS, pKey, lKeyLength, &search);
-    return dm_FindRun(pDMCS, &search, dwFrom);
+    const DWORD dwRecords = pDMCS->dhDB.wNumberOfRecords;
+    KeyRun run;
+    run.dwFirst = dm_KeyBound(&search, dwFrom, dwRecords, false);
+    run.dwEnd = dm_KeyBound(&search, run.dwFirst, dwRecords, true);
+    return run;
 }
 
 // First (fLast false) or last match among the entries from dwFrom on.
-long dm_SearchEnds(DMCS *pDMCS, const void *pKey, long lKeyLength, DWORD dwFrom, bool fLast)
+long dm_SearchEnds(const DMCS *pDMCS, const void *pKey, long lKeyLength, DWORD dwFrom, bool fLast)
 {
     const KeyRun run = dm_SearchRun(pDMCS, pKey, lKeyLength, dwFrom);
     if (run.dwFirst == run.dwEnd)
@@ -134,7 +129,7 @@ long DMSearchFirst(DMCS *pDMCS, const void *pKey, long lKeyLength)
     long lResult = dm_CheckSearch(pDMCS, pKey, lKeyLength);
     if (lResult == DMERR_SUCCESS)
         lResult = dm_SearchEnds(pDMCS, pKey, lKeyLength, 0, false);
-    return dm_SearchEnd(pDMCS, lResult);
+    return dm_SearchDone(pDMCS, lResult);
 }
 
 long DMSearchLast(DMCS *pDMCS, const void *pKey, long lKeyLength)
@@ -142,7 +137,7 @@ long DMSearchLast(DMCS *pDMCS, const void *pKey, long lKeyLength)
     long lResult = dm_CheckSearch(pDMCS, pKey, lKeyLength);
     if (lResult == DMERR_SUCCESS)
         lResult = dm_SearchEnds(pDMCS, pKey, lKeyLength, 0, true);
-    return dm_SearchEnd(pDMCS, lResult);
+    return dm_SearchDone(pDMCS, lResult);
 }
 
 long DMSearchNext(DMCS *pDMCS, const void *pKey, long lKeyLength)
@@ -153,77 +148,77 @@ long DMSearchNext(DMCS *pDMCS, const void *pKey, long lKeyLength)
         lResult = lPosition < 0 ? DMERR_NOT_FOUND
                                 : dm_SearchEnds(pDMCS, pKey, lKeyLength, DWORD(lPosition) + 1, false);
     }
-    return dm_SearchEnd(pDMCS, lResult);
+    return dm_SearchDone(pDMCS, lResult);
 }
 
 WORD DMSearchCount(DMCS *pDMCS, const void *pKey, long lKeyLength)
 {
     if (dm_BadHandle(pDMCS)) {
-        dm_SearchEnd(pDMCS, DMERR_BAD_PARAM);
+        dm_SearchDone(pDMCS, DMERR_BAD_PARAM);
         return 0;
     }
     dm_SetResult(DMERR_SUCCESS);
     if (!pDMCS->pMasterIndex || !dm_KeyUsable(pDMCS, pKey, lKeyLength)) {
-        dm_SearchEnd(pDMCS, DMERR_BAD_PARAM);
+        dm_SearchDone(pDMCS, DMERR_BAD_PARAM);
         return 0;
     }
     const KeyRun run = dm_SearchRun(pDMCS, pKey, lKeyLength, 0);
-    dm_SearchEnd(pDMCS, run.dwFirst == run.dwEnd ? DMERR_NOT_FOUND : DMERR_SUCCESS);
+    dm_SearchDone(pDMCS, run.dwFirst == run.dwEnd ? DMERR_NOT_FOUND : DMERR_SUCCESS);
     return WORD(run.dwEnd - run.dwFirst);
 }
 
 long DMSearchNthOfRecord(DMCS *pDMCS, long lRecordNo, const void *pKey, long lKeyLength)
 {
     if (dm_BadHandle(pDMCS))
-        return dm_SearchEnd(pDMCS, DMERR_BAD_PARAM);
+        return dm_SearchDone(pDMCS, DMERR_BAD_PARAM);
     dm_SetResult(DMERR_SUCCESS);
     if (!pDMCS->pMasterIndex)
-        return dm_SearchEnd(pDMCS, DMERR_NO_NDX);
+        return dm_SearchDone(pDMCS, DMERR_NO_NDX);
     const long lRecords = pDMCS->dhDB.wNumberOfRecords;
     if (!dm_KeyUsable(pDMCS, pKey, lKeyLength) || lRecordNo < 0 || lRecordNo > lRecords)
-        return dm_SearchEnd(pDMCS, DMERR_BAD_PARAM);
+        return dm_SearchDone(pDMCS, DMERR_BAD_PARAM);
     if (lRecords == 0)
-        return dm_SearchEnd(pDMCS, DMERR_EMPTY);
+        return dm_SearchDone(pDMCS, DMERR_EMPTY);
     if (lRecordNo == lRecords)
-        return dm_SearchEnd(pDMCS, DMERR_BAD_PARAM);
+        return dm_SearchDone(pDMCS, DMERR_BAD_PARAM);
 
     KeySearch search;
     dm_StartSearch(pDMCS, pKey, lKeyLength, &search);
     const DWORD dwPosition = dm_NDXPosition(search.pMaster, WORD(lRecordNo), DWORD(lRecords));
     if (dm_CompareAt(&search, dwPosition) != 0)
-        return dm_SearchEnd(pDMCS, DMERR_NOT_FOUND);
+        return dm_SearchDone(pDMCS, DMERR_NOT_FOUND);
     // The run's first match lies at or before the record's entry.
     const DWORD dwFirst = dm_KeyBound(&search, 0, dwPosition, false);
-    return dm_SearchEnd(pDMCS, long(dwPosition - dwFirst));
+    return dm_SearchDone(pDMCS, long(dwPosition - dwFirst));
 }
 
 long DMSeekWithKey(DMCS *pDMCS, long lNth, BYTE bMode, const void *pKey, long lKeyLength)
 {
     if (dm_BadHandle(pDMCS))
-        return dm_SearchEnd(pDMCS, DMERR_BAD_PARAM);
+        return dm_SearchDone(pDMCS, DMERR_BAD_PARAM);
     dm_SetResult(DMERR_SUCCESS);
     if (!pDMCS->pMasterIndex)
-        return dm_SearchEnd(pDMCS, DMERR_NO_NDX);
+        return dm_SearchDone(pDMCS, DMERR_NO_NDX);
     if (!dm_KeyUsable(pDMCS, pKey, lKeyLength))
-        return dm_SearchEnd(pDMCS, DMERR_BAD_PARAM);
+        return dm_SearchDone(pDMCS, DMERR_BAD_PARAM);
 
     const KeyRun run = dm_SearchRun(pDMCS, pKey, lKeyLength, 0);
     const long lCount = long(run.dwEnd - run.dwFirst);
     long lPosition = 0;
     if (bMode == DMSEEK_SET) {
         if (lNth < 0)
-            return dm_SearchEnd(pDMCS, DMERR_BAD_PARAM);
+            return dm_SearchDone(pDMCS, DMERR_BAD_PARAM);
         if (lNth >= lCount)
-            return dm_SearchEnd(pDMCS, DMERR_NO_RECORD);
+            return dm_SearchDone(pDMCS, DMERR_NO_RECORD);
         lPosition = long(run.dwFirst) + lNth;
     } else if (bMode == DMSEEK_END) {
         if (lNth > 0)
-            return dm_SearchEnd(pDMCS, DMERR_BAD_PARAM);
+            return dm_SearchDone(pDMCS, DMERR_BAD_PARAM);
         if (-lNth >= lCount)
-            return dm_SearchEnd(pDMCS, DMERR_NO_RECORD);
+            return dm_SearchDone(pDMCS, DMERR_NO_RECORD);
         lPosition = long(run.dwEnd) - 1 + lNth;
     } else {
-        return dm_SearchEnd(pDMCS, DMERR_BAD_PARAM);
+        return dm_SearchDone(pDMCS, DMERR_BAD_PARAM);
     }
     // The chosen match becomes current, and every index moves to its entry.
     return DMSeekWithNDX(pDMCS, lPosition, DMSEEK_SET);
