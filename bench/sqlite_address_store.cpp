@@ -146,6 +146,9 @@ public:
     size_t Search(const std::vector<std::string> &names) override
     {
         Connection db(m_path);
+        // One read transaction, so that the file is locked and checked once
+        // for the batch instead of at every statement.
+        db.Execute("BEGIN");
         Statement select(db.get(), "SELECT rowid FROM addr INDEXED BY addr_name WHERE name = ?1");
         size_t found = 0;
         for (const std::string &name : names) {
@@ -153,6 +156,7 @@ public:
             found += select.Step();
             select.Reset();
         }
+        db.Execute("COMMIT");
         return found;
     }
 
