@@ -40,7 +40,7 @@ public:
     explicit Database(DMCS *pDMCS) : m_pDMCS(pDMCS)
     {
         if (!m_pDMCS)
-            Check(DMGetLastError(), "open");
+            throw std::runtime_error("open failed with " + std::to_string(DMGetLastError()));
     }
     ~Database()
     {
