@@ -7,6 +7,8 @@
 // any run stopped with an error.
 //
 // Only the smallest size:  dm_vs_sqlite_bench --benchmark_filter='/1000$'
+// Steadier on a busy machine (the table takes the fastest repetition):
+//   dm_vs_sqlite_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 #include "address_book.h"
 #include "peak_memory.h"
 #include "ratio_table.h"

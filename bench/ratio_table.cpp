@@ -24,8 +24,11 @@ void RatioTable::ReportRuns(const std::vector<Run> &runs)
         int side = store == m_names[0] ? 0 : store == m_names[1] ? 1 : -1;
         if (side < 0)
             continue;
-        if (std::find(m_operations.begin(), m_operations.end(), operation) == m_operations.end())
-            m_operations.push_back(operation);
+        // Operations keep the order they were registered in, even when runs
+        // come interleaved.
+        auto known = m_operations.find(operation);
+        if (known == m_operations.end() || run.family_index < known->second)
+            m_operations[operation] = run.family_index;
         Measured &m = m_rows[{operation, std::stol(run.run_name.args)}].side[side];
         if (run.error_occurred) {
             m.error = run.error_message;
@@ -91,7 +94,11 @@ void RatioTable::Print(std::ostream &out) const
                   (a + " ms").c_str(), (b + " ms").c_str(), "ratio", (a + " peak").c_str(), (b + " peak").c_str(),
                   (a + " grow").c_str(), (b + " grow").c_str(), "allowed");
     out << line << "notes\n";
-    for (const std::string &operation : m_operations) {
+    std::vector<std::pair<int64_t, std::string>> operations;
+    for (const auto &[operation, order] : m_operations)
+        operations.emplace_back(order, operation);
+    std::sort(operations.begin(), operations.end());
+    for (const auto &[order, operation] : operations) {
         for (const auto &[key, row] : m_rows) {
             if (key.first != operation)
                 continue;

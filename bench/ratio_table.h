@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <map>
 #include <ostream>
 #include <string>
@@ -45,7 +46,7 @@ private:
 
     benchmark::BenchmarkReporter *m_display;
     std::string m_names[2];
-    std::vector<std::string> m_operations; // in the order first run
+    std::map<std::string, int64_t> m_operations; // operation -> its first family index
     std::map<Key, Row> m_rows;
 };
 
