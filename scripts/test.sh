@@ -10,10 +10,12 @@ scripts/setup.sh
 jobs=$(nproc)
 # Window tests run headless; tests that broadcast need a session bus.
 export QT_QPA_PLATFORM=offscreen
+passed=0
 run_ctest() { # build folder, extra ctest arguments...
   local dir=$1
   shift
-  dbus-run-session -- ctest --test-dir "$dir" --output-on-failure -j"$jobs" "$@"
+  dbus-run-session -- ctest --test-dir "$dir" --output-on-failure -j"$jobs" "$@" | tee "$dir/ctest.log"
+  passed=$((passed + $(sed -n 's/^100% tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$dir/ctest.log")))
 }
 
 echo "== plain build"
@@ -47,3 +49,5 @@ if ! build-fuzz/bin/dm_fuzz -max_total_time=120 -timeout=60 -print_final_stats=1
 fi
 grep -E '^Done [0-9]+ runs' "$log"
 rm -rf "$corpus"
+
+echo "all passes: $passed passed, 0 failed"
