@@ -8,7 +8,9 @@
 //
 // Only the smallest size:  dm_vs_sqlite_bench --benchmark_filter='/1000$'
 // Steadier on a busy machine (the table takes the fastest repetition):
-//   dm_vs_sqlite_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+//   dm_vs_sqlite_bench --benchmark_repetitions=5
+// Interleaving the repetitions makes them noisier, not steadier: each then
+// runs right after another run's copying of large files.
 #include "address_book.h"
 #include "peak_memory.h"
 #include "ratio_table.h"
