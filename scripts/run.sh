@@ -7,5 +7,15 @@ scripts/build.sh build
 if [[ -x build/bin/Lorvane ]]; then
   exec build/bin/Lorvane "$@"
 fi
-echo "The desktop program is not built yet. Built so far, in build/bin:"
-ls build/bin | grep -v '^test_' || true
+echo "The desktop program (Lorvane) is not built yet. Built so far:"
+while read -r file what; do
+  [[ -e build/$file ]] && printf '  %-32s %s\n' "build/$file" "$what"
+done <<'LIST'
+dm/libdm.a                   the DM database engine
+bin/libserrin.so             the serial link library
+bin/libLangora.so            the language module (English and Simplified Chinese texts)
+Pim/Users/libpimusers.a      the user list and its dialogs, the About box
+Pim/Data/libpimdata.a        PIM table schemas, the user folder's files, the change log
+bin/dm_vs_sqlite_bench       the DM engine measured against SQLite
+LIST
+echo "Run every test with: bash scripts/test.sh"
