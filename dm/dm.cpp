@@ -857,7 +857,7 @@ long dm_ReadRecord(DMCS *pDMCS, WORD wNth)
     pDMCS->lDATRecordStart = int32_t(dwDataStart);
     pDMCS->lRecordPointer = wNth;
     for (WORD i = 0; i < pDMCS->wNDXCount; ++i)
-        dm_NDXSetPosition(pDMCS->DMIndexA[i], dm_Records(pDMCS), wNth);
+        dm_NDXSetPosition(pDMCS, pDMCS->DMIndexA[i], wNth);
     return DMERR_SUCCESS;
 }
 
@@ -1397,7 +1397,7 @@ static long dm_DeleteCurrent(DMCS *pDMCS)
         return DMERR_WRITE;
     pDMCS->dhDB.wNumberOfRecords = WORD(wRecords - 1);
     long lIndex = pDMCS->wNDXCount
-                      ? dm_NDXDeleteRecord(pDMCS->DMIndexA, pDMCS->wNDXCount, D, dm_Records(pDMCS))
+                      ? dm_NDXDeleteRecord(pDMCS, D, dm_Records(pDMCS))
                       : DMERR_SUCCESS;
     // The header follows the shortened table even when the indexes failed.
     long lHeader = DMWriteHeader(pDMCS, TRUE);

@@ -99,7 +99,7 @@ bool dm_WriteAt(int fd, const void *pBuffer, DWORD dwSize, int64_t lOffset);
 
 // --- dmndx.cpp: index upkeep on record changes and index save at close ---
 
-void dm_NDXSetPosition(DMIndex *pIndex, WORD wRecords, WORD wNth);
+void dm_NDXSetPosition(const DMCS *pDMCS, DMIndex *pIndex, WORD wNth);
 long dm_NDXInsertRecord(DMCS *pDMCS, WORD wNth, WORD wTotalRecords, const WORD *pwDataLengthA,
                         const DWORD *pdwDataOffsetA, const BYTE *pbData);
 long dm_NDXUpdateField(DMCS *pDMCS, WORD wField, WORD wLength, const void *pData);
@@ -109,7 +109,7 @@ long dm_NDXReserveKeys(DMCS *pDMCS);
 // Removes record wNth's entry from every index; when wNth is below
 // wTotalRecords, the entry of the former last record (number wTotalRecords)
 // then takes the number wNth, as the record itself has.
-long dm_NDXDeleteRecord(DMIndex **ppIndexA, WORD wNDXCount, WORD wNth, WORD wTotalRecords);
+long dm_NDXDeleteRecord(const DMCS *pDMCS, WORD wNth, WORD wTotalRecords);
 // Sets the position of every loaded index to -1 (no current record).
 void dm_NDXClearPositions(DMCS *pDMCS);
 // DMDBClose's step for one loaded index: writes it back when its file is

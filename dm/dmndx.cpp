@@ -56,18 +56,24 @@ bool dm_NDXReserveKey(DMIndex *pIndex, int k, DWORD dwNeed)
 
 bool dm_NDXReserveEntries(DMIndex *pIndex, DWORD dwEntries)
 {
-    if (dwEntries <= pIndex->dwEntryAlloc && dm_NDXEntries(pIndex) && pIndex->pwPositionA)
+    if (dwEntries <= pIndex->dwEntryAlloc && dm_NDXEntries(pIndex) && pIndex->pwPositionA && pIndex->pbEntryOfA)
         return true;
     DWORD dwCount = WithMargin(dwEntries);
     if (dwCount > DM_MAX_RECORD + 1)
         dwCount = DM_MAX_RECORD + 1;
+    const DWORD dwWidth = dm_EntryWidth(pIndex->wFields);
     void *pEntries = dm_NDXEntries(pIndex);
     void *pMap = pIndex->pwPositionA;
-    // The map first: if the entries cannot follow, a larger map is harmless.
+    void *pCopies = pIndex->pbEntryOfA;
+    // The map and the copies first: if the entries cannot follow, larger
+    // ones are harmless.
     if (!DMRealloc(&pMap, dwCount * sizeof(WORD)))
         return false;
     pIndex->pwPositionA = static_cast<WORD *>(pMap);
-    if (!DMRealloc(&pEntries, dwCount * dm_EntryWidth(pIndex->wFields)))
+    if (!DMRealloc(&pCopies, dwCount * dwWidth))
+        return false;
+    pIndex->pbEntryOfA = static_cast<BYTE *>(pCopies);
+    if (!DMRealloc(&pEntries, dwCount * dwWidth))
         return false;
     pIndex->OTA = nullptr;
     pIndex->OTA2 = nullptr;
@@ -82,17 +88,57 @@ bool dm_NDXReserveEntries(DMIndex *pIndex, DWORD dwEntries)
     return true;
 }
 
-WORD dm_NDXPosition(const DMIndex *pIndex, WORD wNth, DWORD dwRecords)
+// How many entries of a run of equal keys are looked at before the map is
+// asked instead.
+static const DWORD kLongestRun = 32;
+
+// Finds record wNth's entry by the key of its copy: the first entry whose
+// key does not sort before it, then along the run of equal keys. False when
+// the run is long or the entries are not in key order (an index file may
+// list them in any order), and the map must answer.
+static bool FindByKey(const DMCS *pDMCS, const DMIndex *pIndex, WORD wNth, DWORD dwRecords, DWORD *pdwPosition)
+{
+    DMCompareContext context;
+    dm_NDXCompareContext(pDMCS, pIndex, &context);
+    const BYTE *pbCopy = pIndex->pbEntryOfA + DWORD(wNth) * dm_EntryWidth(pIndex->wFields);
+    DWORD dwLow = 0, dwHigh = dwRecords;
+    while (dwLow < dwHigh) {
+        const DWORD dwMid = dwLow + (dwHigh - dwLow) / 2;
+        if (DMCompareEntry(&context, dm_NDXEntry(pIndex, dwMid), pbCopy) < 0)
+            dwLow = dwMid + 1;
+        else
+            dwHigh = dwMid;
+        pIndex->dwKeyLookupCost++;
+    }
+    for (DWORD p = dwLow; p < dwRecords && p < dwLow + kLongestRun; ++p) {
+        const BYTE *pbEntry = dm_NDXEntry(pIndex, p);
+        pIndex->dwKeyLookupCost++;
+        if (dm_EntryNth(pbEntry) == wNth) {
+            *pdwPosition = p;
+            return true;
+        }
+        if (DMCompareEntry(&context, pbEntry, pbCopy) != 0)
+            return false;
+    }
+    return false;
+}
+
+WORD dm_NDXPosition(const DMCS *pDMCS, const DMIndex *pIndex, WORD wNth, DWORD dwRecords)
 {
     // Entries below dwMapExact have not moved since their map values were
     // set, and every entry that moved has a value at or above it.
-    if (pIndex->pwPositionA[wNth] >= pIndex->dwMapExact) {
-        const DWORD dwWidth = dm_EntryWidth(pIndex->wFields);
-        const BYTE *pbEntry = dm_NDXEntry(pIndex, pIndex->dwMapExact);
-        for (DWORD p = pIndex->dwMapExact; p < dwRecords; ++p, pbEntry += dwWidth)
-            pIndex->pwPositionA[dm_EntryNth(pbEntry)] = WORD(p);
-        pIndex->dwMapExact = dwRecords;
-    }
+    if (pIndex->pwPositionA[wNth] < pIndex->dwMapExact)
+        return pIndex->pwPositionA[wNth];
+    DWORD dwPosition;
+    if (pIndex->dwKeyLookupCost < dwRecords - pIndex->dwMapExact &&
+        FindByKey(pDMCS, pIndex, wNth, dwRecords, &dwPosition))
+        return WORD(dwPosition);
+    const DWORD dwWidth = dm_EntryWidth(pIndex->wFields);
+    const BYTE *pbEntry = dm_NDXEntry(pIndex, pIndex->dwMapExact);
+    for (DWORD p = pIndex->dwMapExact; p < dwRecords; ++p, pbEntry += dwWidth)
+        pIndex->pwPositionA[dm_EntryNth(pbEntry)] = WORD(p);
+    pIndex->dwMapExact = dwRecords;
+    pIndex->dwKeyLookupCost = 0;
     return pIndex->pwPositionA[wNth];
 }
 
@@ -135,6 +181,7 @@ void dm_FreeNDX(DMIndex *pIndex)
         std::free(dm_NDXKeyData(pIndex, k));
     std::free(dm_NDXEntries(pIndex));
     std::free(pIndex->pwPositionA);
+    std::free(pIndex->pbEntryOfA);
     std::free(pIndex->szNDXName);
     std::free(pIndex);
 }

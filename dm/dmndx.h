@@ -76,6 +76,9 @@ struct DMIndex {
     WORD *pwPositionA;                     // record number -> position of its entry; read
                                            // it through dm_NDXPosition
     mutable DWORD dwMapExact;              // a map value below this is the exact position
+    BYTE *pbEntryOfA;                      // record number -> a copy of its entry, whose key
+                                           // finds the entry while the map is out of date
+    mutable DWORD dwKeyLookupCost;         // entries looked at by key since the map's last refresh
 };
 
 // --- entries, whatever their width (dmndx.cpp) ---
@@ -133,13 +136,21 @@ DWORD &dm_NDXKeyAlloc(DMIndex *pIndex, int k);
 // upkeep appends in amortised constant time); false without memory, the
 // buffer then as it was.
 bool dm_NDXReserveKey(DMIndex *pIndex, int k, DWORD dwNeed);
-// Makes room for dwEntries entries in the entry array and the position map;
-// false without memory, both then as they were.
+// Makes room for dwEntries entries in the entry array, the position map and
+// the entry copies; false without memory, all then as they were.
 bool dm_NDXReserveEntries(DMIndex *pIndex, DWORD dwEntries);
-// The position of a record's entry. Changes that shift entries only lower
-// dwMapExact; the map is brought up to date here, when next asked, so that a
-// run of changes costs one refresh instead of one per change.
-WORD dm_NDXPosition(const DMIndex *pIndex, WORD wNth, DWORD dwRecords);
+// The position of a record's entry among dwRecords. Changes that shift
+// entries only lower dwMapExact. While the map is out of date the entry is
+// found by its key (a binary search), and the map is brought up to date only
+// once those searches have cost as much as the refresh, so that a run of
+// changes and lookups costs a few refreshes instead of one per change.
+WORD dm_NDXPosition(const DMCS *pDMCS, const DMIndex *pIndex, WORD wNth, DWORD dwRecords);
+// Gives record wNth's entry, as it now stands at a position, its copy.
+inline void dm_NDXKeepEntry(DMIndex *pIndex, WORD wNth, const void *pEntry)
+{
+    const DWORD dwWidth = dm_EntryWidth(pIndex->wFields);
+    std::memcpy(pIndex->pbEntryOfA + DWORD(wNth) * dwWidth, pEntry, dwWidth);
+}
 // Notes that the entries from a position on have moved.
 inline void dm_NDXMapMoved(DMIndex *pIndex, DWORD dwFrom)
 {

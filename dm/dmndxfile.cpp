@@ -73,6 +73,8 @@ static long LoadFailed(DMIndex *pIndex, long lResult)
     pIndex->dwEntryAlloc = 0;
     std::free(pIndex->pwPositionA);
     pIndex->pwPositionA = nullptr;
+    std::free(pIndex->pbEntryOfA);
+    pIndex->pbEntryOfA = nullptr;
     std::free(pIndex->szNDXName);
     pIndex->szNDXName = nullptr;
     return lResult;

@@ -138,6 +138,7 @@ long dm_ScanKeys(const DMCS *pDMCS, DMIndex *pIndex, const DMStorageOrder *pOrde
             dm_SetEntryKey(pbEntry, k, wKey, dwSize);
             dwSize += wKey;
         }
+        dm_NDXKeepEntry(pIndex, wNth, pbEntry);
         llBlock += pOrder->pdwBlockSizeA[i];
     }
 

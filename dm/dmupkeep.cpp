@@ -64,6 +64,7 @@ long dm_NDXInsertRecord(DMCS *pDMCS, WORD wNth, WORD wTotalRecords, const WORD *
         BYTE *pbAt = dm_NDXEntry(pIndex, dwPosition);
         std::memmove(pbAt + dwWidth, pbAt, (wTotalRecords - dwPosition) * dwWidth);
         std::memcpy(pbAt, bEntry, dwWidth);
+        dm_NDXKeepEntry(pIndex, wNth, bEntry);
         pIndex->pwPositionA[wNth] = WORD(dwPosition);
         dm_NDXMapMoved(pIndex, dwPosition);
         pIndex->fModified = 1;
@@ -120,6 +121,7 @@ long dm_NDXUpdateField(DMCS *pDMCS, WORD wField, WORD wLength, const void *pData
         else
             std::memmove(pbNew + dwWidth, pbNew, (dwOld - dwNew) * dwWidth);
         std::memcpy(pbNew, bEntry, dwWidth);
+        dm_NDXKeepEntry(pIndex, dm_EntryNth(bEntry), bEntry);
         pIndex->pwPositionA[dm_EntryNth(bEntry)] = WORD(dwNew);
         dm_NDXMapMoved(pIndex, dwNew < dwOld ? dwNew : dwOld);
         pIndex->lIndexRecordPointer = int32_t(dwNew);
@@ -128,13 +130,13 @@ long dm_NDXUpdateField(DMCS *pDMCS, WORD wField, WORD wLength, const void *pData
     return 0;
 }
 
-long dm_NDXDeleteRecord(DMIndex **ppIndexA, WORD wNDXCount, WORD wNth, WORD wTotalRecords)
+long dm_NDXDeleteRecord(const DMCS *pDMCS, WORD wNth, WORD wTotalRecords)
 {
-    for (WORD i = 0; i < wNDXCount; ++i) {
-        DMIndex *pIndex = ppIndexA[i];
+    for (WORD i = 0; i < pDMCS->wNDXCount; ++i) {
+        DMIndex *pIndex = pDMCS->DMIndexA[i];
         const DWORD dwWidth = dm_EntryWidth(pIndex->wFields);
-        const DWORD dwPosition = dm_NDXPosition(pIndex, wNth, DWORD(wTotalRecords) + 1);
-        DWORD dwLast = dm_NDXPosition(pIndex, wTotalRecords, DWORD(wTotalRecords) + 1);
+        const DWORD dwPosition = dm_NDXPosition(pDMCS, pIndex, wNth, DWORD(wTotalRecords) + 1);
+        DWORD dwLast = dm_NDXPosition(pDMCS, pIndex, wTotalRecords, DWORD(wTotalRecords) + 1);
         BYTE *pbAt = dm_NDXEntry(pIndex, dwPosition);
         std::memmove(pbAt, pbAt + dwWidth, (wTotalRecords - dwPosition) * dwWidth);
         dm_NDXMapMoved(pIndex, dwPosition);
@@ -142,7 +144,9 @@ long dm_NDXDeleteRecord(DMIndex **ppIndexA, WORD wNDXCount, WORD wNth, WORD wTot
             // The former last record now answers to the deleted number.
             if (dwLast > dwPosition)
                 --dwLast;
-            dm_SetEntryNth(dm_NDXEntry(pIndex, dwLast), wNth);
+            BYTE *pbLast = dm_NDXEntry(pIndex, dwLast);
+            dm_SetEntryNth(pbLast, wNth);
+            dm_NDXKeepEntry(pIndex, wNth, pbLast);
             pIndex->pwPositionA[wNth] = WORD(dwLast);
         }
         pIndex->lIndexRecordPointer = -1;
@@ -151,10 +155,10 @@ long dm_NDXDeleteRecord(DMIndex **ppIndexA, WORD wNDXCount, WORD wNth, WORD wTot
     return 0;
 }
 
-void dm_NDXSetPosition(DMIndex *pIndex, WORD wRecords, WORD wNth)
+void dm_NDXSetPosition(const DMCS *pDMCS, DMIndex *pIndex, WORD wNth)
 {
-    DM_ASSERT(wNth < wRecords);
-    pIndex->lIndexRecordPointer = dm_NDXPosition(pIndex, wNth, wRecords);
+    DM_ASSERT(wNth < pDMCS->dhDB.wNumberOfRecords);
+    pIndex->lIndexRecordPointer = dm_NDXPosition(pDMCS, pIndex, wNth, pDMCS->dhDB.wNumberOfRecords);
 }
 
 void dm_NDXClearPositions(DMCS *pDMCS)

@@ -505,4 +505,53 @@ TEST_F(Upkeep, DeleteRemovesTheEntryAndRenumbersTheLast)
     ASSERT_EQ(DMDBClose(h), 0);
 }
 
+// Every record's position is its row in a walk.
+void ExpectPositionsAreWalkRows(DMCS *h)
+{
+    const std::vector<long> walk = WalkInKeyOrder(h);
+    ASSERT_EQ(walk.size(), size_t(DMGetRecordCount(h)));
+    for (size_t row = 0; row < walk.size(); ++row)
+        EXPECT_EQ(DMGetNDXPosition(h, walk[row]), long(row)) << "record " << walk[row];
+}
+
+TEST_F(Upkeep, PositionsAreRightInALongRunOfEqualKeys)
+{
+    DMCS *h = DMDBOpenWithNDX(m_db.c_str(), m_ndx.c_str());
+    ASSERT_NE(h, nullptr);
+    for (int i = 0; i < 100; ++i) // one key for all: a run longer than any lookup follows
+        ASSERT_EQ(AppendRecord(h, {Str("same"), U16(7)}), 30 + i);
+    for (long r : {40L, 5L, 100L, 31L}) {
+        ASSERT_EQ(DMSeek(h, r, DMSEEK_SET), r);
+        ASSERT_EQ(DMDelete(h), 0);
+    }
+    ExpectPositionsAreWalkRows(h);
+    ASSERT_EQ(DMDBClose(h), 0);
+}
+
+TEST_F(Upkeep, AnIndexFileOutOfKeyOrderKeepsItsOwnPositions)
+{
+    // The file's record numbers reversed: still each record once, so it loads.
+    Bytes file = ReadFileBytes(m_ndx);
+    const size_t start = 36 + 2 * 2;
+    for (size_t i = start, j = file.size() - 2; i < j; i += 2, j -= 2) {
+        std::swap(file[i], file[j]);
+        std::swap(file[i + 1], file[j + 1]);
+    }
+    WriteFileBytes(m_ndx, file);
+    DMCS *h = DMDBOpenWithNDX(m_db.c_str(), m_ndx.c_str());
+    ASSERT_NE(h, nullptr) << DMGetLastError();
+    ASSERT_EQ(DMSeek(h, 3, DMSEEK_SET), 3);
+    ASSERT_EQ(DMDelete(h), 0);
+    const std::vector<uint16_t> reversed = NDXRecordNumbers(m_ndx);
+    const long deletedRow = std::find(reversed.begin(), reversed.end(), 3) - reversed.begin();
+    for (long r = 0; r < 29; ++r) {
+        // Record 29 took number 3; the entries behind the deleted one moved up a row.
+        const uint16_t wWas = uint16_t(r == 3 ? 29 : r);
+        const long row = std::find(reversed.begin(), reversed.end(), wWas) - reversed.begin();
+        EXPECT_EQ(DMGetNDXPosition(h, r), row - (row > deletedRow ? 1 : 0)) << "record " << r;
+    }
+    ExpectPositionsAreWalkRows(h);
+    ASSERT_EQ(DMDBClose(h), 0);
+}
+
 } // namespace
