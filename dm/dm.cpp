@@ -5,6 +5,7 @@
 #include "dm/dmint.h"
 #include "platform/byteorder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -68,6 +69,8 @@ void dm_CheckHandle(const DMCS *pDMCS)
     DM_ASSERT(pDMCS->fdDAT >= 0);
     DM_ASSERT(pDMCS->hDataBuffer);
     DM_ASSERT(pDMCS->fDBA);
+    DM_ASSERT(pDMCS->pRBIA);
+    DM_ASSERT(pDMCS->wRBIChanged == 0);
     DM_ASSERT(pDMCS->szDBPath);
     DM_ASSERT(pDMCS->szDBFilename);
     DM_ASSERT(pDMCS->wLengthA);
@@ -110,6 +113,21 @@ bool dm_ReadAt(int fd, void *pBuffer, DWORD dwSize, int64_t lOffset)
         lOffset += n;
     }
     return true;
+}
+
+// Reads at most dwSize bytes, fewer where the file ends first: the count read.
+static DWORD dm_ReadUpTo(int fd, BYTE *pb, DWORD dwSize, int64_t lOffset)
+{
+    DWORD dwDone = 0;
+    while (dwDone < dwSize) {
+        ssize_t n = pread(fd, pb + dwDone, dwSize - dwDone, lOffset + dwDone);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        dwDone += DWORD(n);
+    }
+    return dwDone;
 }
 
 bool dm_WriteAt(int fd, const void *pBuffer, DWORD dwSize, int64_t lOffset)
@@ -337,7 +355,14 @@ long DMWriteHeader(DMCS *pDMCS, BOOL fStamp)
     }
     BYTE ab[SIZE_DMDATABASEHEADER];
     dm_HeaderToFile(pDMCS->dhDB, ab);
-    return dm_WriteAt(pDMCS->fdDB, ab, sizeof ab, 0) ? DMERR_SUCCESS : DMERR_WRITE;
+    // Bytes the file already holds need no write.
+    if (pDMCS->fHeaderKnown && memcmp(ab, pDMCS->abHeaderOnDisk, sizeof ab) == 0)
+        return DMERR_SUCCESS;
+    pDMCS->fHeaderKnown = dm_WriteAt(pDMCS->fdDB, ab, sizeof ab, 0);
+    if (!pDMCS->fHeaderKnown)
+        return DMERR_WRITE;
+    memcpy(pDMCS->abHeaderOnDisk, ab, sizeof ab);
+    return DMERR_SUCCESS;
 }
 
 // ---------------------------------------------------------------------------
@@ -345,7 +370,7 @@ long DMWriteHeader(DMCS *pDMCS, BOOL fStamp)
 
 static WORD dm_Fields(const DMCS *pDMCS) { return pDMCS->dhDB.wNumberOfFields; }
 static WORD dm_Records(const DMCS *pDMCS) { return pDMCS->dhDB.wNumberOfRecords; }
-static int64_t dm_EntryPlace(const DMCS *pDMCS, WORD wNth) { return pDMCS->lOffsetStart + int64_t(SIZE_DMRBI) * wNth; }
+static int64_t dm_EntryPlace(const DMCS *pDMCS, DWORD dwNth) { return pDMCS->lOffsetStart + int64_t(SIZE_DMRBI) * dwNth; }
 
 // An entry a sound database can hold: neighbours that exist, an even place
 // and size that lie below 2 GiB, and room for the block's fixed part.
@@ -357,20 +382,93 @@ static bool dm_EntryIsSound(const DMCS *pDMCS, const DMRBI &r)
            uint64_t(r.dwOffset) + r.dwBlockSize <= DM_MAX_DAT_OFFSET;
 }
 
+// Room in the handle's table for dwEntries entries; false without memory.
+static bool dm_ReserveRBI(DMCS *pDMCS, DWORD dwEntries)
+{
+    if (pDMCS->pRBIA && dwEntries <= pDMCS->dwRBIAlloc)
+        return true;
+    // A margin, so that a run of appends grows the table now and then only.
+    DWORD dwCount = dwEntries + dwEntries / 4 + 64;
+    void *p = pDMCS->pRBIA;
+    if (!DMRealloc(&p, dwCount * DWORD(sizeof(DMRBI))))
+        return false;
+    pDMCS->pRBIA = static_cast<DMRBI *>(p);
+    pDMCS->dwRBIAlloc = dwCount;
+    return true;
+}
+
+// Reads entries [dwFirst, dwFirst + dwCount) of the table from the .dm. An
+// entry the file does not give becomes one that no check accepts, as it
+// would have been refused when read from the file.
+static bool dm_ReloadEntries(DMCS *pDMCS, DWORD dwFirst, DWORD dwCount)
+{
+    static_assert(sizeof(DMRBI) == SIZE_DMRBI, "entries are read in place");
+    BYTE *pb = reinterpret_cast<BYTE *>(pDMCS->pRBIA + dwFirst);
+    if (!dm_ReadAt(pDMCS->fdDB, pb, dwCount * SIZE_DMRBI, dm_EntryPlace(pDMCS, dwFirst))) {
+        memset(pb, 0, dwCount * SIZE_DMRBI);
+        return false;
+    }
+    for (DWORD i = 0; i < dwCount; ++i) {
+        BYTE ab[SIZE_DMRBI];
+        memcpy(ab, pb + SIZE_DMRBI * i, sizeof ab);
+        dm_RBIFromFile(ab, pDMCS->pRBIA[dwFirst + i]);
+    }
+    return true;
+}
+
+void dm_ReloadFileState(DMCS *pDMCS)
+{
+    dm_ReloadEntries(pDMCS, 0, dm_Records(pDMCS));
+    pDMCS->llDATSize = -1;
+}
+
 static long dm_ReadEntry(DMCS *pDMCS, WORD wNth, DMRBI *pEntry)
 {
-    BYTE ab[SIZE_DMRBI];
-    if (!dm_ReadAt(pDMCS->fdDB, ab, sizeof ab, dm_EntryPlace(pDMCS, wNth)))
-        return DMERR_BAD_FILE;
-    dm_RBIFromFile(ab, *pEntry);
+    DM_ASSERT(wNth < dm_Records(pDMCS));
+    *pEntry = pDMCS->pRBIA[wNth];
     return dm_EntryIsSound(pDMCS, *pEntry) ? DMERR_SUCCESS : DMERR_BAD_FILE;
 }
 
-static long dm_WriteEntry(DMCS *pDMCS, WORD wNth, const DMRBI &entry)
+// Changes entry wNth in the handle's table; dm_WriteEntries writes it.
+static void dm_SetEntry(DMCS *pDMCS, WORD wNth, const DMRBI &entry)
 {
-    BYTE ab[SIZE_DMRBI];
-    dm_RBIToFile(entry, ab);
-    return dm_WriteAt(pDMCS->fdDB, ab, sizeof ab, dm_EntryPlace(pDMCS, wNth)) ? DMERR_SUCCESS : DMERR_WRITE;
+    pDMCS->pRBIA[wNth] = entry;
+    for (WORD i = 0; i < pDMCS->wRBIChanged; ++i)
+        if (pDMCS->awRBIChanged[i] == wNth)
+            return;
+    DM_ASSERT(pDMCS->wRBIChanged < sizeof pDMCS->awRBIChanged / sizeof(WORD));
+    pDMCS->awRBIChanged[pDMCS->wRBIChanged++] = wNth;
+}
+
+// Changed entries this close go out in one write, with the ones between.
+#define DM_ENTRY_GAP 4
+
+// Writes the changed entries to the .dm, in ascending order, stopping at the
+// first failure; entries then left unwritten are read back, so that the
+// table always holds what the file holds.
+static long dm_WriteEntries(DMCS *pDMCS)
+{
+    WORD *pwChanged = pDMCS->awRBIChanged;
+    const WORD wCount = pDMCS->wRBIChanged;
+    pDMCS->wRBIChanged = 0;
+    std::sort(pwChanged, pwChanged + wCount);
+    long lResult = DMERR_SUCCESS;
+    for (WORD i = 0, j; i < wCount; i = j) {
+        for (j = WORD(i + 1); j < wCount && pwChanged[j] - pwChanged[j - 1] <= DM_ENTRY_GAP; ++j) {
+        }
+        const DWORD dwFirst = pwChanged[i];
+        const DWORD dwCount = pwChanged[j - 1] - dwFirst + 1u;
+        BYTE ab[SIZE_DMRBI * (1 + DM_ENTRY_GAP * (sizeof pDMCS->awRBIChanged / sizeof(WORD) - 1))];
+        if (lResult == DMERR_SUCCESS) {
+            for (DWORD k = 0; k < dwCount; ++k)
+                dm_RBIToFile(pDMCS->pRBIA[dwFirst + k], ab + SIZE_DMRBI * k);
+            if (!dm_WriteAt(pDMCS->fdDB, ab, SIZE_DMRBI * dwCount, dm_EntryPlace(pDMCS, dwFirst)))
+                lResult = DMERR_WRITE;
+        }
+        if (lResult != DMERR_SUCCESS)
+            dm_ReloadEntries(pDMCS, dwFirst, dwCount);
+    }
+    return lResult;
 }
 
 long DMReadRBI(DMCS *pDMCS, DMRBI **ppRBI)
@@ -454,28 +552,55 @@ long DMSortRBIByOffset(DMCS *pDMCS, const DMRBI *pRBI, WORD **ppwNthA, DWORD **p
 // The end of the .dat, where new and moved blocks go.
 static long dm_DATEnd(DMCS *pDMCS, DWORD *pdwEnd)
 {
-    struct stat st;
-    if (fstat(pDMCS->fdDAT, &st) != 0 || (st.st_size & 1) || st.st_size > DM_MAX_DAT_OFFSET)
+    if (pDMCS->llDATSize < 0) {
+        struct stat st;
+        if (fstat(pDMCS->fdDAT, &st) != 0)
+            return DMERR_BAD_FILE;
+        pDMCS->llDATSize = st.st_size;
+    }
+    if ((pDMCS->llDATSize & 1) || pDMCS->llDATSize > DM_MAX_DAT_OFFSET)
         return DMERR_BAD_FILE;
-    *pdwEnd = DWORD(st.st_size);
+    *pdwEnd = DWORD(pDMCS->llDATSize);
     return DMERR_SUCCESS;
 }
 
-// Reads and checks a block's DMRBH and length table: the lengths in host
-// order and the padded data size, which must fit the block.
-static long dm_ReadBlockHead(DMCS *pDMCS, const DMRBI &entry, WORD *pwLengths, DWORD *pdwDataSize)
+// Writes into the .dat and keeps the length known; after a failure the
+// length is asked again.
+static bool dm_WriteDAT(DMCS *pDMCS, const BYTE *pb, DWORD dwSize, int64_t llOffset)
 {
-    BYTE ab[sizeofDMRBH + 2 * DM_MAX_FIELD];
+    if (!dm_WriteAt(pDMCS->fdDAT, pb, dwSize, llOffset)) {
+        pDMCS->llDATSize = -1;
+        return false;
+    }
+    if (pDMCS->llDATSize >= 0 && llOffset + dwSize > pDMCS->llDATSize)
+        pDMCS->llDATSize = llOffset + dwSize;
+    return true;
+}
+
+// Checks a block's DMRBH and length table (pb holds the block's fixed part):
+// the lengths in host order and the padded data size, which must fit the
+// block.
+static long dm_ParseBlockHead(DMCS *pDMCS, const BYTE *pb, const DMRBI &entry, WORD *pwLengths, DWORD *pdwDataSize)
+{
     WORD wFields = dm_Fields(pDMCS);
-    if (!dm_ReadAt(pDMCS->fdDAT, ab, sizeofDMRBH + 2 * wFields, entry.dwOffset) || GetBE32(ab) != DMRBH_MAGIC)
+    if (GetBE32(pb) != DMRBH_MAGIC)
         return DMERR_BAD_FILE;
     for (WORD i = 0; i < wFields; ++i)
-        pwLengths[i] = GetBE16(ab + sizeofDMRBH + 2 * i);
+        pwLengths[i] = GetBE16(pb + sizeofDMRBH + 2 * i);
     DWORD dwSize = DMCalcRecordSize(pwLengths, wFields);
     if (dwSize > DM_RECORD_MAX_SIZE || sizeofDMRBH + 2 * wFields + dwSize > entry.dwBlockSize)
         return DMERR_BAD_FILE;
     *pdwDataSize = dwSize;
     return DMERR_SUCCESS;
+}
+
+// Reads and checks a block's DMRBH and length table.
+static long dm_ReadBlockHead(DMCS *pDMCS, const DMRBI &entry, WORD *pwLengths, DWORD *pdwDataSize)
+{
+    BYTE ab[sizeofDMRBH + 2 * DM_MAX_FIELD];
+    if (!dm_ReadAt(pDMCS->fdDAT, ab, sizeofDMRBH + 2 * dm_Fields(pDMCS), entry.dwOffset))
+        return DMERR_BAD_FILE;
+    return dm_ParseBlockHead(pDMCS, ab, entry, pwLengths, pdwDataSize);
 }
 
 // ---------------------------------------------------------------------------
@@ -574,6 +699,7 @@ static bool dm_FreeHandle(DMCS *pDMCS)
     free(pDMCS->fDBA);
     free(pDMCS->szDBPath);
     free(pDMCS->szDBFilename);
+    free(pDMCS->pRBIA);
     for (DMCS *&pSlot : gpDMCB->pDMCSA)
         if (pSlot == pDMCS)
             pSlot = nullptr;
@@ -591,6 +717,8 @@ static long dm_LoadDB(DMCS *pDMCS, const char *pszDMFile, int iOpenFlags)
         return DMERR_BAD_FILE;
     DMDatabaseHeader &h = pDMCS->dhDB;
     dm_HeaderFromFile(ab, h);
+    memcpy(pDMCS->abHeaderOnDisk, ab, SIZE_DMDATABASEHEADER);
+    pDMCS->fHeaderKnown = TRUE;
     if (h.wMagic != DMHEADER_MAGIC)
         return DMERR_BAD_FILE;
     if (h.wNumberOfFields > DM_MAX_FIELD)
@@ -615,6 +743,10 @@ static long dm_LoadDB(DMCS *pDMCS, const char *pszDMFile, int iOpenFlags)
     struct stat st;
     if (fstat(pDMCS->fdDB, &st) != 0 || st.st_size < dm_EntryPlace(pDMCS, h.wNumberOfRecords) ||
         (h.wNumberOfRecords > 0 && h.wLastNth >= h.wNumberOfRecords))
+        return DMERR_BAD_FILE;
+    if (!dm_ReserveRBI(pDMCS, h.wNumberOfRecords))
+        return DMERR_NO_MEMORY;
+    if (!dm_ReloadEntries(pDMCS, 0, h.wNumberOfRecords))
         return DMERR_BAD_FILE;
 
     size_t nNameStart = dm_FileNameStart(pszDMFile);
@@ -654,6 +786,7 @@ long DMOpenDB(const char *pszDMFile, int iOpenFlags, DMCS **ppDMCS)
     pDMCS->dwMagic = DM_MAGIC;
     pDMCS->fdDB = fdDB;
     pDMCS->fdDAT = -1;
+    pDMCS->llDATSize = -1;
     for (DMCS *&pSlot : gpDMCB->pDMCSA)
         if (!pSlot) {
             pSlot = pDMCS;
@@ -830,23 +963,36 @@ static bool dm_HasStoredRecord(const DMCS *pDMCS)
     return pDMCS->lRecordPointer >= 0 && pDMCS->lRecordPointer < dm_Records(pDMCS);
 }
 
+// A block up to this size is read whole in one read; of a larger one the
+// data is read apart when it reaches beyond.
+#define DM_BLOCK_READ 4096
+
 long dm_ReadRecord(DMCS *pDMCS, WORD wNth)
 {
     DMRBI entry;
     WORD awLengths[DM_MAX_FIELD];
     DWORD dwSize = 0;
+    const DWORD dwFixed = sizeofDMRBH + DWORD(pDMCS->lLengthTableSize);
+    BYTE abBlock[DM_BLOCK_READ];
+    DWORD dwRead = 0;
     long lResult = dm_ReadEntry(pDMCS, wNth, &entry);
-    if (lResult == DMERR_SUCCESS)
-        lResult = dm_ReadBlockHead(pDMCS, entry, awLengths, &dwSize);
+    if (lResult == DMERR_SUCCESS) {
+        dwRead = dm_ReadUpTo(pDMCS->fdDAT, abBlock, std::min<DWORD>(entry.dwBlockSize, sizeof abBlock), entry.dwOffset);
+        lResult = dwRead < dwFixed ? DMERR_BAD_FILE : dm_ParseBlockHead(pDMCS, abBlock, entry, awLengths, &dwSize);
+    }
     BYTE *pbData = nullptr;
     if (lResult == DMERR_SUCCESS) {
         pbData = static_cast<BYTE *>(DMAlloc(dwSize));
         if (!pbData)
             lResult = DMERR_NO_MEMORY;
     }
-    DWORD dwDataStart = entry.dwOffset + sizeofDMRBH + DWORD(pDMCS->lLengthTableSize);
-    if (lResult == DMERR_SUCCESS && !dm_ReadAt(pDMCS->fdDAT, pbData, dwSize, dwDataStart))
-        lResult = DMERR_BAD_FILE;
+    DWORD dwDataStart = entry.dwOffset + dwFixed;
+    if (lResult == DMERR_SUCCESS) {
+        if (dwFixed + dwSize <= dwRead)
+            memcpy(pbData, abBlock + dwFixed, dwSize);
+        else if (!dm_ReadAt(pDMCS->fdDAT, pbData, dwSize, dwDataStart))
+            lResult = DMERR_BAD_FILE;
+    }
     if (lResult < 0) {
         free(pbData);
         DMResetPointers(pDMCS);
@@ -983,13 +1129,14 @@ static long dm_Relink(DMCS *pDMCS, WORD wNth, bool fNext, WORD wTo)
     if (lResult < 0)
         return lResult;
     (fNext ? entry.wNextNth : entry.wPreNth) = wTo;
-    return dm_WriteEntry(pDMCS, wNth, entry);
+    dm_SetEntry(pDMCS, wNth, entry);
+    return DMERR_SUCCESS;
 }
 
 // Takes record r's block (old entry R) out of the chain; its bytes join the
 // block before it, or, when it is the first block, the next block moves down
 // to offset 0 and takes them. A deleted last block leaves its predecessor
-// last. lWasteBytes is the caller's.
+// last. lWasteBytes and the writing of the changed entries are the caller's.
 static long dm_UnlinkBlock(DMCS *pDMCS, WORD r, const DMRBI &R, bool fDelete)
 {
     DMRBI neighbour;
@@ -1003,8 +1150,7 @@ static long dm_UnlinkBlock(DMCS *pDMCS, WORD r, const DMRBI &R, bool fDelete)
         bool fWasLast = fDelete && R.wNextNth == r;
         neighbour.dwBlockSize += R.dwBlockSize;
         neighbour.wNextNth = fWasLast ? wPre : R.wNextNth;
-        if ((lResult = dm_WriteEntry(pDMCS, wPre, neighbour)) < 0)
-            return lResult;
+        dm_SetEntry(pDMCS, wPre, neighbour);
         if (!fWasLast)
             return dm_Relink(pDMCS, R.wNextNth, false, wPre);
         pDMCS->dhDB.wLastNth = wPre;
@@ -1023,8 +1169,12 @@ static long dm_UnlinkBlock(DMCS *pDMCS, WORD r, const DMRBI &R, bool fDelete)
     neighbour.wPreNth = wNext;
     neighbour.dwOffset = 0;
     neighbour.dwBlockSize += R.dwBlockSize;
-    return dm_WriteEntry(pDMCS, wNext, neighbour);
+    dm_SetEntry(pDMCS, wNext, neighbour);
+    return DMERR_SUCCESS;
 }
+
+// The first failure of two steps, the second of which always runs.
+static long dm_FirstFailure(long lFirst, long lSecond) { return lFirst < 0 ? lFirst : lSecond; }
 
 // Stores a new content of the current stored record (lengths host order,
 // data stored form and layout, dwSize its padded size) in the record's
@@ -1072,21 +1222,27 @@ static long dm_StoreBlock(DMCS *pDMCS, const WORD *pwLengths, const BYTE *pbData
         DMRBI moved = {pDMCS->dhDB.wLastNth, r, dwEnd, dwNeed};
         WORD wOldLast = pDMCS->dhDB.wLastNth;
         last.wNextNth = r;
-        if (!dm_WriteAt(pDMCS->fdDAT, pbBlock, dwNeed, dwEnd))
+        if (!dm_WriteDAT(pDMCS, pbBlock, dwNeed, dwEnd)) {
             lResult = DMERR_WRITE;
-        else if ((lResult = dm_WriteEntry(pDMCS, r, moved)) >= 0 &&
-                 (lResult = dm_WriteEntry(pDMCS, wOldLast, last)) >= 0) {
+        } else {
+            dm_SetEntry(pDMCS, r, moved);
+            dm_SetEntry(pDMCS, wOldLast, last);
             pDMCS->dhDB.wLastNth = r;
             lResult = dm_UnlinkBlock(pDMCS, r, R, false);
+            lResult = dm_FirstFailure(lResult, dm_WriteEntries(pDMCS));
+            // The record is last only once its entry says so.
+            if (pDMCS->pRBIA[r].dwOffset != dwEnd)
+                pDMCS->dhDB.wLastNth = wOldLast;
         }
         if (lResult >= 0)
             pDMCS->lDATRecordStart = int32_t(dwEnd + dwFixed);
     } else {
         if (dwNeed > R.dwBlockSize) {
             R.dwBlockSize = dwNeed;
-            lResult = dm_WriteEntry(pDMCS, r, R);
+            dm_SetEntry(pDMCS, r, R);
+            lResult = dm_WriteEntries(pDMCS);
         }
-        if (lResult >= 0 && !dm_WriteAt(pDMCS->fdDAT, pbBlock, dwNeed, R.dwOffset))
+        if (lResult >= 0 && !dm_WriteDAT(pDMCS, pbBlock, dwNeed, R.dwOffset))
             lResult = DMERR_WRITE;
     }
     free(pbBlock);
@@ -1279,18 +1435,23 @@ static long dm_StoreNewRecord(DMCS *pDMCS)
         return lResult;
     if (uint64_t(dwEnd) + dwNeed > DM_MAX_DAT_OFFSET)
         return DMERR_WRITE;
+    if (!dm_ReserveRBI(pDMCS, DWORD(n) + 1))
+        return DMERR_NO_MEMORY;
     BYTE *pbBlock = dm_BuildBlock(pDMCS, pDMCS->wLengthA, pDMCS->hDataBuffer, pDMCS->dwRecordSize);
     if (!pbBlock)
         return DMERR_NO_MEMORY;
     lResult = dm_NDXInsertRecord(pDMCS, n, n, pDMCS->wLengthA, pDMCS->dwOffsetA, pDMCS->hDataBuffer);
-    if (lResult >= 0 && !dm_WriteAt(pDMCS->fdDAT, pbBlock, dwNeed, dwEnd))
+    if (lResult >= 0 && !dm_WriteDAT(pDMCS, pbBlock, dwNeed, dwEnd))
         lResult = DMERR_WRITE;
     free(pbBlock);
     if (lResult < 0)
         return lResult;
     DMRBI entry = {n > 0 ? wOldLast : n, n, dwEnd, dwNeed};
     last.wNextNth = n;
-    if ((lResult = dm_WriteEntry(pDMCS, n, entry)) < 0 || (n > 0 && (lResult = dm_WriteEntry(pDMCS, wOldLast, last)) < 0))
+    dm_SetEntry(pDMCS, n, entry);
+    if (n > 0)
+        dm_SetEntry(pDMCS, wOldLast, last);
+    if ((lResult = dm_WriteEntries(pDMCS)) < 0)
         return lResult;
     pDMCS->dhDB.wLastNth = n;
     pDMCS->dhDB.wNumberOfRecords = WORD(n + 1);
@@ -1338,7 +1499,8 @@ static long dm_MoveLastInto(DMCS *pDMCS, WORD D)
         entry.wNextNth = D;
     if (pDMCS->dhDB.wLastNth == L)
         pDMCS->dhDB.wLastNth = D;
-    return dm_WriteEntry(pDMCS, D, entry);
+    dm_SetEntry(pDMCS, D, entry);
+    return DMERR_SUCCESS;
 }
 
 // Without an index every record behind D moves down by one number: the whole
@@ -1346,23 +1508,26 @@ static long dm_MoveLastInto(DMCS *pDMCS, WORD D)
 static long dm_CloseGap(DMCS *pDMCS, WORD D, BYTE *pbTable)
 {
     WORD wRecords = dm_Records(pDMCS);
-    if (!dm_ReadAt(pDMCS->fdDB, pbTable, SIZE_DMRBI * wRecords, pDMCS->lOffsetStart))
-        return DMERR_BAD_FILE;
+    DMRBI *pRBIA = pDMCS->pRBIA;
     for (WORD i = 0; i < wRecords; ++i) {
         if (i == D)
             continue;
-        DMRBI entry;
-        dm_RBIFromFile(pbTable + SIZE_DMRBI * i, entry);
+        DMRBI entry = pRBIA[i];
         if (entry.wPreNth > D)
             entry.wPreNth--;
         if (entry.wNextNth > D)
             entry.wNextNth--;
+        pRBIA[i < D ? i : i - 1] = entry;
         dm_RBIToFile(entry, pbTable + SIZE_DMRBI * (i < D ? i : i - 1));
     }
     if (pDMCS->dhDB.wLastNth > D)
         pDMCS->dhDB.wLastNth--;
-    return dm_WriteAt(pDMCS->fdDB, pbTable, SIZE_DMRBI * (wRecords - 1), pDMCS->lOffsetStart) ? DMERR_SUCCESS
-                                                                                             : DMERR_WRITE;
+    // The whole table goes out: the entries changed before are in it.
+    pDMCS->wRBIChanged = 0;
+    if (dm_WriteAt(pDMCS->fdDB, pbTable, SIZE_DMRBI * (wRecords - 1), pDMCS->lOffsetStart))
+        return DMERR_SUCCESS;
+    dm_ReloadEntries(pDMCS, 0, wRecords);
+    return DMERR_WRITE;
 }
 
 static long dm_DeleteCurrent(DMCS *pDMCS)
@@ -1371,8 +1536,11 @@ static long dm_DeleteCurrent(DMCS *pDMCS)
     WORD wRecords = dm_Records(pDMCS);
     int64_t lWaste = 0;
     if (wRecords == 1) {
-        if (ftruncate(pDMCS->fdDAT, 0) != 0)
+        if (ftruncate(pDMCS->fdDAT, 0) != 0) {
+            pDMCS->llDATSize = -1;
             return DMERR_WRITE;
+        }
+        pDMCS->llDATSize = 0;
         pDMCS->lDATRecordStart = -1;
     } else {
         DMRBI R;
@@ -1388,6 +1556,7 @@ static long dm_DeleteCurrent(DMCS *pDMCS)
         lResult = dm_UnlinkBlock(pDMCS, D, R, true);
         if (lResult >= 0)
             lResult = pbTable ? dm_CloseGap(pDMCS, D, pbTable) : dm_MoveLastInto(pDMCS, D);
+        lResult = dm_FirstFailure(lResult, dm_WriteEntries(pDMCS));
         free(pbTable);
         if (lResult < 0)
             return lResult;

@@ -9,6 +9,7 @@
 #include <ctime>
 
 struct DMIndex; // one loaded index: dm/dmndx.h
+struct DMRBI;   // one record block index entry, below
 
 // The engine's single control block.
 struct DMCB {
@@ -44,6 +45,16 @@ struct DMCS {
     char *szDBFilename;             // file-name part of the .dm path
     DMProgressCallback pfnProgress; // for the next DMPack
     DMDatabaseHeader dhDB;          // the header, host order
+
+    // What the files hold, kept so that no call reads it again. Every change
+    // is written through before the call returns.
+    DMRBI *pRBIA;                   // the record block index, host order
+    DWORD dwRBIAlloc;               // entries pRBIA has room for
+    WORD awRBIChanged[8];           // entries changed in pRBIA, to be written
+    WORD wRBIChanged;               // how many
+    int64_t llDATSize;              // length of the .dat; -1 when it must be asked
+    BYTE abHeaderOnDisk[SIZE_DMDATABASEHEADER]; // the header bytes the .dm holds
+    BOOL fHeaderKnown;              // abHeaderOnDisk is known to hold them
 };
 
 // One DMRBI entry in host order.
@@ -85,6 +96,9 @@ long DMReadRBI(DMCS *pDMCS, DMRBI **ppRBI);
 // the .dat from offset 0.
 long DMSortRBIByOffset(DMCS *pDMCS, const DMRBI *pRBI, WORD **ppwNthA, DWORD **ppdwBlockSizeA,
                        DWORD *pdwLargestBlockSize);
+// Reads the handle's copy of the record block index again and forgets the
+// .dat length, after a pack has rewritten both files its own way.
+void dm_ReloadFileState(DMCS *pDMCS);
 // Opens a database for the engine's own use (index builds open read-only):
 // iOpenFlags O_RDWR or O_RDONLY. Stores no result code.
 long DMOpenDB(const char *pszDMFile, int iOpenFlags, DMCS **ppDMCS);

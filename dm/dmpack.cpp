@@ -308,7 +308,11 @@ long DMPack(DMCS *pDMCS)
     if (dm_BadHandle(pDMCS))
         return dm_SetResult(DMERR_BAD_PARAM);
     DMResetPointers(pDMCS);
-    const long lResult = pDMCS->dhDB.wNumberOfRecords > 0 ? dm_Pack(pDMCS) : DMERR_SUCCESS;
+    long lResult = DMERR_SUCCESS;
+    if (pDMCS->dhDB.wNumberOfRecords > 0) {
+        lResult = dm_Pack(pDMCS);
+        dm_ReloadFileState(pDMCS);
+    }
     // A callback serves one pack only, whatever came of it.
     pDMCS->pfnProgress = NULL;
     dm_CheckControlBlock();

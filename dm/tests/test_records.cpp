@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstring>
@@ -490,6 +491,47 @@ TEST_F(RecordTest, FailedWritesReportWriteErrors)
     EXPECT_EQ(DMGetLastError(), DMERR_WRITE);
     ASSERT_EQ(DMSeek(db, 1, DMSEEK_SET), 1);
     EXPECT_EQ(DMDelete(db), DMERR_WRITE);
+}
+
+// Runs a call while every write to the .dm fails, then gives the handle its
+// writable file back.
+long WithReadOnlyDM(DMCS *db, const std::string &path, long (*call)(DMCS *db))
+{
+    int fdWritable = dup(db->fdDB);
+    int fdReadOnly = open(path.c_str(), O_RDONLY);
+    EXPECT_GE(fdWritable, 0);
+    EXPECT_GE(fdReadOnly, 0);
+    EXPECT_GE(dup2(fdReadOnly, db->fdDB), 0);
+    long result = call(db);
+    EXPECT_GE(dup2(fdWritable, db->fdDB), 0);
+    close(fdReadOnly);
+    close(fdWritable);
+    return result;
+}
+
+// After a failed write of the record block index the engine goes on from
+// what the file holds: the same calls then succeed and keep the files sound.
+TEST_F(RecordTest, FailedBlockIndexWritesLeaveTheFileAsItWas)
+{
+    AddExamples(4);
+    const Bytes before = Files();
+    ASSERT_EQ(DMSeek(db, 3, DMSEEK_SET), 3); // the last block grows in place
+    EXPECT_EQ(WithReadOnlyDM(db, path, [](DMCS *h) { return DMWrite(h, 1, "123456789", 10); }), DMERR_WRITE);
+    ASSERT_EQ(DMSeek(db, 1, DMSEEK_SET), 1);
+    EXPECT_EQ(WithReadOnlyDM(db, path, DMDelete), DMERR_WRITE);
+    EXPECT_EQ(Files(), before);
+
+    ASSERT_EQ(DMSeek(db, 3, DMSEEK_SET), 3);
+    ASSERT_EQ(DMWrite(db, 1, "123456789", 10), 3);
+    ASSERT_EQ(DMSeek(db, 1, DMSEEK_SET), 1);
+    ASSERT_EQ(DMDelete(db), 0);
+    EXPECT_EQ(Count(0), 5);
+    EXPECT_EQ(Count(1), 7);
+    EXPECT_EQ(Count(2), 8);
+    char text[10] = {};
+    DWORD length = sizeof text;
+    ASSERT_EQ(DMRead(db, 1, text, &length), 2);
+    EXPECT_STREQ(text, "123456789");
 }
 
 // Damage the engine meets while it works ends the call with a code; the
