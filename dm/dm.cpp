@@ -496,19 +496,14 @@ long DMReadRBI(DMCS *pDMCS, DMRBI **ppRBI)
     return DMERR_SUCCESS;
 }
 
-namespace {
-struct DMRBIItem {
-    WORD wNth;
-    DWORD dwOffset;
-    DWORD dwBlockSize;
-};
-} // namespace
-
-static int DMCompareRBIOffset(const void *p1, const void *p2)
+long dm_CheckedRBI(DMCS *pDMCS, const DMRBI **ppRBI)
 {
-    DWORD dw1 = static_cast<const DMRBIItem *>(p1)->dwOffset;
-    DWORD dw2 = static_cast<const DMRBIItem *>(p2)->dwOffset;
-    return dw1 < dw2 ? -1 : dw1 > dw2 ? 1 : 0;
+    *ppRBI = nullptr;
+    for (WORD i = 0; i < dm_Records(pDMCS); ++i)
+        if (!dm_EntryIsSound(pDMCS, pDMCS->pRBIA[i]))
+            return DMERR_BAD_FILE;
+    *ppRBI = pDMCS->pRBIA;
+    return DMERR_SUCCESS;
 }
 
 long DMSortRBIByOffset(DMCS *pDMCS, const DMRBI *pRBI, WORD **ppwNthA, DWORD **ppdwBlockSizeA,
@@ -518,26 +513,31 @@ long DMSortRBIByOffset(DMCS *pDMCS, const DMRBI *pRBI, WORD **ppwNthA, DWORD **p
     *ppdwBlockSizeA = nullptr;
     *pdwLargestBlockSize = 0;
     DWORD dwRecords = dm_Records(pDMCS);
-    DMRBIItem *pItems = static_cast<DMRBIItem *>(DMAlloc(dwRecords * sizeof(DMRBIItem)));
+    // Offset and record number in one number each, so that a plain sort of
+    // numbers orders the blocks; blocks often lie in order already.
+    uint64_t *pqwKeys = static_cast<uint64_t *>(DMAlloc(dwRecords * sizeof(uint64_t)));
     WORD *pwNthA = static_cast<WORD *>(DMAlloc(dwRecords * sizeof(WORD)));
     DWORD *pdwSizeA = static_cast<DWORD *>(DMAlloc(dwRecords * sizeof(DWORD)));
-    long lResult = pItems && pwNthA && pdwSizeA ? DMERR_SUCCESS : DMERR_NO_MEMORY;
+    long lResult = pqwKeys && pwNthA && pdwSizeA ? DMERR_SUCCESS : DMERR_NO_MEMORY;
     if (lResult == DMERR_SUCCESS) {
         for (DWORD i = 0; i < dwRecords; ++i)
-            pItems[i] = {WORD(i), pRBI[i].dwOffset, pRBI[i].dwBlockSize};
-        qsort(pItems, dwRecords, sizeof(DMRBIItem), DMCompareRBIOffset);
+            pqwKeys[i] = uint64_t(pRBI[i].dwOffset) << 16 | i;
+        if (!std::is_sorted(pqwKeys, pqwKeys + dwRecords))
+            std::sort(pqwKeys, pqwKeys + dwRecords);
         DWORD dwExpected = 0;
         for (DWORD i = 0; i < dwRecords && lResult == DMERR_SUCCESS; ++i) {
-            if (pItems[i].dwOffset != dwExpected)
+            const WORD wNth = WORD(pqwKeys[i]);
+            const DWORD dwBlockSize = pRBI[wNth].dwBlockSize;
+            if (pRBI[wNth].dwOffset != dwExpected)
                 lResult = DMERR_BAD_FILE;
-            dwExpected += pItems[i].dwBlockSize;
-            pwNthA[i] = pItems[i].wNth;
-            pdwSizeA[i] = pItems[i].dwBlockSize;
-            if (pItems[i].dwBlockSize > *pdwLargestBlockSize)
-                *pdwLargestBlockSize = pItems[i].dwBlockSize;
+            dwExpected += dwBlockSize;
+            pwNthA[i] = wNth;
+            pdwSizeA[i] = dwBlockSize;
+            if (dwBlockSize > *pdwLargestBlockSize)
+                *pdwLargestBlockSize = dwBlockSize;
         }
     }
-    free(pItems);
+    free(pqwKeys);
     if (lResult < 0) {
         free(pwNthA);
         free(pdwSizeA);

@@ -91,6 +91,8 @@ long DMWriteHeader(DMCS *pDMCS, BOOL fStamp);
 // Reads the whole DMRBI table (host order); the caller frees *ppRBI.
 // DMERR_BAD_FILE for a short table or an entry that cannot be sound.
 long DMReadRBI(DMCS *pDMCS, DMRBI **ppRBI);
+// The handle's copy of the whole table, checked as DMReadRBI checks it.
+long dm_CheckedRBI(DMCS *pDMCS, const DMRBI **ppRBI);
 // Record numbers, block sizes and the largest block size in file order;
 // the caller frees both arrays. DMERR_BAD_FILE when the blocks do not tile
 // the .dat from offset 0.

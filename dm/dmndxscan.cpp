@@ -22,11 +22,10 @@ BYTE *dm_AllocCache(DWORD *pdwCacheSize)
 
 long dm_ReadStorageOrder(DMCS *pDMCS, WORD **ppwNthA, DWORD **ppdwBlockSizeA, DWORD *pdwLargestBlockSize)
 {
-    DMRBI *pRBI = nullptr;
-    long lResult = DMReadRBI(pDMCS, &pRBI);
+    const DMRBI *pRBI = nullptr;
+    long lResult = dm_CheckedRBI(pDMCS, &pRBI);
     if (lResult >= 0)
         lResult = DMSortRBIByOffset(pDMCS, pRBI, ppwNthA, ppdwBlockSizeA, pdwLargestBlockSize);
-    std::free(pRBI);
     return lResult < 0 ? lResult : 0;
 }
 
