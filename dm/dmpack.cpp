@@ -8,6 +8,8 @@
 #include "dm/dmndx.h"
 #include "platform/byteorder.h"
 
+#include <fcntl.h>
+#include <linux/falloc.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,9 +43,14 @@ DWORD DMGetClusterSize(const char * /*szDirectory*/)
 }
 
 // Takes the clusters [first, first + count) out of the file: everything
-// behind them moves down by count clusters, one cluster at a time, and the
-// file is shortened. A file without that many clusters (a partial last one
-// counts) is refused before anything moves.
+// behind them moves down by count clusters and the file is shortened. A file
+// without that many clusters (a partial last one counts) is refused before
+// anything moves.
+//
+// Where the file system can take a range out of a file in place, it does so,
+// without copying the rest of the file; otherwise (or for clusters that
+// reach the end of the file) the rest moves down one cluster at a time. Both
+// leave the same bytes.
 long DMRemoveClusters(int fd, int64_t lFirst, int64_t lCount)
 {
     const int64_t C = DM_CLUSTER_SIZE;
@@ -54,6 +61,8 @@ long DMRemoveClusters(int fd, int64_t lFirst, int64_t lCount)
     const int64_t lClusters = (lSize + C - 1) / C;
     if (lFirst < 0 || lCount <= 0 || lClusters < lFirst + lCount)
         return DMERR_BAD_FILE;
+    if ((lFirst + lCount) * C < lSize && fallocate(fd, FALLOC_FL_COLLAPSE_RANGE, lFirst * C, lCount * C) == 0)
+        return DMERR_SUCCESS;
 
     BYTE bCluster[DM_CLUSTER_SIZE];
     for (int64_t k = lFirst + lCount; k < lClusters; k++) {
