@@ -3,16 +3,8 @@
 // insertion and re-sorting share.
 #include "dm/dmndx.h"
 
+#include <algorithm>
 #include <cstdlib>
-
-BYTE *dm_NDXEntries(const DMIndex *pIndex)
-{
-    if (pIndex->OTA)
-        return reinterpret_cast<BYTE *>(pIndex->OTA);
-    if (pIndex->OTA2)
-        return reinterpret_cast<BYTE *>(pIndex->OTA2);
-    return reinterpret_cast<BYTE *>(pIndex->OTA3);
-}
 
 WORD &dm_NDXFieldNo(DMIndex *pIndex, int k)
 {
@@ -56,36 +48,90 @@ bool dm_NDXReserveKey(DMIndex *pIndex, int k, DWORD dwNeed)
 
 bool dm_NDXReserveEntries(DMIndex *pIndex, DWORD dwEntries)
 {
-    if (dwEntries <= pIndex->dwEntryAlloc && dm_NDXEntries(pIndex) && pIndex->pwPositionA && pIndex->pbEntryOfA)
+    if (dwEntries <= pIndex->dwEntryAlloc && pIndex->ppbChunkA && pIndex->pwPositionA && pIndex->pbEntryOfA)
         return true;
-    DWORD dwCount = WithMargin(dwEntries);
-    if (dwCount > DM_MAX_RECORD + 1)
-        dwCount = DM_MAX_RECORD + 1;
+    const DWORD dwWanted = std::min<DWORD>(WithMargin(dwEntries), DM_MAX_RECORD + 1);
+    const DWORD dwChunks = (dwWanted + DM_CHUNK_ENTRIES - 1) / DM_CHUNK_ENTRIES;
+    const DWORD dwCount = dwChunks * DM_CHUNK_ENTRIES;
     const DWORD dwWidth = dm_EntryWidth(pIndex->wFields);
-    void *pEntries = dm_NDXEntries(pIndex);
+    const DWORD dwOldChunks = (pIndex->dwEntryAlloc + DM_CHUNK_ENTRIES - 1) / DM_CHUNK_ENTRIES;
     void *pMap = pIndex->pwPositionA;
     void *pCopies = pIndex->pbEntryOfA;
-    // The map and the copies first: if the entries cannot follow, larger
-    // ones are harmless.
+    void *pChunks = pIndex->ppbChunkA;
+    void *pStarts = pIndex->pwChunkStartA;
+    // Each larger array is kept as soon as it is had: larger ones are harmless.
     if (!DMRealloc(&pMap, dwCount * sizeof(WORD)))
         return false;
     pIndex->pwPositionA = static_cast<WORD *>(pMap);
     if (!DMRealloc(&pCopies, dwCount * dwWidth))
         return false;
     pIndex->pbEntryOfA = static_cast<BYTE *>(pCopies);
-    if (!DMRealloc(&pEntries, dwCount * dwWidth))
+    if (!DMRealloc(&pStarts, dwChunks * sizeof(WORD)))
         return false;
-    pIndex->OTA = nullptr;
-    pIndex->OTA2 = nullptr;
-    pIndex->OTA3 = nullptr;
-    if (pIndex->wFields == 1)
-        pIndex->OTA = static_cast<OT *>(pEntries);
-    else if (pIndex->wFields == 2)
-        pIndex->OTA2 = static_cast<OT2 *>(pEntries);
-    else
-        pIndex->OTA3 = static_cast<OT3 *>(pEntries);
+    pIndex->pwChunkStartA = static_cast<WORD *>(pStarts);
+    if (!DMRealloc(&pChunks, dwChunks * sizeof(BYTE *)))
+        return false;
+    pIndex->ppbChunkA = static_cast<BYTE **>(pChunks);
+    for (DWORD c = dwOldChunks; c < dwChunks; ++c) {
+        pIndex->ppbChunkA[c] = static_cast<BYTE *>(DMAlloc(DM_CHUNK_ENTRIES * dwWidth));
+        pIndex->pwChunkStartA[c] = 0;
+        if (!pIndex->ppbChunkA[c]) {
+            pIndex->dwEntryAlloc = c * DM_CHUNK_ENTRIES;
+            return false;
+        }
+    }
     pIndex->dwEntryAlloc = dwCount;
     return true;
+}
+
+void dm_NDXFreeEntries(DMIndex *pIndex)
+{
+    const DWORD dwChunks = (pIndex->dwEntryAlloc + DM_CHUNK_ENTRIES - 1) / DM_CHUNK_ENTRIES;
+    for (DWORD c = 0; pIndex->ppbChunkA && c < dwChunks; ++c)
+        std::free(pIndex->ppbChunkA[c]);
+    std::free(pIndex->ppbChunkA);
+    std::free(pIndex->pwChunkStartA);
+    std::free(pIndex->pwPositionA);
+    std::free(pIndex->pbEntryOfA);
+    pIndex->ppbChunkA = nullptr;
+    pIndex->pwChunkStartA = nullptr;
+    pIndex->pwPositionA = nullptr;
+    pIndex->pbEntryOfA = nullptr;
+    pIndex->dwEntryAlloc = 0;
+}
+
+// Copies the entry at one position over the entry at another.
+static void CopyEntry(DMIndex *pIndex, DWORD dwTo, DWORD dwFrom)
+{
+    std::memcpy(dm_NDXEntry(pIndex, dwTo), dm_NDXEntry(pIndex, dwFrom), dm_EntryWidth(pIndex->wFields));
+}
+
+void dm_NDXOpenSlot(DMIndex *pIndex, DWORD dwPosition, DWORD dwCount)
+{
+    const DWORD dwChunk = dwPosition >> DM_CHUNK_SHIFT;
+    // From the last chunk down: each takes the last entry of the one before
+    // it in a slot turned to its front.
+    for (DWORD c = dwCount >> DM_CHUNK_SHIFT; c > dwChunk; --c) {
+        pIndex->pwChunkStartA[c] = WORD((pIndex->pwChunkStartA[c] - 1) & (DM_CHUNK_ENTRIES - 1));
+        CopyEntry(pIndex, c << DM_CHUNK_SHIFT, (c << DM_CHUNK_SHIFT) - 1);
+    }
+    const DWORD dwLast = std::min(dwCount, ((dwChunk + 1) << DM_CHUNK_SHIFT) - 1);
+    for (DWORD p = dwLast; p > dwPosition; --p)
+        CopyEntry(pIndex, p, p - 1);
+}
+
+void dm_NDXCloseSlot(DMIndex *pIndex, DWORD dwPosition, DWORD dwCount)
+{
+    const DWORD dwChunk = dwPosition >> DM_CHUNK_SHIFT;
+    const DWORD dwLast = std::min(dwCount, (dwChunk + 1) << DM_CHUNK_SHIFT) - 1;
+    for (DWORD p = dwPosition; p < dwLast; ++p)
+        CopyEntry(pIndex, p, p + 1);
+    // Each chunk behind gives its first entry to the end of the one before
+    // it and turns that slot to its own end.
+    for (DWORD c = dwChunk + 1; c <= (dwCount - 1) >> DM_CHUNK_SHIFT; ++c) {
+        CopyEntry(pIndex, (c << DM_CHUNK_SHIFT) - 1, c << DM_CHUNK_SHIFT);
+        pIndex->pwChunkStartA[c] = WORD((pIndex->pwChunkStartA[c] + 1) & (DM_CHUNK_ENTRIES - 1));
+    }
 }
 
 // How many entries of a run of equal keys are looked at before the map is
@@ -133,10 +179,8 @@ WORD dm_NDXPosition(const DMCS *pDMCS, const DMIndex *pIndex, WORD wNth, DWORD d
     if (pIndex->dwKeyLookupCost < dwRecords - pIndex->dwMapExact &&
         FindByKey(pDMCS, pIndex, wNth, dwRecords, &dwPosition))
         return WORD(dwPosition);
-    const DWORD dwWidth = dm_EntryWidth(pIndex->wFields);
-    const BYTE *pbEntry = dm_NDXEntry(pIndex, pIndex->dwMapExact);
-    for (DWORD p = pIndex->dwMapExact; p < dwRecords; ++p, pbEntry += dwWidth)
-        pIndex->pwPositionA[dm_EntryNth(pbEntry)] = WORD(p);
+    for (DWORD p = pIndex->dwMapExact; p < dwRecords; ++p)
+        pIndex->pwPositionA[dm_EntryNth(dm_NDXEntry(pIndex, p))] = WORD(p);
     pIndex->dwMapExact = dwRecords;
     pIndex->dwKeyLookupCost = 0;
     return pIndex->pwPositionA[wNth];
@@ -179,9 +223,7 @@ void dm_FreeNDX(DMIndex *pIndex)
         return;
     for (int k = 0; k < DM_MAX_NDX_FIELD; ++k)
         std::free(dm_NDXKeyData(pIndex, k));
-    std::free(dm_NDXEntries(pIndex));
-    std::free(pIndex->pwPositionA);
-    std::free(pIndex->pbEntryOfA);
+    dm_NDXFreeEntries(pIndex);
     std::free(pIndex->szNDXName);
     std::free(pIndex);
 }

@@ -61,9 +61,8 @@ struct DMIndex {
     WORD wFields;                          // key fields, 1 to 3
     WORD wFieldNo1, wFieldNo2, wFieldNo3;  // key field numbers; 0 beyond wFields
     BYTE *hData1, *hData2, *hData3;        // key bytes per key field, addressed by offset
-    OT *OTA;                               // the entries when wFields is 1
-    OT2 *OTA2;                             // ... when 2
-    OT3 *OTA3;                             // ... when 3
+    BYTE **ppbChunkA;                      // the entries, DM_CHUNK_ENTRIES to a chunk
+    WORD *pwChunkStartA;                   // per chunk: the slot of its first entry
     DWORD dwDataSize1, dwDataSize2, dwDataSize3; // bytes used in hData1 to hData3
     int32_t lIndexRecordPointer;           // position of the current record's entry; -1 none
     BOOL fModified;                        // entries changed since built or loaded
@@ -72,7 +71,7 @@ struct DMIndex {
     // Beside the file's content, so that upkeep never runs out of room
     // half way and positions are found without a scan:
     DWORD dwDataAlloc1, dwDataAlloc2, dwDataAlloc3; // bytes allocated for hData1 to hData3
-    DWORD dwEntryAlloc;                    // entries the entry array and the map can hold
+    DWORD dwEntryAlloc;                    // entries the chunks and the map can hold
     WORD *pwPositionA;                     // record number -> position of its entry; read
                                            // it through dm_NDXPosition
     mutable DWORD dwMapExact;              // a map value below this is the exact position
@@ -115,13 +114,29 @@ inline void dm_SetEntryKey(void *pEntry, int k, WORD wLength, DWORD dwOffset)
     std::memcpy(static_cast<BYTE *>(pEntry) + 4 + 6 * k, &dwOffset, sizeof dwOffset);
 }
 
-// The entry array as bytes (whichever of OTA, OTA2, OTA3 holds it) and its
-// entry at a position.
-BYTE *dm_NDXEntries(const DMIndex *pIndex);
+// The entries in key order are kept in chunks of DM_CHUNK_ENTRIES, each a
+// ring that starts at any slot: an entry comes in or goes out by shifting
+// the entries of its own chunk and turning each chunk behind it by one
+// entry, instead of moving every entry behind it.
+#define DM_CHUNK_SHIFT 8
+#define DM_CHUNK_ENTRIES (1u << DM_CHUNK_SHIFT)
+
+// The entry at a position.
 inline BYTE *dm_NDXEntry(const DMIndex *pIndex, DWORD dwPosition)
 {
-    return dm_NDXEntries(pIndex) + dwPosition * dm_EntryWidth(pIndex->wFields);
+    const DWORD dwChunk = dwPosition >> DM_CHUNK_SHIFT;
+    const DWORD dwSlot = (pIndex->pwChunkStartA[dwChunk] + dwPosition) & (DM_CHUNK_ENTRIES - 1);
+    return pIndex->ppbChunkA[dwChunk] + dwSlot * dm_EntryWidth(pIndex->wFields);
 }
+// Makes room at dwPosition among dwCount entries (the room for one more
+// reserved): the entries from there on move one position up.
+void dm_NDXOpenSlot(DMIndex *pIndex, DWORD dwPosition, DWORD dwCount);
+// Takes the entry at dwPosition out of dwCount entries: the entries behind
+// it move one position down.
+void dm_NDXCloseSlot(DMIndex *pIndex, DWORD dwPosition, DWORD dwCount);
+// Frees the chunks (and the map and the entry copies); the index then holds
+// no room for entries.
+void dm_NDXFreeEntries(DMIndex *pIndex);
 
 // The key field number, key buffer, bytes used and bytes allocated of key
 // field k (0 to 2).
@@ -136,8 +151,8 @@ DWORD &dm_NDXKeyAlloc(DMIndex *pIndex, int k);
 // upkeep appends in amortised constant time); false without memory, the
 // buffer then as it was.
 bool dm_NDXReserveKey(DMIndex *pIndex, int k, DWORD dwNeed);
-// Makes room for dwEntries entries in the entry array, the position map and
-// the entry copies; false without memory, all then as they were.
+// Makes room for dwEntries entries in the chunks, the position map and the
+// entry copies; false without memory, all then as they were (perhaps larger).
 bool dm_NDXReserveEntries(DMIndex *pIndex, DWORD dwEntries);
 // The position of a record's entry among dwRecords. Changes that shift
 // entries only lower dwMapExact. While the map is out of date the entry is

@@ -12,12 +12,34 @@
 namespace {
 
 template <class Entry>
-void SortEntries(Entry *pEntries, DWORD dwCount, const DMCompareContext *pContext)
+void SortEntries(BYTE *pbEntries, DWORD dwCount, const DMCompareContext *pContext)
 {
+    Entry *pEntries = reinterpret_cast<Entry *>(pbEntries);
     std::sort(pEntries, pEntries + dwCount, [pContext](const Entry &a, const Entry &b) {
         int iResult = DMCompareEntry(pContext, &a, &b);
         return iResult != 0 ? iResult < 0 : a.wNth < b.wNth;
     });
+}
+
+// Sorts the entries of a fresh index in one array, then puts them back.
+bool SortIndex(DMIndex *pIndex, DWORD dwCount, const DMCompareContext *pContext)
+{
+    const DWORD dwWidth = dm_EntryWidth(pIndex->wFields);
+    BYTE *pbEntries = static_cast<BYTE *>(DMAlloc(dwCount * dwWidth));
+    if (!pbEntries)
+        return false;
+    for (DWORD p = 0; p < dwCount; ++p)
+        std::memcpy(pbEntries + p * dwWidth, dm_NDXEntry(pIndex, p), dwWidth);
+    if (pIndex->wFields == 1)
+        SortEntries<OT>(pbEntries, dwCount, pContext);
+    else if (pIndex->wFields == 2)
+        SortEntries<OT2>(pbEntries, dwCount, pContext);
+    else
+        SortEntries<OT3>(pbEntries, dwCount, pContext);
+    for (DWORD p = 0; p < dwCount; ++p)
+        std::memcpy(dm_NDXEntry(pIndex, p), pbEntries + p * dwWidth, dwWidth);
+    std::free(pbEntries);
+    return true;
 }
 
 } // namespace
@@ -67,13 +89,7 @@ static long BuildEntries(DMCS *pDMCS, DMIndex *pIndex)
 
     DMCompareContext context;
     dm_NDXCompareContext(pDMCS, pIndex, &context);
-    if (pIndex->OTA)
-        SortEntries(pIndex->OTA, dwRecords, &context);
-    else if (pIndex->OTA2)
-        SortEntries(pIndex->OTA2, dwRecords, &context);
-    else
-        SortEntries(pIndex->OTA3, dwRecords, &context);
-    return 0;
+    return SortIndex(pIndex, dwRecords, &context) ? 0 : DMERR_NO_MEMORY;
 }
 
 static long BuildInto(DMCS *pDMCS, int fd, WORD wFields, const WORD *pwFieldNo)

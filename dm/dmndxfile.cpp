@@ -66,15 +66,7 @@ static long LoadFailed(DMIndex *pIndex, long lResult)
         dm_NDXKeySize(pIndex, k) = 0;
         dm_NDXKeyAlloc(pIndex, k) = 0;
     }
-    std::free(dm_NDXEntries(pIndex));
-    pIndex->OTA = nullptr;
-    pIndex->OTA2 = nullptr;
-    pIndex->OTA3 = nullptr;
-    pIndex->dwEntryAlloc = 0;
-    std::free(pIndex->pwPositionA);
-    pIndex->pwPositionA = nullptr;
-    std::free(pIndex->pbEntryOfA);
-    pIndex->pbEntryOfA = nullptr;
+    dm_NDXFreeEntries(pIndex);
     std::free(pIndex->szNDXName);
     pIndex->szNDXName = nullptr;
     return lResult;

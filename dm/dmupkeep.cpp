@@ -60,10 +60,8 @@ long dm_NDXInsertRecord(DMCS *pDMCS, WORD wNth, WORD wTotalRecords, const WORD *
         DMCompareContext context;
         dm_NDXCompareContext(pDMCS, pIndex, &context);
         DWORD dwPosition = dm_NDXUpperBound(&context, pIndex, wTotalRecords, wTotalRecords, bEntry);
-        DWORD dwWidth = dm_EntryWidth(pIndex->wFields);
-        BYTE *pbAt = dm_NDXEntry(pIndex, dwPosition);
-        std::memmove(pbAt + dwWidth, pbAt, (wTotalRecords - dwPosition) * dwWidth);
-        std::memcpy(pbAt, bEntry, dwWidth);
+        dm_NDXOpenSlot(pIndex, dwPosition, wTotalRecords);
+        std::memcpy(dm_NDXEntry(pIndex, dwPosition), bEntry, dm_EntryWidth(pIndex->wFields));
         dm_NDXKeepEntry(pIndex, wNth, bEntry);
         pIndex->pwPositionA[wNth] = WORD(dwPosition);
         dm_NDXMapMoved(pIndex, dwPosition);
@@ -114,13 +112,11 @@ long dm_NDXUpdateField(DMCS *pDMCS, WORD wField, WORD wLength, const void *pData
         DMCompareContext context;
         dm_NDXCompareContext(pDMCS, pIndex, &context);
         DWORD dwNew = dm_NDXUpperBound(&context, pIndex, dwOthers, dwOld, bEntry);
-        BYTE *pbOld = dm_NDXEntry(pIndex, dwOld);
-        BYTE *pbNew = dm_NDXEntry(pIndex, dwNew);
-        if (dwNew > dwOld)
-            std::memmove(pbOld, pbOld + dwWidth, (dwNew - dwOld) * dwWidth);
-        else
-            std::memmove(pbNew + dwWidth, pbNew, (dwOld - dwNew) * dwWidth);
-        std::memcpy(pbNew, bEntry, dwWidth);
+        if (dwNew != dwOld) {
+            dm_NDXCloseSlot(pIndex, dwOld, dwOthers + 1);
+            dm_NDXOpenSlot(pIndex, dwNew, dwOthers);
+        }
+        std::memcpy(dm_NDXEntry(pIndex, dwNew), bEntry, dwWidth);
         dm_NDXKeepEntry(pIndex, dm_EntryNth(bEntry), bEntry);
         pIndex->pwPositionA[dm_EntryNth(bEntry)] = WORD(dwNew);
         dm_NDXMapMoved(pIndex, dwNew < dwOld ? dwNew : dwOld);
@@ -134,11 +130,9 @@ long dm_NDXDeleteRecord(const DMCS *pDMCS, WORD wNth, WORD wTotalRecords)
 {
     for (WORD i = 0; i < pDMCS->wNDXCount; ++i) {
         DMIndex *pIndex = pDMCS->DMIndexA[i];
-        const DWORD dwWidth = dm_EntryWidth(pIndex->wFields);
         const DWORD dwPosition = dm_NDXPosition(pDMCS, pIndex, wNth, DWORD(wTotalRecords) + 1);
         DWORD dwLast = dm_NDXPosition(pDMCS, pIndex, wTotalRecords, DWORD(wTotalRecords) + 1);
-        BYTE *pbAt = dm_NDXEntry(pIndex, dwPosition);
-        std::memmove(pbAt, pbAt + dwWidth, (wTotalRecords - dwPosition) * dwWidth);
+        dm_NDXCloseSlot(pIndex, dwPosition, DWORD(wTotalRecords) + 1);
         dm_NDXMapMoved(pIndex, dwPosition);
         if (wNth < wTotalRecords) {
             // The former last record now answers to the deleted number.

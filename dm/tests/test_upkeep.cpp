@@ -554,4 +554,51 @@ TEST_F(Upkeep, AnIndexFileOutOfKeyOrderKeepsItsOwnPositions)
     ASSERT_EQ(DMDBClose(h), 0);
 }
 
+// Hundreds of entries, far more than one chunk holds: after appends, key
+// writes and deletes spread over all of them, the kept index walks as a
+// fresh build of the same database does, and every position is its row.
+TEST(UpkeepAtScale, KeptIndexWalksAsAFreshBuild)
+{
+    TempDir dir;
+    const std::string db = dir.file("s.dm"), kept = dir.file("k.ndx"), fresh = dir.file("f.ndx");
+    ASSERT_EQ(DMDBCreate(db.c_str(), kFields, FIELDS), 0);
+    ASSERT_EQ(DMCreateNDX(db.c_str(), kept.c_str(), C), 0);
+    DMCS *h = DMDBOpenWithNDX(db.c_str(), kept.c_str());
+    ASSERT_NE(h, nullptr);
+    std::mt19937 rng(11);
+    uint32_t serial = 0;
+    auto key = [&serial] { return U32(serial++ * 2654435761u); }; // never the same twice
+    for (long r = 0; r < 1500; ++r)
+        ASSERT_EQ(AppendRecord(h, {Str("x"), U16(0), key(), Str("p")}), r);
+    for (int step = 0; step < 1500; ++step) {
+        const long count = DMGetRecordCount(h);
+        const long r = long(rng() % uint32_t(count));
+        switch (rng() % 3) {
+        case 0:
+            ASSERT_EQ(DMSeek(h, r, DMSEEK_SET), r);
+            ASSERT_EQ(DMDelete(h), 0);
+            break;
+        case 1: {
+            ASSERT_EQ(DMSeek(h, r, DMSEEK_SET), r);
+            const Bytes k = key();
+            ASSERT_EQ(DMWrite(h, C, k.data(), 4), r);
+            break;
+        }
+        default:
+            ASSERT_EQ(AppendRecord(h, {Str("y"), U16(1), key(), Str("q")}), count);
+        }
+    }
+    const std::vector<long> walk = WalkInKeyOrder(h);
+    ASSERT_EQ(walk.size(), size_t(DMGetRecordCount(h)));
+    for (size_t row = 0; row < walk.size(); ++row)
+        ASSERT_EQ(DMGetNDXPosition(h, walk[row]), long(row)) << "record " << walk[row];
+    ASSERT_EQ(DMDBClose(h), 0);
+
+    ASSERT_EQ(DMCreateNDX(db.c_str(), fresh.c_str(), C), 0);
+    h = DMDBOpenWithNDX(db.c_str(), fresh.c_str());
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(WalkInKeyOrder(h), walk);
+    ASSERT_EQ(DMDBClose(h), 0);
+}
+
 } // namespace
