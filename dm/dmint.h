@@ -122,7 +122,8 @@ long dm_NDXUpdateField(DMCS *pDMCS, WORD wField, WORD wLength, const void *pData
 // Room in every loaded index for one more key per key field: after it, the
 // re-sorts of one record write (each field once) cannot run out of memory.
 long dm_NDXReserveKeys(DMCS *pDMCS);
-// Removes record wNth's entry from every index; when wNth is below
+// Removes the entry of record wNth, the current record, from every index
+// (each stands on it); when wNth is below
 // wTotalRecords, the entry of the former last record (number wTotalRecords)
 // then takes the number wNth, as the record itself has.
 long dm_NDXDeleteRecord(const DMCS *pDMCS, WORD wNth, WORD wTotalRecords);

@@ -130,7 +130,10 @@ long dm_NDXDeleteRecord(const DMCS *pDMCS, WORD wNth, WORD wTotalRecords)
 {
     for (WORD i = 0; i < pDMCS->wNDXCount; ++i) {
         DMIndex *pIndex = pDMCS->DMIndexA[i];
-        const DWORD dwPosition = dm_NDXPosition(pDMCS, pIndex, wNth, DWORD(wTotalRecords) + 1);
+        // The deleted record is the current one: each index stands on its entry.
+        DM_ASSERT(pIndex->lIndexRecordPointer >= 0);
+        const DWORD dwPosition = DWORD(pIndex->lIndexRecordPointer);
+        DM_ASSERT(dm_EntryNth(dm_NDXEntry(pIndex, dwPosition)) == wNth);
         DWORD dwLast = dm_NDXPosition(pDMCS, pIndex, wTotalRecords, DWORD(wTotalRecords) + 1);
         dm_NDXCloseSlot(pIndex, dwPosition, DWORD(wTotalRecords) + 1);
         dm_NDXMapMoved(pIndex, dwPosition);
