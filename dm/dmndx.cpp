@@ -1,4 +1,4 @@
-// The in-memory index: its entry array and key buffers, the map from record
+// The in-memory index: its entry chunks and key buffers, the map from record
 // number to position, the comparison context and the upper-bound search that
 // insertion and re-sorting share.
 #include "dm/dmndx.h"

@@ -209,10 +209,10 @@ BYTE *dm_AllocCache(DWORD *pdwCacheSize);
 // its width.
 long dm_ScanKeys(const DMCS *pDMCS, DMIndex *pIndex, const DMStorageOrder *pOrder, BYTE *pbCache,
                  DWORD dwCacheSize);
-// Allocates the entry array, the position map and the key buffers of an
+// Allocates the entry chunks, the position map and the key buffers of an
 // index for a scan of the database's dwRecords records; false without memory.
 bool dm_NDXAllocForScan(const DMCS *pDMCS, DMIndex *pIndex, DWORD dwRecords);
-// The storage order of a database that holds records (DMReadRBI and
+// The storage order of a database that holds records (dm_CheckedRBI and
 // DMSortRBIByOffset); the caller frees both arrays. 0 or their code.
 long dm_ReadStorageOrder(DMCS *pDMCS, WORD **ppwNthA, DWORD **ppdwBlockSizeA, DWORD *pdwLargestBlockSize);
 
