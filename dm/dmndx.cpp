@@ -106,6 +106,38 @@ static void CopyEntry(DMIndex *pIndex, DWORD dwTo, DWORD dwFrom)
     std::memcpy(dm_NDXEntry(pIndex, dwTo), dm_NDXEntry(pIndex, dwFrom), dm_EntryWidth(pIndex->wFields));
 }
 
+// Moves dwCount entries of one chunk one slot along its ring: up, from the
+// position dwFirst on, or down, onto dwFirst from the position after it. The
+// entries move in blocks, split only where the ring wraps.
+static void ShiftInChunk(DMIndex *pIndex, DWORD dwFirst, DWORD dwCount, bool fUp)
+{
+    const DWORD dwMask = DM_CHUNK_ENTRIES - 1;
+    const DWORD dwWidth = dm_EntryWidth(pIndex->wFields);
+    const DWORD dwChunk = dwFirst >> DM_CHUNK_SHIFT;
+    BYTE *pb = pIndex->ppbChunkA[dwChunk];
+    const DWORD dwStart = pIndex->pwChunkStartA[dwChunk];
+    if (fUp) {
+        // From the top down; the slot at the ring's end goes to its start alone.
+        DWORD dwTop = (dwStart + dwFirst + dwCount - 1) & dwMask;
+        for (DWORD dwLeft = dwCount; dwLeft > 0;) {
+            const DWORD dwRun = dwTop == dwMask ? 1 : std::min(dwLeft, dwTop + 1);
+            const DWORD dwLow = dwTop + 1 - dwRun;
+            std::memmove(pb + ((dwLow + 1) & dwMask) * dwWidth, pb + dwLow * dwWidth, dwRun * dwWidth);
+            dwLeft -= dwRun;
+            dwTop = (dwLow - 1) & dwMask;
+        }
+    } else {
+        // From the bottom up; the slot at the ring's start goes to its end alone.
+        DWORD dwBottom = (dwStart + dwFirst + 1) & dwMask;
+        for (DWORD dwLeft = dwCount; dwLeft > 0;) {
+            const DWORD dwRun = dwBottom == 0 ? 1 : std::min(dwLeft, DM_CHUNK_ENTRIES - dwBottom);
+            std::memmove(pb + ((dwBottom - 1) & dwMask) * dwWidth, pb + dwBottom * dwWidth, dwRun * dwWidth);
+            dwLeft -= dwRun;
+            dwBottom = (dwBottom + dwRun) & dwMask;
+        }
+    }
+}
+
 void dm_NDXOpenSlot(DMIndex *pIndex, DWORD dwPosition, DWORD dwCount)
 {
     const DWORD dwChunk = dwPosition >> DM_CHUNK_SHIFT;
@@ -116,16 +148,14 @@ void dm_NDXOpenSlot(DMIndex *pIndex, DWORD dwPosition, DWORD dwCount)
         CopyEntry(pIndex, c << DM_CHUNK_SHIFT, (c << DM_CHUNK_SHIFT) - 1);
     }
     const DWORD dwLast = std::min(dwCount, ((dwChunk + 1) << DM_CHUNK_SHIFT) - 1);
-    for (DWORD p = dwLast; p > dwPosition; --p)
-        CopyEntry(pIndex, p, p - 1);
+    ShiftInChunk(pIndex, dwPosition, dwLast - dwPosition, true);
 }
 
 void dm_NDXCloseSlot(DMIndex *pIndex, DWORD dwPosition, DWORD dwCount)
 {
     const DWORD dwChunk = dwPosition >> DM_CHUNK_SHIFT;
     const DWORD dwLast = std::min(dwCount, (dwChunk + 1) << DM_CHUNK_SHIFT) - 1;
-    for (DWORD p = dwPosition; p < dwLast; ++p)
-        CopyEntry(pIndex, p, p + 1);
+    ShiftInChunk(pIndex, dwPosition, dwLast - dwPosition, false);
     // Each chunk behind gives its first entry to the end of the one before
     // it and turns that slot to its own end.
     for (DWORD c = dwChunk + 1; c <= (dwCount - 1) >> DM_CHUNK_SHIFT; ++c) {

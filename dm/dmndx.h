@@ -118,7 +118,7 @@ inline void dm_SetEntryKey(void *pEntry, int k, WORD wLength, DWORD dwOffset)
 // ring that starts at any slot: an entry comes in or goes out by shifting
 // the entries of its own chunk and turning each chunk behind it by one
 // entry, instead of moving every entry behind it.
-#define DM_CHUNK_SHIFT 8
+#define DM_CHUNK_SHIFT 10
 #define DM_CHUNK_ENTRIES (1u << DM_CHUNK_SHIFT)
 
 // The entry at a position.

@@ -554,7 +554,7 @@ TEST_F(Upkeep, AnIndexFileOutOfKeyOrderKeepsItsOwnPositions)
     ASSERT_EQ(DMDBClose(h), 0);
 }
 
-// Hundreds of entries, far more than one chunk holds: after appends, key
+// Thousands of entries, more than one chunk holds: after appends, key
 // writes and deletes spread over all of them, the kept index walks as a
 // fresh build of the same database does, and every position is its row.
 TEST(UpkeepAtScale, KeptIndexWalksAsAFreshBuild)
@@ -568,9 +568,9 @@ TEST(UpkeepAtScale, KeptIndexWalksAsAFreshBuild)
     std::mt19937 rng(11);
     uint32_t serial = 0;
     auto key = [&serial] { return U32(serial++ * 2654435761u); }; // never the same twice
-    for (long r = 0; r < 1500; ++r)
+    for (long r = 0; r < 3500; ++r)
         ASSERT_EQ(AppendRecord(h, {Str("x"), U16(0), key(), Str("p")}), r);
-    for (int step = 0; step < 1500; ++step) {
+    for (int step = 0; step < 3000; ++step) {
         const long count = DMGetRecordCount(h);
         const long r = long(rng() % uint32_t(count));
         switch (rng() % 3) {
