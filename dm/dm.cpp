@@ -99,25 +99,9 @@ int DMRealloc(void **ppBuffer, DWORD dwSize)
     return 1;
 }
 
-bool dm_ReadAt(int fd, void *pBuffer, DWORD dwSize, int64_t lOffset)
+DWORD dm_ReadUpTo(int fd, void *pBuffer, DWORD dwSize, int64_t lOffset)
 {
     BYTE *pb = static_cast<BYTE *>(pBuffer);
-    while (dwSize > 0) {
-        ssize_t n = pread(fd, pb, dwSize, lOffset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        pb += n;
-        dwSize -= DWORD(n);
-        lOffset += n;
-    }
-    return true;
-}
-
-// Reads at most dwSize bytes, fewer where the file ends first: the count read.
-static DWORD dm_ReadUpTo(int fd, BYTE *pb, DWORD dwSize, int64_t lOffset)
-{
     DWORD dwDone = 0;
     while (dwDone < dwSize) {
         ssize_t n = pread(fd, pb + dwDone, dwSize - dwDone, lOffset + dwDone);
@@ -128,6 +112,11 @@ static DWORD dm_ReadUpTo(int fd, BYTE *pb, DWORD dwSize, int64_t lOffset)
         dwDone += DWORD(n);
     }
     return dwDone;
+}
+
+bool dm_ReadAt(int fd, void *pBuffer, DWORD dwSize, int64_t lOffset)
+{
+    return dm_ReadUpTo(fd, pBuffer, dwSize, lOffset) == dwSize;
 }
 
 bool dm_WriteAt(int fd, const void *pBuffer, DWORD dwSize, int64_t lOffset)

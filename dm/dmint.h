@@ -111,6 +111,8 @@ long dm_ReadRecord(DMCS *pDMCS, WORD wNth);
 
 // Exact reads and writes at a file position: false on any error or short count.
 bool dm_ReadAt(int fd, void *pBuffer, DWORD dwSize, int64_t lOffset);
+// Reads at most dwSize bytes, fewer where the file ends first: the count read.
+DWORD dm_ReadUpTo(int fd, void *pBuffer, DWORD dwSize, int64_t lOffset);
 bool dm_WriteAt(int fd, const void *pBuffer, DWORD dwSize, int64_t lOffset);
 
 // --- dmndx.cpp: index upkeep on record changes and index save at close ---

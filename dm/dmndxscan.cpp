@@ -70,19 +70,7 @@ struct SliceReader {
     }
 
     // Reads as much of the cache as the file holds from llOffset on.
-    DWORD Fill(int64_t llOffset)
-    {
-        DWORD dwDone = 0;
-        while (dwDone < dwCacheSize) {
-            ssize_t n = pread(fd, pbCache + dwDone, dwCacheSize - dwDone, llOffset + dwDone);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            dwDone += DWORD(n);
-        }
-        return dwDone;
-    }
+    DWORD Fill(int64_t llOffset) { return dm_ReadUpTo(fd, pbCache, dwCacheSize, llOffset); }
 };
 
 } // namespace
