@@ -2,6 +2,7 @@
 // broken by the further key fields, and search keys against entries.
 #include "dm/dmcompare.h"
 #include "dm/dmndx.h"
+#include "ndxfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
 using Value = std::optional<Bytes>; // nullopt: an absent (empty) value
 
 Bytes BE16(uint16_t v) { return {BYTE(v >> 8), BYTE(v)}; }
@@ -178,20 +178,6 @@ struct SearchCase {
     int expected;    // sign of key against entry
 };
 
-Bytes Host16(uint16_t v)
-{
-    Bytes b(2);
-    std::memcpy(b.data(), &v, 2);
-    return b;
-}
-
-Bytes Host32(uint32_t v)
-{
-    Bytes b(4);
-    std::memcpy(b.data(), &v, 4);
-    return b;
-}
-
 class SearchKey : public ::testing::TestWithParam<SearchCase> {};
 
 TEST_P(SearchKey, ComparesWithFirstKeyField)
@@ -206,13 +192,13 @@ TEST_P(SearchKey, ComparesWithFirstKeyField)
 INSTANTIATE_TEST_SUITE_P(
     EveryType, SearchKey,
     ::testing::Values(
-        SearchCase{"ushort_equal", DM_FIELD_TYPE_USHORT, Host16(5), 2, BE16(5), 0},
-        SearchCase{"ushort_high_after", DM_FIELD_TYPE_USHORT, Host16(0xFFFF), 2, BE16(1), 1},
-        SearchCase{"short_minus_one_before_zero", DM_FIELD_TYPE_SHORT, Host16(0xFFFF), 2, BE16(0), -1},
-        SearchCase{"ulong_bit31_after", DM_FIELD_TYPE_ULONG, Host32(0x80000001), 4, BE32(0x7FFFFFFF), 1},
-        SearchCase{"ulong_equal", DM_FIELD_TYPE_ULONG, Host32(0x80000001), 4, BE32(0x80000001), 0},
-        SearchCase{"long_minus_five_before_three", DM_FIELD_TYPE_LONG, Host32(uint32_t(-5)), 4, BE32(3), -1},
-        SearchCase{"number_before_absent", DM_FIELD_TYPE_LONG, Host32(0x7FFFFFFF), 4, std::nullopt, -1},
+        SearchCase{"ushort_equal", DM_FIELD_TYPE_USHORT, U16(5), 2, BE16(5), 0},
+        SearchCase{"ushort_high_after", DM_FIELD_TYPE_USHORT, U16(0xFFFF), 2, BE16(1), 1},
+        SearchCase{"short_minus_one_before_zero", DM_FIELD_TYPE_SHORT, U16(0xFFFF), 2, BE16(0), -1},
+        SearchCase{"ulong_bit31_after", DM_FIELD_TYPE_ULONG, U32(0x80000001), 4, BE32(0x7FFFFFFF), 1},
+        SearchCase{"ulong_equal", DM_FIELD_TYPE_ULONG, U32(0x80000001), 4, BE32(0x80000001), 0},
+        SearchCase{"long_minus_five_before_three", DM_FIELD_TYPE_LONG, U32(uint32_t(-5)), 4, BE32(3), -1},
+        SearchCase{"number_before_absent", DM_FIELD_TYPE_LONG, U32(0x7FFFFFFF), 4, std::nullopt, -1},
         SearchCase{"text_with_nul_matches_equal", DM_FIELD_TYPE_CHAR, TextZ("Smith"), 6, TextZ("Smith"), 0},
         SearchCase{"text_with_nul_before_longer", DM_FIELD_TYPE_CHAR, TextZ("Smith"), 6, TextZ("Smithson"), -1},
         SearchCase{"prefix_matches_longer", DM_FIELD_TYPE_CHAR, Text("Smi"), 3, TextZ("Smith"), 0},
