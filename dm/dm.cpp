@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 static DMCB gDMCB;
@@ -119,20 +120,31 @@ bool dm_ReadAt(int fd, void *pBuffer, DWORD dwSize, int64_t lOffset)
     return dm_ReadUpTo(fd, pBuffer, dwSize, lOffset) == dwSize;
 }
 
-bool dm_WriteAt(int fd, const void *pBuffer, DWORD dwSize, int64_t lOffset)
+// Writes the pieces one after the other from lOffset, in one call where the
+// kernel takes them whole.
+static bool dm_WritePiecesAt(int fd, struct iovec *pPieces, int iPieces, int64_t lOffset)
 {
-    const BYTE *pb = static_cast<const BYTE *>(pBuffer);
-    while (dwSize > 0) {
-        ssize_t n = pwrite(fd, pb, dwSize, lOffset);
+    while (iPieces > 0) {
+        ssize_t n = pwritev(fd, pPieces, iPieces, lOffset);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return false;
-        pb += n;
-        dwSize -= DWORD(n);
         lOffset += n;
+        for (; iPieces > 0 && size_t(n) >= pPieces->iov_len; --iPieces, ++pPieces)
+            n -= ssize_t(pPieces->iov_len);
+        if (iPieces > 0) {
+            pPieces->iov_base = static_cast<BYTE *>(pPieces->iov_base) + n;
+            pPieces->iov_len -= size_t(n);
+        }
     }
     return true;
+}
+
+bool dm_WriteAt(int fd, const void *pBuffer, DWORD dwSize, int64_t lOffset)
+{
+    struct iovec piece = {const_cast<void *>(pBuffer), dwSize};
+    return dm_WritePiecesAt(fd, &piece, 1, lOffset);
 }
 
 // Copies bytes of a file towards its start (dwTo below dwFrom), in pieces, so
@@ -553,16 +565,25 @@ static long dm_DATEnd(DMCS *pDMCS, DWORD *pdwEnd)
     return DMERR_SUCCESS;
 }
 
-// Writes into the .dat and keeps the length known; after a failure the
-// length is asked again.
-static bool dm_WriteDAT(DMCS *pDMCS, const BYTE *pb, DWORD dwSize, int64_t llOffset)
+// Writes a whole block into the .dat in one write: its DMRBH and length
+// table (lengths host order), then the data (stored form and layout, dwSize
+// bytes). Keeps the length of the .dat known; after a failure it is asked
+// again.
+static bool dm_WriteBlock(DMCS *pDMCS, const WORD *pwLengths, const BYTE *pbData, DWORD dwSize, int64_t llOffset)
 {
-    if (!dm_WriteAt(pDMCS->fdDAT, pb, dwSize, llOffset)) {
+    const WORD wFields = dm_Fields(pDMCS);
+    BYTE abFixed[sizeofDMRBH + 2 * DM_MAX_FIELD];
+    PutBE32(abFixed, DMRBH_MAGIC);
+    for (WORD i = 0; i < wFields; ++i)
+        PutBE16(abFixed + sizeofDMRBH + 2 * i, pwLengths[i]);
+    const DWORD dwFixed = sizeofDMRBH + 2u * wFields;
+    struct iovec pieces[2] = {{abFixed, dwFixed}, {const_cast<BYTE *>(pbData), dwSize}};
+    if (!dm_WritePiecesAt(pDMCS->fdDAT, pieces, 2, llOffset)) {
         pDMCS->llDATSize = -1;
         return false;
     }
-    if (pDMCS->llDATSize >= 0 && llOffset + dwSize > pDMCS->llDATSize)
-        pDMCS->llDATSize = llOffset + dwSize;
+    if (pDMCS->llDATSize >= 0 && llOffset + dwFixed + dwSize > pDMCS->llDATSize)
+        pDMCS->llDATSize = llOffset + dwFixed + dwSize;
     return true;
 }
 
@@ -925,10 +946,10 @@ void DMResetPointers(DMCS *pDMCS)
     dm_NDXClearPositions(pDMCS);
 }
 
-// Empties the record buffer, as a new pending record starts.
+// Empties the record buffer, as a new pending record starts; its room is
+// kept for the fields to come.
 static void dm_EmptyRecord(DMCS *pDMCS)
 {
-    DMRealloc(reinterpret_cast<void **>(&pDMCS->hDataBuffer), 0);
     memset(pDMCS->wLengthA, 0, dm_Fields(pDMCS) * sizeof(WORD));
     memset(pDMCS->dwOffsetA, 0, dm_Fields(pDMCS) * sizeof(DWORD));
     pDMCS->dwRecordSize = pDMCS->dwBufferUsed = 0;
@@ -942,9 +963,36 @@ static void dm_TakeRecord(DMCS *pDMCS, const WORD *pwLengths, BYTE *pbData, DWOR
 {
     free(pDMCS->hDataBuffer);
     pDMCS->hDataBuffer = pbData;
+    pDMCS->dwBufferAlloc = dwSize;
     memcpy(pDMCS->wLengthA, pwLengths, dm_Fields(pDMCS) * sizeof(WORD));
     dm_Layout(pwLengths, pDMCS->dwOffsetA, dm_Fields(pDMCS));
     pDMCS->dwRecordSize = pDMCS->dwBufferUsed = dwSize;
+}
+
+// A field of the pending record changes in the record buffer itself: none of
+// it is stored yet, so nothing needs keeping for a failure once the buffer
+// has room. The fields behind it move by the change in its padded length.
+static long dm_WritePendingField(DMCS *pDMCS, WORD wField, const BYTE *pbValue, DWORD dwNew, DWORD dwSize)
+{
+    if (dwSize > pDMCS->dwBufferAlloc) {
+        // A record fills up a field at a time: a margin saves a growth per field.
+        DWORD dwAlloc = std::min<DWORD>(dwSize + dwSize / 2 + 256, DM_RECORD_MAX_SIZE);
+        if (!DMRealloc(reinterpret_cast<void **>(&pDMCS->hDataBuffer), dwAlloc))
+            return DMERR_NO_MEMORY;
+        pDMCS->dwBufferAlloc = dwAlloc;
+    }
+    BYTE *pb = pDMCS->hDataBuffer + pDMCS->dwOffsetA[wField];
+    const DWORD dwOld = dm_Padded(pDMCS->wLengthA[wField]);
+    const DWORD dwBehind = pDMCS->dwRecordSize - pDMCS->dwOffsetA[wField] - dwOld;
+    memmove(pb + dm_Padded(dwNew), pb + dwOld, dwBehind);
+    memcpy(pb, pbValue, dwNew);
+    if (dwNew & 1)
+        pb[dwNew] = 0;
+    pDMCS->wLengthA[wField] = WORD(dwNew);
+    dm_Layout(pDMCS->wLengthA, pDMCS->dwOffsetA, dm_Fields(pDMCS));
+    pDMCS->dwRecordSize = pDMCS->dwBufferUsed = dwSize;
+    pDMCS->fRecordDirty = TRUE;
+    return pDMCS->lRecordPointer;
 }
 
 static bool dm_HasStoredRecord(const DMCS *pDMCS)
@@ -1096,20 +1144,6 @@ long DMGetRecordSize(DMCS *pDMCS)
 // ---------------------------------------------------------------------------
 // Record blocks
 
-// A whole block in one staging buffer: DMRBH, length table, data.
-static BYTE *dm_BuildBlock(const DMCS *pDMCS, const WORD *pwLengths, const BYTE *pbData, DWORD dwSize)
-{
-    WORD wFields = dm_Fields(pDMCS);
-    BYTE *pb = static_cast<BYTE *>(DMAlloc(sizeofDMRBH + 2 * wFields + dwSize));
-    if (!pb)
-        return nullptr;
-    PutBE32(pb, DMRBH_MAGIC);
-    for (WORD i = 0; i < wFields; ++i)
-        PutBE16(pb + sizeofDMRBH + 2 * i, pwLengths[i]);
-    memcpy(pb + sizeofDMRBH + 2 * wFields, pbData, dwSize);
-    return pb;
-}
-
 // Points one link of entry wNth (its wNextNth, or its wPreNth) at record wTo.
 static long dm_Relink(DMCS *pDMCS, WORD wNth, bool fNext, WORD wTo)
 {
@@ -1203,15 +1237,11 @@ static long dm_StoreBlock(DMCS *pDMCS, const WORD *pwLengths, const BYTE *pbData
     }
     if (lWaste < 0 || lWaste > DM_MAX_DAT_OFFSET)
         return DMERR_BAD_FILE; // the header's count does not match the blocks
-    BYTE *pbBlock = dm_BuildBlock(pDMCS, pwLengths, pbData, dwSize);
-    if (!pbBlock)
-        return DMERR_NO_MEMORY;
-
     if (fMove) {
         DMRBI moved = {pDMCS->dhDB.wLastNth, r, dwEnd, dwNeed};
         WORD wOldLast = pDMCS->dhDB.wLastNth;
         last.wNextNth = r;
-        if (!dm_WriteDAT(pDMCS, pbBlock, dwNeed, dwEnd)) {
+        if (!dm_WriteBlock(pDMCS, pwLengths, pbData, dwSize, dwEnd)) {
             lResult = DMERR_WRITE;
         } else {
             dm_SetEntry(pDMCS, r, moved);
@@ -1231,10 +1261,9 @@ static long dm_StoreBlock(DMCS *pDMCS, const WORD *pwLengths, const BYTE *pbData
             dm_SetEntry(pDMCS, r, R);
             lResult = dm_WriteEntries(pDMCS);
         }
-        if (lResult >= 0 && !dm_WriteDAT(pDMCS, pbBlock, dwNeed, R.dwOffset))
+        if (lResult >= 0 && !dm_WriteBlock(pDMCS, pwLengths, pbData, dwSize, R.dwOffset))
             lResult = DMERR_WRITE;
     }
-    free(pbBlock);
     if (lResult < 0)
         return lResult;
     pDMCS->dhDB.lWasteBytes = int32_t(lWaste);
@@ -1305,6 +1334,8 @@ static long dm_WriteField(DMCS *pDMCS, WORD wField, const BYTE *pbValue, DWORD d
     DWORD dwSize = pDMCS->dwRecordSize - dm_Padded(pDMCS->wLengthA[wField]) + dm_Padded(dwNew);
     if (dwSize > DM_RECORD_MAX_SIZE)
         return DMERR_DATA_TOO_LONG;
+    if (!dm_HasStoredRecord(pDMCS))
+        return dm_WritePendingField(pDMCS, wField, pbValue, dwNew, dwSize);
     BYTE *pbData = static_cast<BYTE *>(DMAlloc(dwSize));
     if (!pbData)
         return DMERR_NO_MEMORY;
@@ -1426,13 +1457,11 @@ static long dm_StoreNewRecord(DMCS *pDMCS)
         return DMERR_WRITE;
     if (!dm_ReserveRBI(pDMCS, DWORD(n) + 1))
         return DMERR_NO_MEMORY;
-    BYTE *pbBlock = dm_BuildBlock(pDMCS, pDMCS->wLengthA, pDMCS->hDataBuffer, pDMCS->dwRecordSize);
-    if (!pbBlock)
-        return DMERR_NO_MEMORY;
-    lResult = dm_NDXInsertRecord(pDMCS, n, n, pDMCS->wLengthA, pDMCS->dwOffsetA, pDMCS->hDataBuffer);
-    if (lResult >= 0 && !dm_WriteDAT(pDMCS, pbBlock, dwNeed, dwEnd))
+    // The indexes take the record only once its block and entry are written;
+    // their room is had first, so that the insert cannot fail after them.
+    lResult = dm_NDXReserveInsert(pDMCS, n, pDMCS->wLengthA);
+    if (lResult >= 0 && !dm_WriteBlock(pDMCS, pDMCS->wLengthA, pDMCS->hDataBuffer, pDMCS->dwRecordSize, dwEnd))
         lResult = DMERR_WRITE;
-    free(pbBlock);
     if (lResult < 0)
         return lResult;
     DMRBI entry = {n > 0 ? wOldLast : n, n, dwEnd, dwNeed};
@@ -1442,6 +1471,8 @@ static long dm_StoreNewRecord(DMCS *pDMCS)
         dm_SetEntry(pDMCS, wOldLast, last);
     if ((lResult = dm_WriteEntries(pDMCS)) < 0)
         return lResult;
+    const long lInserted = dm_NDXInsertRecord(pDMCS, n, n, pDMCS->wLengthA, pDMCS->dwOffsetA, pDMCS->hDataBuffer);
+    DM_ASSERT(lInserted == 0);
     pDMCS->dhDB.wLastNth = n;
     pDMCS->dhDB.wNumberOfRecords = WORD(n + 1);
     lResult = DMWriteHeader(pDMCS, TRUE);

@@ -55,6 +55,8 @@ struct DMCS {
     int64_t llDATSize;              // length of the .dat; -1 when it must be asked
     BYTE abHeaderOnDisk[SIZE_DMDATABASEHEADER]; // the header bytes the .dm holds
     BOOL fHeaderKnown;              // abHeaderOnDisk is known to hold them
+
+    DWORD dwBufferAlloc;            // bytes hDataBuffer has room for
 };
 
 // One DMRBI entry in host order.
@@ -118,6 +120,9 @@ bool dm_WriteAt(int fd, const void *pBuffer, DWORD dwSize, int64_t lOffset);
 // --- dmndx.cpp: index upkeep on record changes and index save at close ---
 
 void dm_NDXSetPosition(const DMCS *pDMCS, DMIndex *pIndex, WORD wNth);
+// Room in every loaded index for the entry and keys of one more record:
+// after it, dm_NDXInsertRecord of that record cannot run out of memory.
+long dm_NDXReserveInsert(DMCS *pDMCS, WORD wTotalRecords, const WORD *pwDataLengthA);
 long dm_NDXInsertRecord(DMCS *pDMCS, WORD wNth, WORD wTotalRecords, const WORD *pwDataLengthA,
                         const DWORD *pdwDataOffsetA, const BYTE *pbData);
 long dm_NDXUpdateField(DMCS *pDMCS, WORD wField, WORD wLength, const void *pData);

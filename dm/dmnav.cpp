@@ -6,7 +6,8 @@
 #include <fcntl.h>
 
 // Loads every listed index file into the handle's slots (wNDXCount stays 0
-// until all are in). The storage order is read once for all of them.
+// until all are in): each file's header and record numbers in list order,
+// then the keys of all of them in one pass over the .dat.
 static long LoadAll(DMCS *pDMCS, const char **ppszNDXFiles, WORD wNDXCount)
 {
     WORD *pwNthA = nullptr;
@@ -24,12 +25,14 @@ static long LoadAll(DMCS *pDMCS, const char **ppszNDXFiles, WORD wNDXCount)
             lResult = DMERR_NO_MEMORY;
             break;
         }
-        lResult = dm_LoadNDX(pDMCS, pIndex, ppszNDXFiles[i], &order);
+        lResult = dm_LoadNDX(pDMCS, pIndex, ppszNDXFiles[i]);
         if (lResult < 0)
             dm_FreeNDX(pIndex);
         else
             pDMCS->DMIndexA[i] = pIndex;
     }
+    if (lResult == 0)
+        lResult = dm_LoadKeys(pDMCS, pDMCS->DMIndexA, wNDXCount, &order);
     std::free(pwNthA);
     std::free(pdwBlockSizeA);
     return lResult;

@@ -198,17 +198,17 @@ struct DMStorageOrder {
 // The scan cache for a request of *pdwCacheSize bytes: DM_CACHE_SIZE bytes,
 // or NULL with the size 0 when the request is too large or memory short.
 BYTE *dm_AllocCache(DWORD *pdwCacheSize);
-// Reads the key bytes of every record in one pass over the .dat in storage
-// order, through the cache when one is given (pbCache NULL or dwCacheSize 0:
-// slice by slice). Fills each record's entry (record number, key lengths and
-// offsets) in the slot the position map gives for it, appends the key bytes
-// to the key buffers (which must have room for the longest keys:
-// dm_NDXAllocForScan) and trims the buffers afterwards. 0, or DMERR_BAD_FILE
-// for a .dat that does not hold the blocks the record block index describes,
-// a stored length above its field's maximum, or a number key that is not
-// its width.
-long dm_ScanKeys(const DMCS *pDMCS, DMIndex *pIndex, const DMStorageOrder *pOrder, BYTE *pbCache,
-                 DWORD dwCacheSize);
+// Reads the key bytes of every record for each of wIndexes indexes in one
+// pass over the .dat in storage order, through the cache when one is given
+// (pbCache NULL or dwCacheSize 0: slice by slice). Fills each record's entry
+// (record number, key lengths and offsets) in the slot each index's position
+// map gives for it, appends the key bytes to the key buffers (which must
+// have room for the longest keys: dm_NDXAllocForScan) and trims the buffers
+// afterwards. 0, or DMERR_BAD_FILE for a .dat that does not hold the blocks
+// the record block index describes, a stored length above its field's
+// maximum, or a number key that is not its width.
+long dm_ScanKeys(const DMCS *pDMCS, DMIndex *const *ppIndexA, WORD wIndexes, const DMStorageOrder *pOrder,
+                 BYTE *pbCache, DWORD dwCacheSize);
 // Allocates the entry chunks, the position map and the key buffers of an
 // index for a scan of the database's dwRecords records; false without memory.
 bool dm_NDXAllocForScan(const DMCS *pDMCS, DMIndex *pIndex, DWORD dwRecords);
@@ -222,9 +222,13 @@ long dm_ReadStorageOrder(DMCS *pDMCS, WORD **ppwNthA, DWORD **ppdwBlockSizeA, DW
 // 0, DMERR_NO_MEMORY or DMERR_WRITE.
 long dm_WriteNDXFile(int fd, const char *pszDBFileName, WORD wRecords, const DMIndex *pIndex,
                      const WORD *pwStamp);
-// Loads an index file for an open database (the storage order's arrays are
-// NULL for an empty database). On failure frees what it took and leaves the file untouched.
-long dm_LoadNDX(DMCS *pDMCS, DMIndex *pIndex, const char *pszNDXFile, const DMStorageOrder *pOrder);
+// Loads an index file for an open database: its header and record numbers,
+// with room for the keys, which dm_LoadKeys then reads for every index
+// loaded. On failure frees what it took and leaves the file untouched.
+long dm_LoadNDX(DMCS *pDMCS, DMIndex *pIndex, const char *pszNDXFile);
+// Reads the keys of the indexes loaded by dm_LoadNDX, in one pass over the
+// .dat in the database's storage order. 0 or the scan's code.
+long dm_LoadKeys(const DMCS *pDMCS, DMIndex *const *ppIndexA, WORD wIndexes, const DMStorageOrder *pOrder);
 // Writes a loaded index to its file (through a temporary file renamed over
 // it). 0, DMERR_NO_MEMORY, DMERR_WRITE or DMERR_NO_NDX; a failure leaves no
 // file under the index's name that would pass the load checks.

@@ -79,7 +79,7 @@ static long BuildEntries(DMCS *pDMCS, DMIndex *pIndex)
         DMStorageOrder order = {pwNthA, pdwBlockSizeA, dwLargest};
         DWORD dwCacheSize = 2 * dwLargest;
         BYTE *pbCache = dm_AllocCache(&dwCacheSize);
-        lResult = dm_ScanKeys(pDMCS, pIndex, &order, pbCache, dwCacheSize);
+        lResult = dm_ScanKeys(pDMCS, &pIndex, 1, &order, pbCache, dwCacheSize);
         std::free(pbCache);
     }
     std::free(pwNthA);

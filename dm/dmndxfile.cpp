@@ -135,7 +135,7 @@ static long ReadRecordNumbers(const DMCS *pDMCS, int fd, DMIndex *pIndex)
     return lResult;
 }
 
-static long LoadOpened(DMCS *pDMCS, int fd, DMIndex *pIndex, const DMStorageOrder *pOrder)
+static long LoadOpened(DMCS *pDMCS, int fd, DMIndex *pIndex)
 {
     long lResult = CheckHeader(pDMCS, fd, pIndex);
     if (lResult < 0)
@@ -143,28 +143,30 @@ static long LoadOpened(DMCS *pDMCS, int fd, DMIndex *pIndex, const DMStorageOrde
     const DWORD dwRecords = pDMCS->dhDB.wNumberOfRecords;
     if (!dm_NDXAllocForScan(pDMCS, pIndex, dwRecords))
         return DMERR_NO_MEMORY;
-    if (dwRecords == 0)
-        return 0;
-    lResult = ReadRecordNumbers(pDMCS, fd, pIndex);
-    if (lResult < 0)
-        return lResult;
-    DWORD dwCacheSize = 2 * pOrder->dwLargestBlockSize;
-    BYTE *pbCache = dm_AllocCache(&dwCacheSize);
-    lResult = dm_ScanKeys(pDMCS, pIndex, pOrder, pbCache, dwCacheSize);
-    std::free(pbCache);
-    return lResult;
+    return dwRecords == 0 ? 0 : ReadRecordNumbers(pDMCS, fd, pIndex);
 }
 
-long dm_LoadNDX(DMCS *pDMCS, DMIndex *pIndex, const char *pszNDXFile, const DMStorageOrder *pOrder)
+long dm_LoadNDX(DMCS *pDMCS, DMIndex *pIndex, const char *pszNDXFile)
 {
     pIndex->lIndexRecordPointer = -1;
     int fd = open(pszNDXFile, O_RDONLY);
     if (fd < 0)
         return DMERR_NO_NDX;
     pIndex->szNDXName = strdup(pszNDXFile);
-    long lResult = pIndex->szNDXName ? LoadOpened(pDMCS, fd, pIndex, pOrder) : DMERR_NO_MEMORY;
+    long lResult = pIndex->szNDXName ? LoadOpened(pDMCS, fd, pIndex) : DMERR_NO_MEMORY;
     close(fd);
     return lResult < 0 ? LoadFailed(pIndex, lResult) : 0;
+}
+
+long dm_LoadKeys(const DMCS *pDMCS, DMIndex *const *ppIndexA, WORD wIndexes, const DMStorageOrder *pOrder)
+{
+    if (pDMCS->dhDB.wNumberOfRecords == 0)
+        return 0;
+    DWORD dwCacheSize = 2 * pOrder->dwLargestBlockSize;
+    BYTE *pbCache = dm_AllocCache(&dwCacheSize);
+    long lResult = dm_ScanKeys(pDMCS, ppIndexA, wIndexes, pOrder, pbCache, dwCacheSize);
+    std::free(pbCache);
+    return lResult;
 }
 
 // After a failed save nothing under the index's name may pass the load

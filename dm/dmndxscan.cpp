@@ -75,8 +75,38 @@ struct SliceReader {
 
 } // namespace
 
-long dm_ScanKeys(const DMCS *pDMCS, DMIndex *pIndex, const DMStorageOrder *pOrder, BYTE *pbCache,
-                 DWORD dwCacheSize)
+// Fills the entry of record wNth in one index from its block: the length
+// table and field starts are the block's, llBlock its place in the .dat.
+static long TakeKeys(const DMCS *pDMCS, DMIndex *pIndex, SliceReader &reader, WORD wNth, int64_t llBlock,
+                     const WORD *pwLength, const DWORD *pdwFieldStart)
+{
+    BYTE *pbEntry = dm_NDXEntry(pIndex, pIndex->pwPositionA[wNth]);
+    dm_SetEntryNth(pbEntry, wNth);
+    for (int k = 0; k < pIndex->wFields; ++k) {
+        const WORD wField = dm_NDXFieldNo(pIndex, k);
+        const WORD wStored = pwLength[wField];
+        const WORD wWidth = dm_KeyWidth(pDMCS->fDBA[wField].bFieldType);
+        if (wStored == 0) {
+            dm_SetEntryKey(pbEntry, k, 0, DM_ABSENT_OFFSET);
+            continue;
+        }
+        if (wWidth != 0 && wStored != wWidth)
+            return DMERR_BAD_FILE;
+        const WORD wKey = wStored < DEFAULT_KEY_LENGTH ? wStored : DEFAULT_KEY_LENGTH;
+        const BYTE *pbKey = reader.Get(llBlock + pdwFieldStart[wField], wKey);
+        if (!pbKey)
+            return DMERR_BAD_FILE;
+        DWORD &dwSize = dm_NDXKeySize(pIndex, k);
+        std::memcpy(dm_NDXKeyData(pIndex, k) + dwSize, pbKey, wKey);
+        dm_SetEntryKey(pbEntry, k, wKey, dwSize);
+        dwSize += wKey;
+    }
+    dm_NDXKeepEntry(pIndex, wNth, pbEntry);
+    return 0;
+}
+
+long dm_ScanKeys(const DMCS *pDMCS, DMIndex *const *ppIndexA, WORD wIndexes, const DMStorageOrder *pOrder,
+                 BYTE *pbCache, DWORD dwCacheSize)
 {
     const WORD wFields = pDMCS->dhDB.wNumberOfFields;
     const DWORD dwRecords = pDMCS->dhDB.wNumberOfRecords;
@@ -103,38 +133,23 @@ long dm_ScanKeys(const DMCS *pDMCS, DMIndex *pIndex, const DMStorageOrder *pOrde
         }
         if (qwUsed > pOrder->pdwBlockSizeA[i])
             return DMERR_BAD_FILE;
-
-        BYTE *pbEntry = dm_NDXEntry(pIndex, pIndex->pwPositionA[wNth]);
-        dm_SetEntryNth(pbEntry, wNth);
-        for (int k = 0; k < pIndex->wFields; ++k) {
-            const WORD wField = dm_NDXFieldNo(pIndex, k);
-            const WORD wStored = wLength[wField];
-            const WORD wWidth = dm_KeyWidth(pDMCS->fDBA[wField].bFieldType);
-            if (wStored == 0) {
-                dm_SetEntryKey(pbEntry, k, 0, DM_ABSENT_OFFSET);
-                continue;
-            }
-            if (wWidth != 0 && wStored != wWidth)
-                return DMERR_BAD_FILE;
-            const WORD wKey = wStored < DEFAULT_KEY_LENGTH ? wStored : DEFAULT_KEY_LENGTH;
-            const BYTE *pbKey = reader.Get(llBlock + dwFieldStart[wField], wKey);
-            if (!pbKey)
-                return DMERR_BAD_FILE;
-            DWORD &dwSize = dm_NDXKeySize(pIndex, k);
-            std::memcpy(dm_NDXKeyData(pIndex, k) + dwSize, pbKey, wKey);
-            dm_SetEntryKey(pbEntry, k, wKey, dwSize);
-            dwSize += wKey;
+        for (WORD x = 0; x < wIndexes; ++x) {
+            long lResult = TakeKeys(pDMCS, ppIndexA[x], reader, wNth, llBlock, wLength, dwFieldStart);
+            if (lResult < 0)
+                return lResult;
         }
-        dm_NDXKeepEntry(pIndex, wNth, pbEntry);
         llBlock += pOrder->pdwBlockSizeA[i];
     }
 
     // The buffers were sized for the longest keys; give back what is unused.
-    for (int k = 0; k < pIndex->wFields; ++k) {
-        void *pData = dm_NDXKeyData(pIndex, k);
-        if (DMRealloc(&pData, dm_NDXKeySize(pIndex, k))) {
-            dm_NDXKeyData(pIndex, k) = static_cast<BYTE *>(pData);
-            dm_NDXKeyAlloc(pIndex, k) = dm_NDXKeySize(pIndex, k);
+    for (WORD x = 0; x < wIndexes; ++x) {
+        DMIndex *pIndex = ppIndexA[x];
+        for (int k = 0; k < pIndex->wFields; ++k) {
+            void *pData = dm_NDXKeyData(pIndex, k);
+            if (DMRealloc(&pData, dm_NDXKeySize(pIndex, k))) {
+                dm_NDXKeyData(pIndex, k) = static_cast<BYTE *>(pData);
+                dm_NDXKeyAlloc(pIndex, k) = dm_NDXKeySize(pIndex, k);
+            }
         }
     }
     return 0;

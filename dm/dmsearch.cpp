@@ -104,13 +104,18 @@ KeyRun dm_SearchRun(const DMCS *pDMCS, const void *pKey, long lKeyLength, DWORD 
     return run;
 }
 
-// First (fLast false) or last match among the entries from dwFrom on.
+// First (fLast false) or last match among the entries from dwFrom on: one
+// end of the run, found by one binary search, and a look at the entry there.
 long dm_SearchEnds(const DMCS *pDMCS, const void *pKey, long lKeyLength, DWORD dwFrom, bool fLast)
 {
-    const KeyRun run = dm_SearchRun(pDMCS, pKey, lKeyLength, dwFrom);
-    if (run.dwFirst == run.dwEnd)
+    KeySearch search;
+    dm_StartSearch(pDMCS, pKey, lKeyLength, &search);
+    const DWORD dwRecords = pDMCS->dhDB.wNumberOfRecords;
+    const DWORD dwBound = dm_KeyBound(&search, dwFrom, dwRecords, fLast);
+    const DWORD dwEnd = fLast ? dwBound : dwBound + 1;
+    if (dwEnd <= dwFrom || dwEnd > dwRecords || dm_CompareAt(&search, dwEnd - 1) != 0)
         return DMERR_NOT_FOUND;
-    return dm_NthAt(pDMCS->pMasterIndex, fLast ? run.dwEnd - 1 : run.dwFirst);
+    return dm_NthAt(pDMCS->pMasterIndex, dwEnd - 1);
 }
 
 // Makes a found record current; the search's failure moves nothing.

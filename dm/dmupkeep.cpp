@@ -35,8 +35,7 @@ static void TakeKey(DMIndex *pIndex, int k, BYTE *pbEntry, WORD wLength, const B
     dwSize += wKey;
 }
 
-long dm_NDXInsertRecord(DMCS *pDMCS, WORD wNth, WORD wTotalRecords, const WORD *pwDataLengthA,
-                        const DWORD *pdwDataOffsetA, const BYTE *pbData)
+long dm_NDXReserveInsert(DMCS *pDMCS, WORD wTotalRecords, const WORD *pwDataLengthA)
 {
     for (WORD i = 0; i < pDMCS->wNDXCount; ++i) {
         DMIndex *pIndex = pDMCS->DMIndexA[i];
@@ -48,7 +47,15 @@ long dm_NDXInsertRecord(DMCS *pDMCS, WORD wNth, WORD wTotalRecords, const WORD *
         if (!dm_NDXReserveEntries(pIndex, DWORD(wTotalRecords) + 1))
             return DMERR_NO_MEMORY;
     }
+    return 0;
+}
 
+long dm_NDXInsertRecord(DMCS *pDMCS, WORD wNth, WORD wTotalRecords, const WORD *pwDataLengthA,
+                        const DWORD *pdwDataOffsetA, const BYTE *pbData)
+{
+    long lResult = dm_NDXReserveInsert(pDMCS, wTotalRecords, pwDataLengthA);
+    if (lResult < 0)
+        return lResult;
     for (WORD i = 0; i < pDMCS->wNDXCount; ++i) {
         DMIndex *pIndex = pDMCS->DMIndexA[i];
         BYTE bEntry[sizeof(OT3)] = {};

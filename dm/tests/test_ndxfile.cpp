@@ -476,7 +476,7 @@ TEST_F(NdxScan, SameKeysWithAndWithoutTheCache)
         for (WORD r = 0; r < DMGetRecordCount(h); ++r)
             pIndex->pwPositionA[r] = r;
         Bytes cache(dwCache);
-        EXPECT_EQ(dm_ScanKeys(h, pIndex, &order, dwCache ? cache.data() : nullptr, dwCache), 0) << dwCache;
+        EXPECT_EQ(dm_ScanKeys(h, &pIndex, 1, &order, dwCache ? cache.data() : nullptr, dwCache), 0) << dwCache;
         results.push_back(Entries(pIndex, DMGetRecordCount(h)));
         dm_FreeNDX(pIndex);
     }
@@ -574,7 +574,7 @@ TEST_F(NdxFile, FailedSaveLeavesNoFileThatPassesTheLoadChecks)
         DMCS *add = DMDBOpen(m_db.c_str());
         ASSERT_NE(add, nullptr);
         for (int i = 0; i < 100; ++i)
-            ASSERT_GE(AppendRecord(add, {Str("n" + std::to_string(i))}), 0);
+            ASSERT_GE(AppendRecord(add, {Str(std::string("n").append(std::to_string(i)))}), 0);
         ASSERT_EQ(DMDBClose(add), 0);
     }
     ASSERT_EQ(DMCreateNDX(m_db.c_str(), Ndx().c_str(), NAME), 0);
