@@ -405,16 +405,15 @@ static bool dm_ReloadEntries(DMCS *pDMCS, DWORD dwFirst, DWORD dwCount)
 {
     static_assert(sizeof(DMRBI) == SIZE_DMRBI, "entries are read in place");
     BYTE *pb = reinterpret_cast<BYTE *>(pDMCS->pRBIA + dwFirst);
-    if (!dm_ReadAt(pDMCS->fdDB, pb, dwCount * SIZE_DMRBI, dm_EntryPlace(pDMCS, dwFirst))) {
-        memset(pb, 0, dwCount * SIZE_DMRBI);
-        return false;
-    }
-    for (DWORD i = 0; i < dwCount; ++i) {
+    const DWORD dwRead = dm_ReadUpTo(pDMCS->fdDB, pb, dwCount * SIZE_DMRBI, dm_EntryPlace(pDMCS, dwFirst));
+    const DWORD dwWhole = dwRead / SIZE_DMRBI;
+    memset(pb + dwWhole * SIZE_DMRBI, 0, (dwCount - dwWhole) * SIZE_DMRBI);
+    for (DWORD i = 0; i < dwWhole; ++i) {
         BYTE ab[SIZE_DMRBI];
         memcpy(ab, pb + SIZE_DMRBI * i, sizeof ab);
         dm_RBIFromFile(ab, pDMCS->pRBIA[dwFirst + i]);
     }
-    return true;
+    return dwWhole == dwCount;
 }
 
 void dm_ReloadFileState(DMCS *pDMCS)
@@ -1469,8 +1468,11 @@ static long dm_StoreNewRecord(DMCS *pDMCS)
     dm_SetEntry(pDMCS, n, entry);
     if (n > 0)
         dm_SetEntry(pDMCS, wOldLast, last);
-    if ((lResult = dm_WriteEntries(pDMCS)) < 0)
+    if ((lResult = dm_WriteEntries(pDMCS)) < 0) {
+        // No entry holds the new block: the .dat goes back to its length.
+        pDMCS->llDATSize = ftruncate(pDMCS->fdDAT, dwEnd) == 0 ? dwEnd : -1;
         return lResult;
+    }
     const long lInserted = dm_NDXInsertRecord(pDMCS, n, n, pDMCS->wLengthA, pDMCS->dwOffsetA, pDMCS->hDataBuffer);
     DM_ASSERT(lInserted == 0);
     pDMCS->dhDB.wLastNth = n;

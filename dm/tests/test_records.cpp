@@ -5,6 +5,7 @@
 #include "dm/dmint.h"
 #include "dmcheck.h"
 #include "dmfields.h"
+#include "failingwrites.h"
 #include "platform/byteorder.h"
 #include "tempdir.h"
 
@@ -493,20 +494,10 @@ TEST_F(RecordTest, FailedWritesReportWriteErrors)
     EXPECT_EQ(DMDelete(db), DMERR_WRITE);
 }
 
-// Runs a call while every write to the .dm fails, then gives the handle its
-// writable file back.
+// Runs a call while every write to the .dm fails.
 long WithReadOnlyDM(DMCS *db, const std::string &path, long (*call)(DMCS *db))
 {
-    int fdWritable = dup(db->fdDB);
-    int fdReadOnly = open(path.c_str(), O_RDONLY);
-    EXPECT_GE(fdWritable, 0);
-    EXPECT_GE(fdReadOnly, 0);
-    EXPECT_GE(dup2(fdReadOnly, db->fdDB), 0);
-    long result = call(db);
-    EXPECT_GE(dup2(fdWritable, db->fdDB), 0);
-    close(fdReadOnly);
-    close(fdWritable);
-    return result;
+    return WithWritesFailing(db->fdDB, path, [&] { return call(db); });
 }
 
 // After a failed write of the record block index the engine goes on from

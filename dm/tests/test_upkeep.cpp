@@ -5,6 +5,7 @@
 #include "dm/dmndx.h"
 #include "dmcheck.h"
 #include "dmfields.h"
+#include "failingwrites.h"
 #include "ndxfixture.h"
 #include "tempdir.h"
 
@@ -512,6 +513,37 @@ void ExpectPositionsAreWalkRows(DMCS *h)
     ASSERT_EQ(walk.size(), size_t(DMGetRecordCount(h)));
     for (size_t row = 0; row < walk.size(); ++row)
         EXPECT_EQ(DMGetNDXPosition(h, walk[row]), long(row)) << "record " << walk[row];
+}
+
+// A flush whose block or record block index cannot be written leaves the
+// record pending and every index without it; the next flush stores it once.
+TEST_F(Upkeep, AFailedFlushLeavesTheIndexesWithoutTheRecord)
+{
+    for (const char *failing : {".dat", ".dm"}) {
+        SCOPED_TRACE(failing);
+        DMCS *h = DMDBOpenWithNDX(m_db.c_str(), m_ndx.c_str());
+        ASSERT_NE(h, nullptr);
+        const long n = DMGetRecordCount(h);
+        ASSERT_EQ(DMAppend(h), n);
+        Bytes key = Str("b");
+        ASSERT_EQ(DMWrite(h, A, key.data(), DWORD(key.size())), n);
+        const bool dat = std::string(failing) == ".dat";
+        const std::string path = dat ? m_dir.file("u.dat") : m_db;
+        EXPECT_EQ(WithWritesFailing(dat ? h->fdDAT : h->fdDB, path, [&] { return DMFlush(h); }), DMERR_WRITE);
+        EXPECT_EQ(DMGetRecordCount(h), n);
+        EXPECT_EQ(WalkInKeyOrder(h).size(), size_t(n));
+
+        ASSERT_EQ(DMAppend(h), n);
+        ASSERT_EQ(DMWrite(h, A, key.data(), DWORD(key.size())), n);
+        ASSERT_EQ(DMFlush(h), n + 1);
+        ExpectPositionsAreWalkRows(h);
+        ASSERT_EQ(DMDBClose(h), 0);
+        h = DMDBOpenWithNDX(m_db.c_str(), m_ndx.c_str());
+        ASSERT_NE(h, nullptr) << DMGetLastError();
+        ExpectPositionsAreWalkRows(h);
+        ASSERT_EQ(DMDBClose(h), 0);
+        EXPECT_TRUE(CheckDMDatabase(m_db).empty()) << JoinViolations(CheckDMDatabase(m_db));
+    }
 }
 
 TEST_F(Upkeep, PositionsAreRightInALongRunOfEqualKeys)

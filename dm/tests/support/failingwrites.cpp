@@ -1,0 +1,20 @@
+#include "failingwrites.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+long WithWritesFailing(int fd, const std::string &path, const std::function<long()> &call)
+{
+    int fdWritable = dup(fd);
+    int fdReadOnly = open(path.c_str(), O_RDONLY);
+    EXPECT_GE(fdWritable, 0);
+    EXPECT_GE(fdReadOnly, 0);
+    EXPECT_GE(dup2(fdReadOnly, fd), 0);
+    long result = call();
+    EXPECT_GE(dup2(fdWritable, fd), 0);
+    close(fdReadOnly);
+    close(fdWritable);
+    return result;
+}
