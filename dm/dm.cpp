@@ -441,7 +441,7 @@ static void dm_SetEntry(DMCS *pDMCS, WORD wNth, const DMRBI &entry)
 }
 
 // Changed entries this close go out in one write, with the ones between.
-#define DM_ENTRY_GAP 4
+#define DM_ENTRY_GAP 32
 
 // Writes the changed entries to the .dm, in ascending order, stopping at the
 // first failure; entries then left unwritten are read back, so that the

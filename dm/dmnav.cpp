@@ -181,6 +181,6 @@ long DMGetNDXPosition(DMCS *pDMCS, long lRecordNo)
     if (lResult == 0 && (lRecordNo < 0 || lRecordNo >= long(pDMCS->dhDB.wNumberOfRecords)))
         lResult = DMERR_BAD_PARAM;
     if (lResult == 0)
-        lResult = dm_NDXPosition(pDMCS, pDMCS->pMasterIndex, WORD(lRecordNo), pDMCS->dhDB.wNumberOfRecords);
+        lResult = dm_NDXPosition(pDMCS->pMasterIndex, WORD(lRecordNo));
     return Finish(pDMCS, lResult);
 }

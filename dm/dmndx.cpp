@@ -48,24 +48,20 @@ bool dm_NDXReserveKey(DMIndex *pIndex, int k, DWORD dwNeed)
 
 bool dm_NDXReserveEntries(DMIndex *pIndex, DWORD dwEntries)
 {
-    if (dwEntries <= pIndex->dwEntryAlloc && pIndex->ppbChunkA && pIndex->pwPositionA && pIndex->pbEntryOfA)
+    if (dwEntries <= pIndex->dwEntryAlloc && pIndex->ppbChunkA && pIndex->pwSlotA)
         return true;
     const DWORD dwWanted = std::min<DWORD>(WithMargin(dwEntries), DM_MAX_RECORD + 1);
     const DWORD dwChunks = (dwWanted + DM_CHUNK_ENTRIES - 1) / DM_CHUNK_ENTRIES;
     const DWORD dwCount = dwChunks * DM_CHUNK_ENTRIES;
     const DWORD dwWidth = dm_EntryWidth(pIndex->wFields);
     const DWORD dwOldChunks = (pIndex->dwEntryAlloc + DM_CHUNK_ENTRIES - 1) / DM_CHUNK_ENTRIES;
-    void *pMap = pIndex->pwPositionA;
-    void *pCopies = pIndex->pbEntryOfA;
+    void *pMap = pIndex->pwSlotA;
     void *pChunks = pIndex->ppbChunkA;
     void *pStarts = pIndex->pwChunkStartA;
     // Each larger array is kept as soon as it is had: larger ones are harmless.
     if (!DMRealloc(&pMap, dwCount * sizeof(WORD)))
         return false;
-    pIndex->pwPositionA = static_cast<WORD *>(pMap);
-    if (!DMRealloc(&pCopies, dwCount * dwWidth))
-        return false;
-    pIndex->pbEntryOfA = static_cast<BYTE *>(pCopies);
+    pIndex->pwSlotA = static_cast<WORD *>(pMap);
     if (!DMRealloc(&pStarts, dwChunks * sizeof(WORD)))
         return false;
     pIndex->pwChunkStartA = static_cast<WORD *>(pStarts);
@@ -91,19 +87,28 @@ void dm_NDXFreeEntries(DMIndex *pIndex)
         std::free(pIndex->ppbChunkA[c]);
     std::free(pIndex->ppbChunkA);
     std::free(pIndex->pwChunkStartA);
-    std::free(pIndex->pwPositionA);
-    std::free(pIndex->pbEntryOfA);
+    std::free(pIndex->pwSlotA);
     pIndex->ppbChunkA = nullptr;
     pIndex->pwChunkStartA = nullptr;
-    pIndex->pwPositionA = nullptr;
-    pIndex->pbEntryOfA = nullptr;
+    pIndex->pwSlotA = nullptr;
     pIndex->dwEntryAlloc = 0;
 }
 
 // Copies the entry at one position over the entry at another.
 static void CopyEntry(DMIndex *pIndex, DWORD dwTo, DWORD dwFrom)
 {
-    std::memcpy(dm_NDXEntry(pIndex, dwTo), dm_NDXEntry(pIndex, dwFrom), dm_EntryWidth(pIndex->wFields));
+    dm_NDXPlaceEntry(pIndex, dwTo, dm_NDXEntry(pIndex, dwFrom));
+}
+
+// Moves dwRun entries of a chunk's ring from place dwFrom to place dwTo and
+// notes their new slots.
+static void MoveInRing(DMIndex *pIndex, DWORD dwChunk, DWORD dwTo, DWORD dwFrom, DWORD dwRun)
+{
+    const DWORD dwWidth = dm_EntryWidth(pIndex->wFields);
+    BYTE *pb = pIndex->ppbChunkA[dwChunk];
+    std::memmove(pb + dwTo * dwWidth, pb + dwFrom * dwWidth, dwRun * dwWidth);
+    for (DWORD i = 0; i < dwRun; ++i)
+        pIndex->pwSlotA[dm_EntryNth(pb + (dwTo + i) * dwWidth)] = WORD((dwChunk << DM_CHUNK_SHIFT) | (dwTo + i));
 }
 
 // Moves dwCount entries of one chunk one slot along its ring: up, from the
@@ -112,9 +117,7 @@ static void CopyEntry(DMIndex *pIndex, DWORD dwTo, DWORD dwFrom)
 static void ShiftInChunk(DMIndex *pIndex, DWORD dwFirst, DWORD dwCount, bool fUp)
 {
     const DWORD dwMask = DM_CHUNK_ENTRIES - 1;
-    const DWORD dwWidth = dm_EntryWidth(pIndex->wFields);
     const DWORD dwChunk = dwFirst >> DM_CHUNK_SHIFT;
-    BYTE *pb = pIndex->ppbChunkA[dwChunk];
     const DWORD dwStart = pIndex->pwChunkStartA[dwChunk];
     if (fUp) {
         // From the top down; the slot at the ring's end goes to its start alone.
@@ -122,7 +125,7 @@ static void ShiftInChunk(DMIndex *pIndex, DWORD dwFirst, DWORD dwCount, bool fUp
         for (DWORD dwLeft = dwCount; dwLeft > 0;) {
             const DWORD dwRun = dwTop == dwMask ? 1 : std::min(dwLeft, dwTop + 1);
             const DWORD dwLow = dwTop + 1 - dwRun;
-            std::memmove(pb + ((dwLow + 1) & dwMask) * dwWidth, pb + dwLow * dwWidth, dwRun * dwWidth);
+            MoveInRing(pIndex, dwChunk, (dwLow + 1) & dwMask, dwLow, dwRun);
             dwLeft -= dwRun;
             dwTop = (dwLow - 1) & dwMask;
         }
@@ -131,7 +134,7 @@ static void ShiftInChunk(DMIndex *pIndex, DWORD dwFirst, DWORD dwCount, bool fUp
         DWORD dwBottom = (dwStart + dwFirst + 1) & dwMask;
         for (DWORD dwLeft = dwCount; dwLeft > 0;) {
             const DWORD dwRun = dwBottom == 0 ? 1 : std::min(dwLeft, DM_CHUNK_ENTRIES - dwBottom);
-            std::memmove(pb + ((dwBottom - 1) & dwMask) * dwWidth, pb + dwBottom * dwWidth, dwRun * dwWidth);
+            MoveInRing(pIndex, dwChunk, (dwBottom - 1) & dwMask, dwBottom, dwRun);
             dwLeft -= dwRun;
             dwBottom = (dwBottom + dwRun) & dwMask;
         }
@@ -162,58 +165,6 @@ void dm_NDXCloseSlot(DMIndex *pIndex, DWORD dwPosition, DWORD dwCount)
         CopyEntry(pIndex, (c << DM_CHUNK_SHIFT) - 1, c << DM_CHUNK_SHIFT);
         pIndex->pwChunkStartA[c] = WORD((pIndex->pwChunkStartA[c] + 1) & (DM_CHUNK_ENTRIES - 1));
     }
-}
-
-// How many entries of a run of equal keys are looked at before the map is
-// asked instead.
-static const DWORD kLongestRun = 32;
-
-// Finds record wNth's entry by the key of its copy: the first entry whose
-// key does not sort before it, then along the run of equal keys. False when
-// the run is long or the entries are not in key order (an index file may
-// list them in any order), and the map must answer.
-static bool FindByKey(const DMCS *pDMCS, const DMIndex *pIndex, WORD wNth, DWORD dwRecords, DWORD *pdwPosition)
-{
-    DMCompareContext context;
-    dm_NDXCompareContext(pDMCS, pIndex, &context);
-    const BYTE *pbCopy = pIndex->pbEntryOfA + DWORD(wNth) * dm_EntryWidth(pIndex->wFields);
-    DWORD dwLow = 0, dwHigh = dwRecords;
-    while (dwLow < dwHigh) {
-        const DWORD dwMid = dwLow + (dwHigh - dwLow) / 2;
-        if (DMCompareEntry(&context, dm_NDXEntry(pIndex, dwMid), pbCopy) < 0)
-            dwLow = dwMid + 1;
-        else
-            dwHigh = dwMid;
-        pIndex->dwKeyLookupCost++;
-    }
-    for (DWORD p = dwLow; p < dwRecords && p < dwLow + kLongestRun; ++p) {
-        const BYTE *pbEntry = dm_NDXEntry(pIndex, p);
-        pIndex->dwKeyLookupCost++;
-        if (dm_EntryNth(pbEntry) == wNth) {
-            *pdwPosition = p;
-            return true;
-        }
-        if (DMCompareEntry(&context, pbEntry, pbCopy) != 0)
-            return false;
-    }
-    return false;
-}
-
-WORD dm_NDXPosition(const DMCS *pDMCS, const DMIndex *pIndex, WORD wNth, DWORD dwRecords)
-{
-    // Entries below dwMapExact have not moved since their map values were
-    // set, and every entry that moved has a value at or above it.
-    if (pIndex->pwPositionA[wNth] < pIndex->dwMapExact)
-        return pIndex->pwPositionA[wNth];
-    DWORD dwPosition;
-    if (pIndex->dwKeyLookupCost < dwRecords - pIndex->dwMapExact &&
-        FindByKey(pDMCS, pIndex, wNth, dwRecords, &dwPosition))
-        return WORD(dwPosition);
-    for (DWORD p = pIndex->dwMapExact; p < dwRecords; ++p)
-        pIndex->pwPositionA[dm_EntryNth(dm_NDXEntry(pIndex, p))] = WORD(p);
-    pIndex->dwMapExact = dwRecords;
-    pIndex->dwKeyLookupCost = 0;
-    return pIndex->pwPositionA[wNth];
 }
 
 void dm_NDXCompareContext(const DMCS *pDMCS, const DMIndex *pIndex, DMCompareContext *pContext)

@@ -72,12 +72,7 @@ struct DMIndex {
     // half way and positions are found without a scan:
     DWORD dwDataAlloc1, dwDataAlloc2, dwDataAlloc3; // bytes allocated for hData1 to hData3
     DWORD dwEntryAlloc;                    // entries the chunks and the map can hold
-    WORD *pwPositionA;                     // record number -> position of its entry; read
-                                           // it through dm_NDXPosition
-    mutable DWORD dwMapExact;              // a map value below this is the exact position
-    BYTE *pbEntryOfA;                      // record number -> a copy of its entry, whose key
-                                           // finds the entry while the map is out of date
-    mutable DWORD dwKeyLookupCost;         // entries looked at by key since the map's last refresh
+    WORD *pwSlotA;                         // record number -> the slot holding its entry
 };
 
 // --- entries, whatever their width (dmndx.cpp) ---
@@ -117,25 +112,47 @@ inline void dm_SetEntryKey(void *pEntry, int k, WORD wLength, DWORD dwOffset)
 // The entries in key order are kept in chunks of DM_CHUNK_ENTRIES, each a
 // ring that starts at any slot: an entry comes in or goes out by shifting
 // the entries of its own chunk and turning each chunk behind it by one
-// entry, instead of moving every entry behind it.
+// entry, instead of moving every entry behind it. A slot (chunk x
+// DM_CHUNK_ENTRIES + place in its ring) stays with an entry until the entry
+// itself moves, so the map from record number to slot is kept exact at the
+// cost of the entries that move.
 #define DM_CHUNK_SHIFT 10
 #define DM_CHUNK_ENTRIES (1u << DM_CHUNK_SHIFT)
+
+// The slot of the entry at a position.
+inline DWORD dm_NDXSlot(const DMIndex *pIndex, DWORD dwPosition)
+{
+    const DWORD dwChunk = dwPosition >> DM_CHUNK_SHIFT;
+    return (dwChunk << DM_CHUNK_SHIFT) | ((pIndex->pwChunkStartA[dwChunk] + dwPosition) & (DM_CHUNK_ENTRIES - 1));
+}
+
+// The entry in a slot.
+inline BYTE *dm_NDXEntryAtSlot(const DMIndex *pIndex, DWORD dwSlot)
+{
+    return pIndex->ppbChunkA[dwSlot >> DM_CHUNK_SHIFT] + (dwSlot & (DM_CHUNK_ENTRIES - 1)) * dm_EntryWidth(pIndex->wFields);
+}
 
 // The entry at a position.
 inline BYTE *dm_NDXEntry(const DMIndex *pIndex, DWORD dwPosition)
 {
-    const DWORD dwChunk = dwPosition >> DM_CHUNK_SHIFT;
-    const DWORD dwSlot = (pIndex->pwChunkStartA[dwChunk] + dwPosition) & (DM_CHUNK_ENTRIES - 1);
-    return pIndex->ppbChunkA[dwChunk] + dwSlot * dm_EntryWidth(pIndex->wFields);
+    return dm_NDXEntryAtSlot(pIndex, dm_NDXSlot(pIndex, dwPosition));
 }
+
+// Puts an entry at a position and notes its slot for its record.
+inline void dm_NDXPlaceEntry(DMIndex *pIndex, DWORD dwPosition, const void *pEntry)
+{
+    const DWORD dwSlot = dm_NDXSlot(pIndex, dwPosition);
+    std::memcpy(dm_NDXEntryAtSlot(pIndex, dwSlot), pEntry, dm_EntryWidth(pIndex->wFields));
+    pIndex->pwSlotA[dm_EntryNth(pEntry)] = WORD(dwSlot);
+}
+
 // Makes room at dwPosition among dwCount entries (the room for one more
 // reserved): the entries from there on move one position up.
 void dm_NDXOpenSlot(DMIndex *pIndex, DWORD dwPosition, DWORD dwCount);
 // Takes the entry at dwPosition out of dwCount entries: the entries behind
 // it move one position down.
 void dm_NDXCloseSlot(DMIndex *pIndex, DWORD dwPosition, DWORD dwCount);
-// Frees the chunks (and the map and the entry copies); the index then holds
-// no room for entries.
+// Frees the chunks and the map; the index then holds no room for entries.
 void dm_NDXFreeEntries(DMIndex *pIndex);
 
 // The key field number, key buffer, bytes used and bytes allocated of key
@@ -151,26 +168,15 @@ DWORD &dm_NDXKeyAlloc(DMIndex *pIndex, int k);
 // upkeep appends in amortised constant time); false without memory, the
 // buffer then as it was.
 bool dm_NDXReserveKey(DMIndex *pIndex, int k, DWORD dwNeed);
-// Makes room for dwEntries entries in the chunks, the position map and the
-// entry copies; false without memory, all then as they were (perhaps larger).
+// Makes room for dwEntries entries in the chunks and the slot map; false
+// without memory, all then as they were (perhaps larger).
 bool dm_NDXReserveEntries(DMIndex *pIndex, DWORD dwEntries);
-// The position of a record's entry among dwRecords. Changes that shift
-// entries only lower dwMapExact. While the map is out of date the entry is
-// found by its key (a binary search), and the map is brought up to date only
-// once those searches have cost as much as the refresh, so that a run of
-// changes and lookups costs a few refreshes instead of one per change.
-WORD dm_NDXPosition(const DMCS *pDMCS, const DMIndex *pIndex, WORD wNth, DWORD dwRecords);
-// Gives record wNth's entry, as it now stands at a position, its copy.
-inline void dm_NDXKeepEntry(DMIndex *pIndex, WORD wNth, const void *pEntry)
+// The position of a record's entry.
+inline WORD dm_NDXPosition(const DMIndex *pIndex, WORD wNth)
 {
-    const DWORD dwWidth = dm_EntryWidth(pIndex->wFields);
-    std::memcpy(pIndex->pbEntryOfA + DWORD(wNth) * dwWidth, pEntry, dwWidth);
-}
-// Notes that the entries from a position on have moved.
-inline void dm_NDXMapMoved(DMIndex *pIndex, DWORD dwFrom)
-{
-    if (dwFrom < pIndex->dwMapExact)
-        pIndex->dwMapExact = dwFrom;
+    const DWORD dwSlot = pIndex->pwSlotA[wNth];
+    const DWORD dwChunk = dwSlot >> DM_CHUNK_SHIFT;
+    return WORD((dwChunk << DM_CHUNK_SHIFT) + ((dwSlot - pIndex->pwChunkStartA[dwChunk]) & (DM_CHUNK_ENTRIES - 1)));
 }
 // The comparison context of an index of an open database (search length 0).
 void dm_NDXCompareContext(const DMCS *pDMCS, const DMIndex *pIndex, DMCompareContext *pContext);
@@ -201,7 +207,7 @@ BYTE *dm_AllocCache(DWORD *pdwCacheSize);
 // Reads the key bytes of every record for each of wIndexes indexes in one
 // pass over the .dat in storage order, through the cache when one is given
 // (pbCache NULL or dwCacheSize 0: slice by slice). Fills each record's entry
-// (record number, key lengths and offsets) in the slot each index's position
+// (record number, key lengths and offsets) in the slot each index's slot
 // map gives for it, appends the key bytes to the key buffers (which must
 // have room for the longest keys: dm_NDXAllocForScan) and trims the buffers
 // afterwards. 0, or DMERR_BAD_FILE for a .dat that does not hold the blocks
@@ -209,7 +215,7 @@ BYTE *dm_AllocCache(DWORD *pdwCacheSize);
 // maximum, or a number key that is not its width.
 long dm_ScanKeys(const DMCS *pDMCS, DMIndex *const *ppIndexA, WORD wIndexes, const DMStorageOrder *pOrder,
                  BYTE *pbCache, DWORD dwCacheSize);
-// Allocates the entry chunks, the position map and the key buffers of an
+// Allocates the entry chunks, the slot map and the key buffers of an
 // index for a scan of the database's dwRecords records; false without memory.
 bool dm_NDXAllocForScan(const DMCS *pDMCS, DMIndex *pIndex, DWORD dwRecords);
 // The storage order of a database that holds records (dm_CheckedRBI and

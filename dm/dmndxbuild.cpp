@@ -37,7 +37,7 @@ bool SortIndex(DMIndex *pIndex, DWORD dwCount, const DMCompareContext *pContext)
     else
         SortEntries<OT3>(pbEntries, dwCount, pContext);
     for (DWORD p = 0; p < dwCount; ++p)
-        std::memcpy(dm_NDXEntry(pIndex, p), pbEntries + p * dwWidth, dwWidth);
+        dm_NDXPlaceEntry(pIndex, p, pbEntries + p * dwWidth);
     std::free(pbEntries);
     return true;
 }
@@ -75,7 +75,7 @@ static long BuildEntries(DMCS *pDMCS, DMIndex *pIndex)
     if (lResult == 0) {
         // Entry r describes record r until the sort.
         for (DWORD r = 0; r < dwRecords; ++r)
-            pIndex->pwPositionA[r] = WORD(r);
+            pIndex->pwSlotA[r] = WORD(r);
         DMStorageOrder order = {pwNthA, pdwBlockSizeA, dwLargest};
         DWORD dwCacheSize = 2 * dwLargest;
         BYTE *pbCache = dm_AllocCache(&dwCacheSize);

@@ -112,8 +112,8 @@ static long CheckHeader(const DMCS *pDMCS, int fd, DMIndex *pIndex)
     return 0;
 }
 
-// Reads the record numbers into the position map, refusing any list that is
-// not each record exactly once.
+// Reads the record numbers into the slot map (a fresh index's slots are its
+// positions), refusing any list that is not each record exactly once.
 static long ReadRecordNumbers(const DMCS *pDMCS, int fd, DMIndex *pIndex)
 {
     const DWORD dwRecords = pDMCS->dhDB.wNumberOfRecords;
@@ -122,15 +122,14 @@ static long ReadRecordNumbers(const DMCS *pDMCS, int fd, DMIndex *pIndex)
     if (!pbNumbers)
         return DMERR_NO_MEMORY;
     long lResult = dm_ReadAt(fd, pbNumbers, 2 * dwRecords, dwHeader) ? 0 : DMERR_NDX_STALE;
-    std::memset(pIndex->pwPositionA, 0xFF, dwRecords * sizeof(WORD));
+    std::memset(pIndex->pwSlotA, 0xFF, dwRecords * sizeof(WORD));
     for (DWORD i = 0; i < dwRecords && lResult == 0; ++i) {
         WORD wNth = GetBE16(pbNumbers + 2 * i);
-        if (wNth >= dwRecords || pIndex->pwPositionA[wNth] != 0xFFFF)
+        if (wNth >= dwRecords || pIndex->pwSlotA[wNth] != 0xFFFF)
             lResult = DMERR_NDX_STALE;
         else
-            pIndex->pwPositionA[wNth] = WORD(i);
+            pIndex->pwSlotA[wNth] = WORD(i);
     }
-    pIndex->dwMapExact = dwRecords;
     std::free(pbNumbers);
     return lResult;
 }

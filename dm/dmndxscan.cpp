@@ -80,7 +80,7 @@ struct SliceReader {
 static long TakeKeys(const DMCS *pDMCS, DMIndex *pIndex, SliceReader &reader, WORD wNth, int64_t llBlock,
                      const WORD *pwLength, const DWORD *pdwFieldStart)
 {
-    BYTE *pbEntry = dm_NDXEntry(pIndex, pIndex->pwPositionA[wNth]);
+    BYTE *pbEntry = dm_NDXEntryAtSlot(pIndex, pIndex->pwSlotA[wNth]);
     dm_SetEntryNth(pbEntry, wNth);
     for (int k = 0; k < pIndex->wFields; ++k) {
         const WORD wField = dm_NDXFieldNo(pIndex, k);
@@ -101,7 +101,6 @@ static long TakeKeys(const DMCS *pDMCS, DMIndex *pIndex, SliceReader &reader, WO
         dm_SetEntryKey(pbEntry, k, wKey, dwSize);
         dwSize += wKey;
     }
-    dm_NDXKeepEntry(pIndex, wNth, pbEntry);
     return 0;
 }
 

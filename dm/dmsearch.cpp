@@ -189,7 +189,7 @@ long DMSearchNthOfRecord(DMCS *pDMCS, long lRecordNo, const void *pKey, long lKe
 
     KeySearch search;
     dm_StartSearch(pDMCS, pKey, lKeyLength, &search);
-    const DWORD dwPosition = dm_NDXPosition(pDMCS, search.pMaster, WORD(lRecordNo), DWORD(lRecords));
+    const DWORD dwPosition = dm_NDXPosition(search.pMaster, WORD(lRecordNo));
     if (dm_CompareAt(&search, dwPosition) != 0)
         return dm_SearchDone(pDMCS, DMERR_NOT_FOUND);
     // The run's first match lies at or before the record's entry.

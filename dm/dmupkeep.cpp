@@ -68,10 +68,7 @@ long dm_NDXInsertRecord(DMCS *pDMCS, WORD wNth, WORD wTotalRecords, const WORD *
         dm_NDXCompareContext(pDMCS, pIndex, &context);
         DWORD dwPosition = dm_NDXUpperBound(&context, pIndex, wTotalRecords, wTotalRecords, bEntry);
         dm_NDXOpenSlot(pIndex, dwPosition, wTotalRecords);
-        std::memcpy(dm_NDXEntry(pIndex, dwPosition), bEntry, dm_EntryWidth(pIndex->wFields));
-        dm_NDXKeepEntry(pIndex, wNth, bEntry);
-        pIndex->pwPositionA[wNth] = WORD(dwPosition);
-        dm_NDXMapMoved(pIndex, dwPosition);
+        dm_NDXPlaceEntry(pIndex, dwPosition, bEntry);
         pIndex->fModified = 1;
     }
     return 0;
@@ -123,10 +120,7 @@ long dm_NDXUpdateField(DMCS *pDMCS, WORD wField, WORD wLength, const void *pData
             dm_NDXCloseSlot(pIndex, dwOld, dwOthers + 1);
             dm_NDXOpenSlot(pIndex, dwNew, dwOthers);
         }
-        std::memcpy(dm_NDXEntry(pIndex, dwNew), bEntry, dwWidth);
-        dm_NDXKeepEntry(pIndex, dm_EntryNth(bEntry), bEntry);
-        pIndex->pwPositionA[dm_EntryNth(bEntry)] = WORD(dwNew);
-        dm_NDXMapMoved(pIndex, dwNew < dwOld ? dwNew : dwOld);
+        dm_NDXPlaceEntry(pIndex, dwNew, bEntry);
         pIndex->lIndexRecordPointer = int32_t(dwNew);
         pIndex->fModified = 1;
     }
@@ -141,17 +135,12 @@ long dm_NDXDeleteRecord(const DMCS *pDMCS, WORD wNth, WORD wTotalRecords)
         DM_ASSERT(pIndex->lIndexRecordPointer >= 0);
         const DWORD dwPosition = DWORD(pIndex->lIndexRecordPointer);
         DM_ASSERT(dm_EntryNth(dm_NDXEntry(pIndex, dwPosition)) == wNth);
-        DWORD dwLast = dm_NDXPosition(pDMCS, pIndex, wTotalRecords, DWORD(wTotalRecords) + 1);
         dm_NDXCloseSlot(pIndex, dwPosition, DWORD(wTotalRecords) + 1);
-        dm_NDXMapMoved(pIndex, dwPosition);
         if (wNth < wTotalRecords) {
             // The former last record now answers to the deleted number.
-            if (dwLast > dwPosition)
-                --dwLast;
-            BYTE *pbLast = dm_NDXEntry(pIndex, dwLast);
-            dm_SetEntryNth(pbLast, wNth);
-            dm_NDXKeepEntry(pIndex, wNth, pbLast);
-            pIndex->pwPositionA[wNth] = WORD(dwLast);
+            const WORD wSlot = pIndex->pwSlotA[wTotalRecords];
+            dm_SetEntryNth(dm_NDXEntryAtSlot(pIndex, wSlot), wNth);
+            pIndex->pwSlotA[wNth] = wSlot;
         }
         pIndex->lIndexRecordPointer = -1;
         pIndex->fModified = 1;
@@ -162,7 +151,7 @@ long dm_NDXDeleteRecord(const DMCS *pDMCS, WORD wNth, WORD wTotalRecords)
 void dm_NDXSetPosition(const DMCS *pDMCS, DMIndex *pIndex, WORD wNth)
 {
     DM_ASSERT(wNth < pDMCS->dhDB.wNumberOfRecords);
-    pIndex->lIndexRecordPointer = dm_NDXPosition(pDMCS, pIndex, wNth, pDMCS->dhDB.wNumberOfRecords);
+    pIndex->lIndexRecordPointer = dm_NDXPosition(pIndex, wNth);
 }
 
 void dm_NDXClearPositions(DMCS *pDMCS)

@@ -474,7 +474,7 @@ TEST_F(NdxScan, SameKeysWithAndWithoutTheCache)
         pIndex->wFieldNo2 = 0;
         ASSERT_TRUE(dm_NDXAllocForScan(h, pIndex, DMGetRecordCount(h)));
         for (WORD r = 0; r < DMGetRecordCount(h); ++r)
-            pIndex->pwPositionA[r] = r;
+            pIndex->pwSlotA[r] = r;
         Bytes cache(dwCache);
         EXPECT_EQ(dm_ScanKeys(h, &pIndex, 1, &order, dwCache ? cache.data() : nullptr, dwCache), 0) << dwCache;
         results.push_back(Entries(pIndex, DMGetRecordCount(h)));

@@ -206,7 +206,7 @@ protected:
         std::vector<std::vector<WORD>> keys;
         for (size_t i = 0; i < c.indexes; ++i) {
             const std::vector<WORD> &k = kIndexKeys[i];
-            m_ndx.push_back(m_dir.file("i" + std::to_string(i) + ".ndx"));
+            m_ndx.push_back(m_dir.file(std::string("i").append(std::to_string(i)).append(".ndx")));
             long r = k.size() == 1   ? DMCreateNDX(m_db.c_str(), m_ndx[i].c_str(), k[0])
                      : k.size() == 2 ? DMCreateNDX2(m_db.c_str(), m_ndx[i].c_str(), k[0], k[1])
                                      : DMCreateNDX3(m_db.c_str(), m_ndx[i].c_str(), k[0], k[1], k[2]);
