@@ -2,7 +2,7 @@
 // upper bound of its key, an entry whose key field is written moves to the
 // upper bound of its new key among the others, a deleted record's entry
 // goes and the last record's entry takes its number. Every index keeps its
-// position on the current record's entry and its record-to-position map.
+// position on the current record's entry and its record-to-slot map.
 // Memory is reserved before anything changes, so a failure changes nothing.
 #include "dm/dmndx.h"
 

@@ -239,8 +239,8 @@ protected:
             long expected = current < 0 ? -1 : m_model->Position(i, uint16_t(current));
             ASSERT_EQ(pIndex->lIndexRecordPointer, expected) << "index " << i << " after step " << step;
         }
-        // Asked only now and then, so that several changes come between
-        // two answers of the record-to-position map.
+        // Every record's position, every fifth step: the slot map must have
+        // followed every entry moved by the changes in between.
         if (step % 5 != 4)
             return;
         for (WORD r = 0; r < wRecords; ++r)
