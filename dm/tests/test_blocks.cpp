@@ -5,7 +5,7 @@
 #include "dm/dmint.h"
 #include "dmcheck.h"
 #include "dmfields.h"
-#include "tempdir.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +66,7 @@ protected:
 
     DiskDatabase Disk() { return ReadDiskDatabase(path); }
 
-    TempDir dir;
+    TempFolder dir;
     std::string path;
     DMCS *db = nullptr;
 };

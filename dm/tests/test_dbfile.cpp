@@ -5,7 +5,7 @@
 #include "dm/dmint.h"
 #include "dmcheck.h"
 #include "dmfields.h"
-#include "tempdir.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ protected:
         return path;
     }
 
-    TempDir dir;
+    TempFolder dir;
 };
 
 TEST_F(DbFileTest, EmptyDatabaseOfThreeFieldsIsHeaderAndFieldTable)

@@ -4,7 +4,7 @@
 #include "dm/dmint.h"
 #include "dmcheck.h"
 #include "dmfields.h"
-#include "tempdir.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ protected:
         return path;
     }
 
-    TempDir dir;
+    TempFolder dir;
 };
 
 TEST_F(LifecycleTest, NinthOpenIsRefusedUntilOneCloses)

@@ -6,7 +6,7 @@
 #include "dmcheck.h"
 #include "dmfields.h"
 #include "ndxfixture.h"
-#include "tempdir.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ protected:
         }
     }
 
-    TempDir m_dir;
+    TempFolder m_dir;
     std::string m_db = m_dir.file("nav.dm");
     std::string m_byName = m_dir.file("name.ndx");
     std::string m_byNum = m_dir.file("num.ndx");

@@ -6,7 +6,7 @@
 #include "dmcheck.h"
 #include "dmfields.h"
 #include "ndxfixture.h"
-#include "tempdir.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +88,7 @@ protected:
         return lCode;
     }
 
-    TempDir m_dir;
+    TempFolder m_dir;
     std::string m_db = m_dir.file("people.dm");
 };
 
@@ -444,7 +444,7 @@ protected:
         return out;
     }
 
-    TempDir m_dir;
+    TempFolder m_dir;
     std::string m_db = m_dir.file("scan.dm");
 };
 

@@ -5,7 +5,7 @@
 #include "dm/dm.h"
 #include "dm/dmint.h"
 #include "dmcheck.h"
-#include "tempdir.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -140,7 +140,7 @@ protected:
         EXPECT_TRUE(v.empty()) << JoinViolations(v);
     }
 
-    TempDir dir;
+    TempFolder dir;
     std::string dmPath = dir.file("pack.dm");
     DMCS *h = nullptr;
 };

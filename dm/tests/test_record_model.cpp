@@ -8,7 +8,7 @@
 #include "dmcheck.h"
 #include "dmfields.h"
 #include "platform/byteorder.h"
-#include "tempdir.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -374,7 +374,7 @@ void RunModel(const std::vector<DMField> &fields, int steps, bool withIndex)
     ASSERT_EQ(DMInitial(), 0);
     uint32_t seed = Seed();
     SCOPED_TRACE("DM_MODEL_SEED=" + std::to_string(seed));
-    TempDir dir;
+    TempFolder dir;
     {
         ModelRun run(dir.file("model.dm"), fields, seed, withIndex ? dir.file("model.ndx") : "");
         for (int step = 0; step < steps; ++step)

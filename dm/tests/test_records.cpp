@@ -7,7 +7,7 @@
 #include "dmfields.h"
 #include "failingwrites.h"
 #include "platform/byteorder.h"
-#include "tempdir.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +104,7 @@ protected:
         return all;
     }
 
-    TempDir dir;
+    TempFolder dir;
     std::string path;
     DMCS *db = nullptr;
 };

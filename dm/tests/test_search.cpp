@@ -6,7 +6,7 @@
 #include "dmcheck.h"
 #include "dmfields.h"
 #include "ndxfixture.h"
-#include "tempdir.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +98,7 @@ protected:
         EXPECT_EQ(DMSeekWithNDX(h, 0, DMSEEK_CUR), current) << "the master keeps its position";
     }
 
-    TempDir dir;
+    TempFolder dir;
     std::string dmPath = dir.file("search.dm");
     std::string ndx[3] = {dir.file("name.ndx"), dir.file("group.ndx"), dir.file("id.ndx")};
     std::vector<Record> records = kRecords;

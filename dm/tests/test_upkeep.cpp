@@ -7,7 +7,7 @@
 #include "dmfields.h"
 #include "failingwrites.h"
 #include "ndxfixture.h"
-#include "tempdir.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -250,7 +250,7 @@ protected:
     // Runs a random session; returns with the database closed.
     void Run(Draw &draw, int steps, bool reopen);
 
-    TempDir m_dir;
+    TempFolder m_dir;
     std::string m_db = m_dir.file("u.dm");
     std::vector<std::string> m_ndx;
     std::unique_ptr<Model> m_model;
@@ -408,7 +408,7 @@ protected:
         ASSERT_EQ(DMCreateNDX2(m_db.c_str(), m_ndx.c_str(), A, B), 0);
     }
 
-    TempDir m_dir;
+    TempFolder m_dir;
     std::string m_db = m_dir.file("u.dm");
     std::string m_ndx = m_dir.file("u.ndx");
 };
@@ -591,7 +591,7 @@ TEST_F(Upkeep, AnIndexFileOutOfKeyOrderKeepsItsOwnPositions)
 // fresh build of the same database does, and every position is its row.
 TEST(UpkeepAtScale, KeptIndexWalksAsAFreshBuild)
 {
-    TempDir dir;
+    TempFolder dir;
     const std::string db = dir.file("s.dm"), kept = dir.file("k.ndx"), fresh = dir.file("f.ndx");
     ASSERT_EQ(DMDBCreate(db.c_str(), kFields, FIELDS), 0);
     ASSERT_EQ(DMCreateNDX(db.c_str(), kept.c_str(), C), 0);

@@ -1,35 +1,13 @@
-// Test helpers: a fresh temporary folder per test, and the XDG folders of the
-// process pointed into it so no test touches the real user's files or locks.
+// Test helpers: the XDG folders of the process pointed into a fresh temporary
+// folder per test, so no test touches the real user's files or locks.
 #ifndef PLATFORM_TESTS_TESTFOLDERS_H
 #define PLATFORM_TESTS_TESTFOLDERS_H
 
+#include "TempFolder.h"
+
 #include <cstdlib>
 #include <filesystem>
-#include <stdexcept>
-#include <string>
 #include <gtest/gtest.h>
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zelkor-test-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder &) = delete;
-    TempFolder &operator=(const TempFolder &) = delete;
-    const std::filesystem::path &path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // Each test gets its own configuration, data and run-time folders.
 class UserFoldersTest : public ::testing::Test {

@@ -10,15 +10,11 @@
 
 ConfigHome::ConfigHome()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "serrin-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot make a temporary folder");
-    m_folder = pattern;
     if (const char *previous = getenv("XDG_CONFIG_HOME")) {
         m_previous = previous;
         m_hadPrevious = true;
     }
-    setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", m_folder.path().c_str(), 1);
 }
 
 ConfigHome::~ConfigHome()
@@ -27,8 +23,6 @@ ConfigHome::~ConfigHome()
         setenv("XDG_CONFIG_HOME", m_previous.c_str(), 1);
     else
         unsetenv("XDG_CONFIG_HOME");
-    std::error_code ignored;
-    std::filesystem::remove_all(m_folder, ignored);
 }
 
 void ConfigHome::PointPort(int index, const std::string &device)

@@ -4,6 +4,8 @@
 #ifndef SERIAL_TESTS_PSEUDOLINE_H
 #define SERIAL_TESTS_PSEUDOLINE_H
 
+#include "TempFolder.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +26,7 @@ public:
     void PointPort(int index, const std::string &device);
 
 private:
-    std::filesystem::path m_folder;
+    TempFolder m_folder;
     std::string m_previous;
     bool m_hadPrevious = false;
     std::map<int, std::string> m_ports;

@@ -1,7 +1,7 @@
 #include "Pim/Data/ColumnWidths.h"
 
 #include "Pim/Data/PIMFiles.h"
-#include "TempFolder.h"
+#include "FileBytes.h"
 
 #include <gtest/gtest.h>
 

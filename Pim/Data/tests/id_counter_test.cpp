@@ -1,6 +1,6 @@
 #include "Pim/Data/PIMIDCounter.h"
 
-#include "TempFolder.h"
+#include "FileBytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Pim/Data/ModifyLog.h"
 
 #include "Pim/Data/PIMSchema.h"
-#include "TempFolder.h"
+#include "FileBytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Pim/Data/PIMSchema.h"
 
 #include "Pim/Data/PIMFiles.h"
-#include "TempFolder.h"
+#include "FileBytes.h"
 #include "platform/byteorder.h"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 
 #include "Pim/Data/GbkName.h"
 #include "Pim/Users/PIMUser.h"
+#include "TempFolder.h"
 #include "dialogscript.h"
 
 #include <QApplication>
@@ -62,19 +63,11 @@ class DataFolderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "pimusers-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        top = pattern;
         data = top / "data";
         fs::create_directory(data);
         setenv("ZELKOR_HOME", data.c_str(), 1);
         setenv("LC_ALL", "C", 1);
         EnsureApplication();
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(top, ignored);
     }
 
     fs::path UsersDM() const { return data / USERS_DM_NAME; }
@@ -129,7 +122,8 @@ protected:
         return rows;
     }
 
-    fs::path top;
+    TempFolder folder;
+    fs::path top = folder.path();
     fs::path data;
 };
 

@@ -1,9 +1,9 @@
-#include "tempdir.h"
+#include "TempFolder.h"
 
 #include <cstdlib>
 #include <stdexcept>
 
-TempDir::TempDir()
+TempFolder::TempFolder()
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "zelkor-test-XXXXXX").string();
     if (!mkdtemp(pattern.data()))
@@ -11,7 +11,7 @@ TempDir::TempDir()
     m_path = pattern;
 }
 
-TempDir::~TempDir()
+TempFolder::~TempFolder()
 {
     std::error_code ignored;
     std::filesystem::remove_all(m_path, ignored);

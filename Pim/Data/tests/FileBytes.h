@@ -1,42 +1,17 @@
-// A fresh temporary folder per test, removed with everything in it afterwards,
-// and small helpers to put bytes in files and take them out.
-#ifndef PIM_DATA_TESTS_TEMPFOLDER_H
-#define PIM_DATA_TESTS_TEMPFOLDER_H
+// Small helpers to put bytes in files and take them out, beside the
+// temporary folder of a test.
+#ifndef PIM_DATA_TESTS_FILEBYTES_H
+#define PIM_DATA_TESTS_FILEBYTES_H
+
+#include "TempFolder.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 #include <string>
 #include <vector>
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "pimdata-test-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot make a temporary folder");
-        m_path = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    TempFolder(const TempFolder &) = delete;
-    TempFolder &operator=(const TempFolder &) = delete;
-
-    const std::filesystem::path &path() const { return m_path; }
-    std::filesystem::path operator/(const std::string &name) const { return m_path / name; }
-
-private:
-    std::filesystem::path m_path;
-};
 
 inline void WriteBytes(const std::filesystem::path &path, const std::vector<uint8_t> &bytes)
 {
