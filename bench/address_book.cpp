@@ -1,4 +1,4 @@
-#include "address_book.h"
+#include "bench/address_book.h"
 
 #include <cctype>
 #include <map>

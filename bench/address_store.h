@@ -4,7 +4,7 @@
 #ifndef BENCH_ADDRESS_STORE_H
 #define BENCH_ADDRESS_STORE_H
 
-#include "address_book.h"
+#include "bench/address_book.h"
 
 #include <cstddef>
 #include <filesystem>

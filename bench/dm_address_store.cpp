@@ -2,7 +2,7 @@
 // appended, its fields written and flushed one at a time; records are read by
 // seek and read; indexes are temporaries built from the files and loaded at
 // open; a name is found with DMSearchFirst on the master index.
-#include "address_store.h"
+#include "bench/address_store.h"
 
 #include "dm/dm.h"
 

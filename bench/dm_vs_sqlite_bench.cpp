@@ -11,10 +11,10 @@
 //   dm_vs_sqlite_bench --benchmark_repetitions=5
 // Interleaving the repetitions makes them noisier, not steadier: each then
 // runs right after another run's copying of large files.
-#include "address_book.h"
-#include "peak_memory.h"
-#include "ratio_table.h"
-#include "store_workspace.h"
+#include "bench/address_book.h"
+#include "bench/peak_memory.h"
+#include "bench/ratio_table.h"
+#include "bench/store_workspace.h"
 
 #include "dm/dm.h"
 

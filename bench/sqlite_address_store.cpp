@@ -1,7 +1,7 @@
 // The address book in SQLite with the settings a desktop store would take for
 // speed: no syncing, the journal in memory, one transaction per batch and
 // every statement prepared once and reused.
-#include "address_store.h"
+#include "bench/address_store.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

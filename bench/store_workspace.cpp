@@ -1,4 +1,4 @@
-#include "store_workspace.h"
+#include "bench/store_workspace.h"
 
 #include <cstdlib>
 #include <stdexcept>

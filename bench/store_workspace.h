@@ -5,7 +5,7 @@
 #ifndef BENCH_STORE_WORKSPACE_H
 #define BENCH_STORE_WORKSPACE_H
 
-#include "address_store.h"
+#include "bench/address_store.h"
 
 #include <cstddef>
 #include <filesystem>

@@ -1,9 +1,9 @@
 // The GetString export: picks the language from the locale and hands out the
 // text in code page 936.
-#include "Langora.h"
+#include "lang/Langora.h"
 
-#include "codepage.h"
-#include "texts.h"
+#include "platform/codepage.h"
+#include "lang/texts.h"
 
 #include <cstdlib>
 #include <cstring>

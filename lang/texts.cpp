@@ -10,7 +10,7 @@
 //   language (and within the 17 bytes of a slot name).
 // - 1056 and 1057 must differ: the note editor tells its mode by its caption.
 // - 1044 is followed directly by a folder, 1047 and 1048 surround a module name.
-#include "texts.h"
+#include "lang/texts.h"
 
 #include <algorithm>
 #include <iterator>

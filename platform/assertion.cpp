@@ -1,5 +1,5 @@
 // Assertion reports.
-#include "assertion.h"
+#include "platform/assertion.h"
 
 #include <atomic>
 #include <cstdio>

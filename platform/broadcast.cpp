@@ -1,7 +1,7 @@
 // Broadcast messages as D-Bus signals.
-#include "broadcast.h"
+#include "platform/broadcast.h"
 
-#include "sessionbus.h"
+#include "platform/sessionbus.h"
 
 #include <QDBusMessage>
 

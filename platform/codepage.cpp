@@ -1,5 +1,5 @@
 // Code page 936 conversions through glibc iconv.
-#include "codepage.h"
+#include "platform/codepage.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 // The suite's data folder.
-#include "datafolder.h"
+#include "platform/datafolder.h"
 
-#include "userdirs.h"
+#include "platform/userdirs.h"
 
 #include <cstdlib>
 #include <system_error>

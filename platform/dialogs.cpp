@@ -1,8 +1,8 @@
 // Dialog services over Qt Widgets.
-#include "dialogs.h"
+#include "platform/dialogs.h"
 
-#include "assertion.h"
-#include "dialogscript.h"
+#include "platform/assertion.h"
+#include "platform/dialogscript.h"
 
 #include <QApplication>
 #include <QFileDialog>

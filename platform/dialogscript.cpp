@@ -1,5 +1,5 @@
 // Scripted dialog answers.
-#include "dialogscript.h"
+#include "platform/dialogscript.h"
 
 namespace {
 DialogScript *active = nullptr;

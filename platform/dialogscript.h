@@ -6,7 +6,7 @@
 #ifndef PLATFORM_DIALOGSCRIPT_H
 #define PLATFORM_DIALOGSCRIPT_H
 
-#include "dialogs.h"
+#include "platform/dialogs.h"
 
 #include <deque>
 #include <vector>

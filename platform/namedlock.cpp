@@ -1,5 +1,5 @@
 // Named locks on flock.
-#include "namedlock.h"
+#include "platform/namedlock.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Serial port index to device path.
-#include "portname.h"
+#include "platform/portname.h"
 
-#include "registry.h"
+#include "platform/registry.h"
 
 std::string SerialPortDevice(int portIndex)
 {

@@ -1,7 +1,7 @@
 // Program starts through posix_spawn.
-#include "programstart.h"
+#include "platform/programstart.h"
 
-#include "suitelibrary.h"
+#include "platform/suitelibrary.h"
 
 #include <cerrno>
 #include <fcntl.h>

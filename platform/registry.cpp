@@ -1,7 +1,7 @@
 // Registry values in an INI file through QSettings.
-#include "registry.h"
+#include "platform/registry.h"
 
-#include "userdirs.h"
+#include "platform/userdirs.h"
 
 #include <QRegularExpression>
 #include <QSettings>

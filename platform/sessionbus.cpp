@@ -1,5 +1,5 @@
 // Session bus access.
-#include "sessionbus.h"
+#include "platform/sessionbus.h"
 
 #include <QDBusMessage>
 

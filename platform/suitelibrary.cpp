@@ -1,5 +1,5 @@
 // dlopen beside the executable.
-#include "suitelibrary.h"
+#include "platform/suitelibrary.h"
 
 #include <dlfcn.h>
 #include <system_error>

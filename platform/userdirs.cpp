@@ -1,5 +1,5 @@
 // Home and XDG base folders.
-#include "userdirs.h"
+#include "platform/userdirs.h"
 
 #include <cstdlib>
 #include <pwd.h>

@@ -1,8 +1,8 @@
 // User folder names between Users.dm and the disk.
-#include "userfolder.h"
+#include "platform/userfolder.h"
 
-#include "codepage.h"
-#include "datafolder.h"
+#include "platform/codepage.h"
+#include "platform/datafolder.h"
 
 bool IsAllowedUserFolderName(std::string_view stored)
 {

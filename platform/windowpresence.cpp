@@ -1,7 +1,7 @@
 // Window presence by lock, raising by D-Bus call.
-#include "windowpresence.h"
+#include "platform/windowpresence.h"
 
-#include "sessionbus.h"
+#include "platform/sessionbus.h"
 
 #include <QDBusMessage>
 

@@ -6,7 +6,7 @@
 #ifndef PLATFORM_WINDOWPRESENCE_H
 #define PLATFORM_WINDOWPRESENCE_H
 
-#include "namedlock.h"
+#include "platform/namedlock.h"
 
 #include <QObject>
 #include <QString>

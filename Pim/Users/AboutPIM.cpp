@@ -1,7 +1,7 @@
 // The About box.
-#include "AboutPIM.h"
+#include "Pim/Users/AboutPIM.h"
 
-#include "programstart.h"
+#include "platform/programstart.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -4,7 +4,7 @@
 #ifndef PIM_USERS_ABOUTPIM_H
 #define PIM_USERS_ABOUTPIM_H
 
-#include "PIMString.h"
+#include "Pim/Users/PIMString.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 // Folder tree removal confined to the data folder.
-#include "DeleteDirTree.h"
+#include "Pim/Users/DeleteDirTree.h"
 
-#include "datafolder.h"
+#include "platform/datafolder.h"
 
 #include <algorithm>
 #include <system_error>

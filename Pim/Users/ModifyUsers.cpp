@@ -1,9 +1,9 @@
 // The user name dialog.
-#include "ModifyUsers.h"
+#include "Pim/Users/ModifyUsers.h"
 
-#include "PIMUser.h"
-#include "codepage.h"
-#include "dialogs.h"
+#include "Pim/Users/PIMUser.h"
+#include "platform/codepage.h"
+#include "platform/dialogs.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,7 +3,7 @@
 #ifndef PIM_USERS_MODIFYUSERS_H
 #define PIM_USERS_MODIFYUSERS_H
 
-#include "PIMString.h"
+#include "Pim/Users/PIMString.h"
 
 #include <QDialog>
 #include <string>

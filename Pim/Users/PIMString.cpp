@@ -1,7 +1,7 @@
 // Language texts through the run-time bound module.
-#include "PIMString.h"
+#include "Pim/Users/PIMString.h"
 
-#include "codepage.h"
+#include "platform/codepage.h"
 
 #include <cstring>
 

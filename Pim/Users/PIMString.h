@@ -6,9 +6,9 @@
 #ifndef PIM_USERS_PIMSTRING_H
 #define PIM_USERS_PIMSTRING_H
 
-#include "PIMStringIds.h"
+#include "Pim/Users/PIMStringIds.h"
 #include "lang/Langora.h"
-#include "suitelibrary.h"
+#include "platform/suitelibrary.h"
 
 #include <QString>
 #include <string>

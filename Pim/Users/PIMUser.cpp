@@ -1,14 +1,14 @@
 // The user list and the users dialog.
-#include "PIMUser.h"
+#include "Pim/Users/PIMUser.h"
 
-#include "DeleteDirTree.h"
-#include "ModifyUsers.h"
+#include "Pim/Users/DeleteDirTree.h"
+#include "Pim/Users/ModifyUsers.h"
 #include "Pim/Data/GbkName.h"
-#include "assertion.h"
-#include "codepage.h"
-#include "datafolder.h"
-#include "dialogs.h"
-#include "userfolder.h"
+#include "platform/assertion.h"
+#include "platform/codepage.h"
+#include "platform/datafolder.h"
+#include "platform/dialogs.h"
+#include "platform/userfolder.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -7,7 +7,7 @@
 #ifndef PIM_USERS_PIMUSER_H
 #define PIM_USERS_PIMUSER_H
 
-#include "PIMString.h"
+#include "Pim/Users/PIMString.h"
 #include "dm/dm.h"
 
 #include <QDialog>

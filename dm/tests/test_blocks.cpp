@@ -3,9 +3,9 @@
 // record to the end, and the space a deleted record leaves.
 #include "dm/dm.h"
 #include "dm/dmint.h"
-#include "dmcheck.h"
-#include "dmfields.h"
-#include "TempFolder.h"
+#include "dm/tests/support/dmcheck.h"
+#include "dm/tests/support/dmfields.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // broken by the further key fields, and search keys against entries.
 #include "dm/dmcompare.h"
 #include "dm/dmndx.h"
-#include "ndxfixture.h"
+#include "dm/tests/support/ndxfixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // result codes kept for DMGetLastError, and the assertion report.
 #include "dm/dm.h"
 #include "dm/dmint.h"
-#include "dmcheck.h"
-#include "dmfields.h"
-#include "TempFolder.h"
+#include "dm/tests/support/dmcheck.h"
+#include "dm/tests/support/dmfields.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 

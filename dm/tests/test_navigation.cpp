@@ -3,10 +3,10 @@
 // nothing, the master index, seeks and steps with their results, and the
 // index file written anew at close when it went missing.
 #include "dm/dmndx.h"
-#include "dmcheck.h"
-#include "dmfields.h"
-#include "ndxfixture.h"
-#include "TempFolder.h"
+#include "dm/tests/support/dmcheck.h"
+#include "dm/tests/support/dmfields.h"
+#include "dm/tests/support/ndxfixture.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // files, the storage-order scan with and without its cache, and failed
 // writes that must not leave a file that looks sound.
 #include "dm/dmndx.h"
-#include "dmcheck.h"
-#include "dmfields.h"
-#include "ndxfixture.h"
-#include "TempFolder.h"
+#include "dm/tests/support/dmcheck.h"
+#include "dm/tests/support/dmfields.h"
+#include "dm/tests/support/ndxfixture.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 // writes; and a long random run of record changes and packs against a model.
 #include "dm/dm.h"
 #include "dm/dmint.h"
-#include "dmcheck.h"
-#include "TempFolder.h"
+#include "dm/tests/support/dmcheck.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 

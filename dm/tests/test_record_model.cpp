@@ -5,10 +5,10 @@
 // model and the files checked for every format invariant.
 // DM_MODEL_SEED=<n> in the environment repeats one run.
 #include "dm/dm.h"
-#include "dmcheck.h"
-#include "dmfields.h"
+#include "dm/tests/support/dmcheck.h"
+#include "dm/tests/support/dmfields.h"
 #include "platform/byteorder.h"
-#include "TempFolder.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 

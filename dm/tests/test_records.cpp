@@ -3,11 +3,11 @@
 // engine does with bad images, oversized records and damaged files.
 #include "dm/dm.h"
 #include "dm/dmint.h"
-#include "dmcheck.h"
-#include "dmfields.h"
-#include "failingwrites.h"
+#include "dm/tests/support/dmcheck.h"
+#include "dm/tests/support/dmfields.h"
+#include "dm/tests/support/failingwrites.h"
 #include "platform/byteorder.h"
-#include "TempFolder.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // ranks, the code it stores, which calls move the current record, and the
 // refusals with what they leave current.
 #include "dm/dm.h"
-#include "dmcheck.h"
-#include "dmfields.h"
-#include "ndxfixture.h"
-#include "TempFolder.h"
+#include "dm/tests/support/dmcheck.h"
+#include "dm/tests/support/dmfields.h"
+#include "dm/tests/support/ndxfixture.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 

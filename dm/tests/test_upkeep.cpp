@@ -3,11 +3,11 @@
 // its upper-bound tie rule; the saved files after such a session; and what
 // is left alone when no key changes.
 #include "dm/dmndx.h"
-#include "dmcheck.h"
-#include "dmfields.h"
-#include "failingwrites.h"
-#include "ndxfixture.h"
-#include "TempFolder.h"
+#include "dm/tests/support/dmcheck.h"
+#include "dm/tests/support/dmfields.h"
+#include "dm/tests/support/failingwrites.h"
+#include "dm/tests/support/ndxfixture.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "Langora.h"
-#include "codepage.h"
-#include "suitelibrary.h"
-#include "texts.h"
+#include "lang/Langora.h"
+#include "platform/codepage.h"
+#include "platform/suitelibrary.h"
+#include "lang/texts.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "broadcast.h"
-#include "suitelibrary.h"
-#include "testfolders.h"
-#include "windowpresence.h"
+#include "platform/broadcast.h"
+#include "platform/suitelibrary.h"
+#include "testsupport/TestFolders.h"
+#include "platform/windowpresence.h"
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -5,8 +5,8 @@
 //   present <title>             holds the window's presence; ends when raised
 //   send <text>                 broadcasts, prints "sent" or "not sent"
 //   raise <title>               prints "raised" or "not raised"
-#include "broadcast.h"
-#include "windowpresence.h"
+#include "platform/broadcast.h"
+#include "platform/windowpresence.h"
 
 #include <QCoreApplication>
 #include <cstdio>

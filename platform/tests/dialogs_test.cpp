@@ -1,6 +1,6 @@
-#include "assertion.h"
-#include "dialogs.h"
-#include "dialogscript.h"
+#include "platform/assertion.h"
+#include "platform/dialogs.h"
+#include "platform/dialogscript.h"
 
 #include <QApplication>
 #include <QMessageBox>

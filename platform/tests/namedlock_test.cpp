@@ -1,5 +1,5 @@
-#include "namedlock.h"
-#include "testfolders.h"
+#include "platform/namedlock.h"
+#include "testsupport/TestFolders.h"
 
 #include <csignal>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
-#include "programstart.h"
-#include "testfolders.h"
+#include "platform/programstart.h"
+#include "testsupport/TestFolders.h"
 
 #include <cstdlib>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
-#include "registry.h"
-#include "portname.h"
-#include "testfolders.h"
+#include "platform/registry.h"
+#include "platform/portname.h"
+#include "testsupport/TestFolders.h"
 
 #include <fstream>
 

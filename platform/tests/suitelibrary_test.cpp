@@ -1,5 +1,5 @@
-#include "suitelibrary.h"
-#include "testfolders.h"
+#include "platform/suitelibrary.h"
+#include "testsupport/TestFolders.h"
 
 #include <fstream>
 

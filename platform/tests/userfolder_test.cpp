@@ -1,6 +1,6 @@
-#include "datafolder.h"
-#include "userfolder.h"
-#include "testfolders.h"
+#include "platform/datafolder.h"
+#include "platform/userfolder.h"
+#include "testsupport/TestFolders.h"
 
 #include <fstream>
 

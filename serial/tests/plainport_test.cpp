@@ -2,7 +2,8 @@
 // as the handheld's end of the cable.
 #include "serial/serrin.h"
 
-#include "pseudoline.h"
+#include "testsupport/PseudoLine.h"
+#include "testsupport/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -173,7 +174,7 @@ protected:
         SerrinTerminate2();
     }
 
-    ConfigHome config;
+    TestFolders config;
     PseudoLine line;
 };
 

@@ -1,7 +1,8 @@
 #include "Pim/Data/ColumnWidths.h"
 
 #include "Pim/Data/PIMFiles.h"
-#include "FileBytes.h"
+#include "testsupport/FileBytes.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "Pim/Data/PIMIDCounter.h"
 
-#include "FileBytes.h"
+#include "testsupport/FileBytes.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 #include "Pim/Data/ModifyLog.h"
 
 #include "Pim/Data/PIMSchema.h"
-#include "FileBytes.h"
+#include "testsupport/FileBytes.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 #include "Pim/Data/PIMSchema.h"
 
 #include "Pim/Data/PIMFiles.h"
-#include "FileBytes.h"
+#include "testsupport/FileBytes.h"
+#include "testsupport/TempFolder.h"
 #include "platform/byteorder.h"
 
 #include <gtest/gtest.h>

@@ -1,51 +1,23 @@
 // Test support for the user list and its dialogs: a fresh data folder per
-// test (ZELKOR_HOME), rows put into and read out of Users.dm with the engine
-// as another program would, and a driver that acts on modal dialogs when
-// they come up.
+// test, and rows put into and read out of Users.dm with the engine as
+// another program would.
 #ifndef PIM_USERS_TESTS_USERSTESTSUPPORT_H
 #define PIM_USERS_TESTS_USERSTESTSUPPORT_H
 
 #include "Pim/Data/GbkName.h"
 #include "Pim/Users/PIMUser.h"
-#include "TempFolder.h"
-#include "dialogscript.h"
+#include "testsupport/DialogDriver.h"
+#include "testsupport/FileBytes.h"
+#include "testsupport/TestFolders.h"
+#include "platform/dialogscript.h"
 
-#include <QApplication>
-#include <QDialog>
-#include <QPointer>
-#include <QTimer>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
-
-inline void EnsureApplication()
-{
-    static int argc = 1;
-    static char name[] = "pimusers_test";
-    static char *argv[] = {name, nullptr};
-    if (!QApplication::instance())
-        new QApplication(argc, argv);
-}
-
-inline std::string ReadFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void WriteFile(const fs::path &path, const std::string &bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 struct UserRow {
     std::string name;
@@ -63,9 +35,8 @@ class DataFolderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        data = top / "data";
-        fs::create_directory(data);
-        setenv("ZELKOR_HOME", data.c_str(), 1);
+        data = folders.DataFolder();
+        fs::create_directories(data);
         setenv("LC_ALL", "C", 1);
         EnsureApplication();
     }
@@ -122,79 +93,9 @@ protected:
         return rows;
     }
 
-    TempFolder folder;
-    fs::path top = folder.path();
+    TestFolders folders;
+    fs::path top = folders.path();
     fs::path data;
-};
-
-// Acts on modal dialogs as they come up: each step waits for the next
-// dialog to be shown and then runs on it from the event loop. A dialog that
-// no step expects fails the test and is closed; so is every dialog still
-// open when the watchdog fires, so a broken test ends instead of hanging.
-class DialogDriver : public QObject {
-public:
-    DialogDriver()
-    {
-        qApp->installEventFilter(this);
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [] {
-            for (QWidget *widget : QApplication::topLevelWidgets())
-                if (auto *dialog = qobject_cast<QDialog *>(widget); dialog && dialog->isVisible()) {
-                    ADD_FAILURE() << "dialog left open: " << dialog->metaObject()->className();
-                    dialog->reject();
-                }
-        });
-        watchdog.start(20000);
-    }
-    ~DialogDriver() override
-    {
-        qApp->removeEventFilter(this);
-        EXPECT_TRUE(steps.empty()) << steps.size() << " expected dialog(s) never came up";
-    }
-
-    template <class Dialog>
-    void When(std::function<void(Dialog *)> act)
-    {
-        steps.push_back([act](QDialog *shown) {
-            auto *dialog = qobject_cast<Dialog *>(shown);
-            if (dialog)
-                act(dialog);
-            return dialog != nullptr;
-        });
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show && watched->isWidgetType()) {
-            auto *dialog = qobject_cast<QDialog *>(watched);
-            if (dialog && dialog->isWindow() && dialog->isModal()) {
-                QPointer<QDialog> shown(dialog);
-                QMetaObject::invokeMethod(this, [this, shown] { Run(shown); }, Qt::QueuedConnection);
-            }
-        }
-        return false;
-    }
-
-private:
-    void Run(const QPointer<QDialog> &dialog)
-    {
-        if (!dialog || !dialog->isVisible())
-            return;
-        bool done = false;
-        if (!steps.empty()) {
-            std::function<bool(QDialog *)> step = std::move(steps.front());
-            steps.pop_front();
-            done = step(dialog);
-        }
-        if (!done) {
-            ADD_FAILURE() << "unexpected dialog: " << dialog->metaObject()->className();
-            dialog->reject();
-        }
-    }
-
-    std::deque<std::function<bool(QDialog *)>> steps;
-    QTimer watchdog;
 };
 
 #endif

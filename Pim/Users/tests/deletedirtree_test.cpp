@@ -1,7 +1,7 @@
 // DeleteDirTree: a user's folder goes with everything in it, and nothing
 // outside the data folder is ever touched, whatever the path or the links.
 #include "Pim/Users/DeleteDirTree.h"
-#include "UsersTestSupport.h"
+#include "Pim/Users/tests/UsersTestSupport.h"
 
 #include <unistd.h>
 

@@ -1,8 +1,9 @@
 // PIMSTRING beside a language module that writes texts at and beyond the
 // edges of its contract.
 #include "Pim/Users/AboutPIM.h"
-#include "UsersTestSupport.h"
+#include "Pim/Users/tests/UsersTestSupport.h"
 
+#include <QApplication>
 #include <QLabel>
 
 namespace {

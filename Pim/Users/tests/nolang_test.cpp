@@ -2,8 +2,9 @@
 // forms still work.
 #include "Pim/Users/AboutPIM.h"
 #include "Pim/Users/ModifyUsers.h"
-#include "UsersTestSupport.h"
+#include "Pim/Users/tests/UsersTestSupport.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,8 +1,9 @@
 // PIMSTRING with the real language module beside the program, and the About
 // box that shows its texts.
 #include "Pim/Users/AboutPIM.h"
-#include "UsersTestSupport.h"
+#include "Pim/Users/tests/UsersTestSupport.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>

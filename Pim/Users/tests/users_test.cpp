@@ -3,8 +3,8 @@
 // of a fresh data folder read back afterwards.
 #include "Pim/Users/ModifyUsers.h"
 #include "Pim/Users/PIMUser.h"
-#include "UsersTestSupport.h"
-#include "assertion.h"
+#include "Pim/Users/tests/UsersTestSupport.h"
+#include "platform/assertion.h"
 
 #include <QAction>
 #include <QLineEdit>

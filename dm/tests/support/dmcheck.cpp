@@ -1,4 +1,4 @@
-#include "dmcheck.h"
+#include "dm/tests/support/dmcheck.h"
 
 #include <algorithm>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "dmfields.h"
+#include "dm/tests/support/dmfields.h"
 
 #include "dm/dmint.h"
 

@@ -1,4 +1,4 @@
-#include "failingwrites.h"
+#include "dm/tests/support/failingwrites.h"
 
 #include <gtest/gtest.h>
 

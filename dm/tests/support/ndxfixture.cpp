@@ -1,6 +1,6 @@
-#include "ndxfixture.h"
+#include "dm/tests/support/ndxfixture.h"
 
-#include "dmcheck.h"
+#include "dm/tests/support/dmcheck.h"
 
 #include <cstring>
 

@@ -1,9 +1,7 @@
 // Small helpers to put bytes in files and take them out, beside the
 // temporary folder of a test.
-#ifndef PIM_DATA_TESTS_FILEBYTES_H
-#define PIM_DATA_TESTS_FILEBYTES_H
-
-#include "TempFolder.h"
+#ifndef TESTSUPPORT_FILEBYTES_H
+#define TESTSUPPORT_FILEBYTES_H
 
 #include <algorithm>
 #include <cstdint>
@@ -23,6 +21,17 @@ inline std::vector<uint8_t> ReadBytes(const std::filesystem::path &path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+inline std::string ReadFile(const std::filesystem::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteFile(const std::filesystem::path &path, const std::string &bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 // Names of the entries of a folder, to see that no temporary file stays behind.

@@ -1,47 +1,11 @@
-#include "pseudoline.h"
+#include "testsupport/PseudoLine.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <fstream>
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
 #include <unistd.h>
-
-ConfigHome::ConfigHome()
-{
-    if (const char *previous = getenv("XDG_CONFIG_HOME")) {
-        m_previous = previous;
-        m_hadPrevious = true;
-    }
-    setenv("XDG_CONFIG_HOME", m_folder.path().c_str(), 1);
-}
-
-ConfigHome::~ConfigHome()
-{
-    if (m_hadPrevious)
-        setenv("XDG_CONFIG_HOME", m_previous.c_str(), 1);
-    else
-        unsetenv("XDG_CONFIG_HOME");
-}
-
-void ConfigHome::PointPort(int index, const std::string &device)
-{
-    m_ports[index] = device;
-    std::filesystem::create_directories(m_folder / "zelkor");
-    std::ofstream file(m_folder / "zelkor" / "registry.ini", std::ios::trunc);
-    file << "[Ports]\n";
-    for (const auto &[port, path] : m_ports)
-        file << "COM" << port + 1 << "=" << path << "\n";
-    if (!file.flush())
-        throw std::runtime_error("cannot write the registry file");
-    file.close();
-    // Readers keep the file's contents while its size and time stamp stay
-    // the same: a rewrite within the same millisecond must still show.
-    ++m_writes;
-    std::filesystem::last_write_time(m_folder / "zelkor" / "registry.ini",
-                                     std::filesystem::file_time_type::clock::now() + std::chrono::seconds(m_writes));
-}
 
 PseudoLine::PseudoLine()
 {

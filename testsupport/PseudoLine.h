@@ -1,37 +1,14 @@
 // The far end of a serial line for the tests: a pseudo-terminal whose slave
-// is named in a registry file of a temporary configuration folder as the
-// device of a COM port, so the library opens it as that port.
-#ifndef SERIAL_TESTS_PSEUDOLINE_H
-#define SERIAL_TESTS_PSEUDOLINE_H
-
-#include "TempFolder.h"
+// a test names as the device of a COM port (TestFolders::PointPort), so the
+// library opens it as that port.
+#ifndef TESTSUPPORT_PSEUDOLINE_H
+#define TESTSUPPORT_PSEUDOLINE_H
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
-
-// A temporary $XDG_CONFIG_HOME for one test, removed afterwards.
-class ConfigHome {
-public:
-    ConfigHome();
-    ~ConfigHome();
-    ConfigHome(const ConfigHome &) = delete;
-    ConfigHome &operator=(const ConfigHome &) = delete;
-
-    // Writes [Ports] COM(index + 1)=device into the registry file.
-    void PointPort(int index, const std::string &device);
-
-private:
-    TempFolder m_folder;
-    std::string m_previous;
-    bool m_hadPrevious = false;
-    std::map<int, std::string> m_ports;
-    int m_writes = 0;
-};
 
 class PseudoLine {
 public:
