@@ -5,6 +5,7 @@
 // reading the database.
 #include "bench/ratio_table.h"
 #include "dm/dm.h"
+#include "dm/tests/support/dmfields.h"
 #include "dmtool/dbf/DMToDBF.h"
 
 #include <benchmark/benchmark.h>
@@ -18,15 +19,6 @@
 #include <string>
 
 namespace {
-
-DMField Field(const char *name, BYTE type, WORD length)
-{
-    DMField f = {};
-    std::snprintf(f.szFieldName, sizeof f.szFieldName, "%s", name);
-    f.bFieldType = type;
-    f.wFieldLength = length;
-    return f;
-}
 
 // A folder of its own for the run, removed at the end.
 struct Workspace {
@@ -49,9 +41,9 @@ struct Workspace {
 // An address-like database of n records, every field present in most.
 bool Fill(const std::string &db, long records)
 {
-    const DMField fields[] = {Field("UNIQUEID", DM_FIELD_TYPE_ULONG, 4), Field("CATEGORY", DM_FIELD_TYPE_USHORT, 2),
-                              Field("NAME", DM_FIELD_TYPE_CHAR, 32), Field("DELTA", DM_FIELD_TYPE_SHORT, 2),
-                              Field("AMOUNT", DM_FIELD_TYPE_LONG, 4)};
+    const DMField fields[] = {MakeField("UNIQUEID", DM_FIELD_TYPE_ULONG, 4),
+                              MakeField("CATEGORY", DM_FIELD_TYPE_USHORT, 2), MakeField("NAME", DM_FIELD_TYPE_CHAR, 32),
+                              MakeField("DELTA", DM_FIELD_TYPE_SHORT, 2), MakeField("AMOUNT", DM_FIELD_TYPE_LONG, 4)};
     if (DMDBCreate(db.c_str(), fields, 5) != 0)
         return false;
     DMCS *h = DMDBOpen(db.c_str());

@@ -64,7 +64,17 @@ protected:
     void SetUp() override { DBFInitial(); }
     void TearDown() override { DBFTerminate(); }
 
+    // A new table at path, open; nullptr (and a failure) when it cannot be.
+    DBFTable *OpenNew(const Fields &fields)
+    {
+        EXPECT_TRUE(Create(path, fields));
+        DBFTable *table = DBFOpen(path.c_str());
+        EXPECT_NE(table, nullptr);
+        return table;
+    }
+
     TempFolder folder;
+    const std::string path = folder.file("t.dbf");
 };
 
 struct WriterCase {
@@ -164,9 +174,7 @@ class WriterCaseTest : public WriterTest, public ::testing::WithParamInterface<W
 TEST_P(WriterCaseTest, FileReadBackAndDbfreadAgree)
 {
     const WriterCase &c = GetParam();
-    const std::string path = folder.file("t.dbf");
-    ASSERT_TRUE(Create(path, c.fields));
-    DBFTable *table = DBFOpen(path.c_str());
+    DBFTable *table = OpenNew(c.fields);
     ASSERT_NE(table, nullptr);
     if (c.act)
         c.act(table, path);
@@ -191,11 +199,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, WriterCaseTest, ::testing::ValuesIn(kWriterCases
 TEST_F(WriterTest, NewFileTakesTheUsualPermissionsLessTheUmask)
 {
     mode_t saved = umask(027);
-    bool created = Create(folder.file("t.dbf"), kTwoFields);
+    bool created = Create(path, kTwoFields);
     umask(saved);
     ASSERT_TRUE(created);
     struct stat st;
-    ASSERT_EQ(stat(folder.file("t.dbf").c_str(), &st), 0);
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
@@ -206,7 +214,6 @@ TEST_F(WriterTest, BadDefinitionsMakeNoFile)
     zeroWidth.width = 0;
     DBFFieldDef unterminated = Definitions({{"F", 1}})[0];
     std::memset(unterminated.name, 'N', sizeof unterminated.name);
-    const std::string path = folder.file("t.dbf");
     const std::string unreachable = folder.file("missing/t.dbf");
     struct Refused {
         const char *what;
@@ -232,7 +239,6 @@ TEST_F(WriterTest, BadDefinitionsMakeNoFile)
 
 TEST_F(WriterTest, FailedCreateWriteRemovesThePartialFile)
 {
-    const std::string path = folder.file("t.dbf");
     {
         FileSizeLimit limit(100); // the empty table of three fields is 130 bytes
         EXPECT_FALSE(Create(path, {{"A", 1}, {"B", 1}, {"C", 1}}));
@@ -242,9 +248,7 @@ TEST_F(WriterTest, FailedCreateWriteRemovesThePartialFile)
 
 TEST_F(WriterTest, FailedAppendLeavesTheFileAsItWas)
 {
-    const std::string path = folder.file("t.dbf");
-    ASSERT_TRUE(Create(path, kTwoFields));
-    DBFTable *table = DBFOpen(path.c_str());
+    DBFTable *table = OpenNew(kTwoFields);
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(DBFAppend(table), 0);
     ASSERT_EQ(DBFWrite(table, 0, "first", 5), 0);
@@ -262,9 +266,7 @@ TEST_F(WriterTest, FailedAppendLeavesTheFileAsItWas)
 
 TEST_F(WriterTest, EmptyTableHasNoCurrentRecord)
 {
-    const std::string path = folder.file("t.dbf");
-    ASSERT_TRUE(Create(path, kTwoFields));
-    DBFTable *table = DBFOpen(path.c_str());
+    DBFTable *table = OpenNew(kTwoFields);
     ASSERT_NE(table, nullptr);
     char field[6];
     EXPECT_EQ(DBFRead(table, 0, field, nullptr), DBF_NO_RECORD);
@@ -275,9 +277,7 @@ TEST_F(WriterTest, EmptyTableHasNoCurrentRecord)
 
 TEST_F(WriterTest, BadFieldsDataAndLengthsAreRefused)
 {
-    const std::string path = folder.file("t.dbf");
-    ASSERT_TRUE(Create(path, kTwoFields));
-    DBFTable *table = DBFOpen(path.c_str());
+    DBFTable *table = OpenNew(kTwoFields);
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(DBFAppend(table), 0);
     char buffer[200];
@@ -305,9 +305,7 @@ const std::vector<long> kAllRefused(5, DBF_BAD_HANDLE);
 
 TEST_F(WriterTest, StaleForeignAndNullHandlesAreRefusedByEveryCall)
 {
-    const std::string path = folder.file("t.dbf");
-    ASSERT_TRUE(Create(path, kTwoFields));
-    DBFTable *stale = DBFOpen(path.c_str());
+    DBFTable *stale = OpenNew(kTwoFields);
     ASSERT_NE(stale, nullptr);
     ASSERT_EQ(DBFClose(stale), 0);
     alignas(16) unsigned char foreign[4096] = {};
@@ -341,7 +339,6 @@ TEST(WriterStartTest, NothingOpensBeforeTheStartOrAfterTheEnd)
 
 TEST_F(WriterTest, SixteenTablesAtOnceAndNoSeventeenth)
 {
-    const std::string path = folder.file("t.dbf");
     ASSERT_TRUE(Create(path, kTwoFields));
     std::vector<DBFTable *> tables;
     for (int i = 0; i < DBF_MAX_TABLES; ++i) {
@@ -382,7 +379,6 @@ const DamagedTable kDamagedTables[] = {
 
 TEST_F(WriterTest, OpenRefusesTablesItCannotFill)
 {
-    const std::string path = folder.file("t.dbf");
     for (const DamagedTable &d : kDamagedTables) {
         std::vector<uint8_t> bytes = ExpectedTable(kTwoFields, {Blanks(106)});
         d.damage(bytes);
@@ -400,7 +396,6 @@ TEST_F(WriterTest, OpenRefusesTablesItCannotFill)
 
 TEST_F(WriterTest, ReadOfARecordTheFileDoesNotHoldFails)
 {
-    const std::string path = folder.file("t.dbf");
     std::vector<uint8_t> bytes = ExpectedTable(kTwoFields, {Blanks(106), Blanks(106)});
     bytes.resize(97 + 107 + 50); // the second record cut short
     WriteBytes(path, bytes);
@@ -415,7 +410,6 @@ TEST_F(WriterTest, ReadOfARecordTheFileDoesNotHoldFails)
 
 TEST_F(WriterTest, DeleteRemovesTheFile)
 {
-    const std::string path = folder.file("t.dbf");
     ASSERT_TRUE(Create(path, kTwoFields));
     EXPECT_EQ(DBFDelete(path.c_str()), 0);
     EXPECT_TRUE(FolderEntries(folder.path()).empty());

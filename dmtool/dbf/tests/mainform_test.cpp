@@ -6,6 +6,7 @@
 #include "platform/dialogscript.h"
 #include "testsupport/DialogDriver.h"
 #include "testsupport/FileBytes.h"
+#include "testsupport/FormControls.h"
 #include "testsupport/TempFolder.h"
 
 #include <QFile>
@@ -13,19 +14,10 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace {
-
-template <class T>
-T *Control(QWidget *form, const char *name)
-{
-    T *control = form->findChild<T *>(name);
-    EXPECT_NE(control, nullptr) << name;
-    return control;
-}
 
 QString Path(const std::string &path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
@@ -38,7 +30,7 @@ protected:
         form->show();
     }
 
-    void Click(const char *button) { QTest::mouseClick(Control<QPushButton>(form.get(), button), Qt::LeftButton); }
+    void Click(const char *button) { ::Click(form.get(), button); }
     QLineEdit *Edit(const char *name) { return Control<QLineEdit>(form.get(), name); }
     QProgressBar *Bar() { return Control<QProgressBar>(form.get(), "RecordProgressBar"); }
 
