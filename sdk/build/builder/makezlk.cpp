@@ -9,6 +9,7 @@
 // take their places only once both are complete: a failed run leaves what
 // was there before, never an empty or partial file that make would take for
 // an up-to-date build.
+#include "platform/readfile.h"
 #include "platform/tempfile.h"
 #include "sdk/build/builder/coffread.h"
 #include "sdk/build/builder/monoicon.h"
@@ -182,34 +183,6 @@ int CannotWrite(const std::string &path)
     return 1;
 }
 
-enum class Read { Done, NotFound, Failed };
-
-// Reads at most limit bytes of a file.
-Read ReadAtMost(const std::string &path, size_t limit, std::vector<uint8_t> &bytes)
-{
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return Read::NotFound;
-    bytes.resize(limit);
-    size_t got = 0;
-    while (got < limit) {
-        ssize_t n = read(fd, bytes.data() + got, limit - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n < 0) {
-                close(fd);
-                return Read::Failed;
-            }
-            break;
-        }
-        got += size_t(n);
-    }
-    close(fd);
-    bytes.resize(got);
-    return Read::Done;
-}
-
 // ---- The build ----
 
 struct Icon {
@@ -228,12 +201,12 @@ bool LoadIcon(const IconKind &kind, const std::string &path, Icon &icon)
     }
     // One byte more than a colour icon may have tells a file that is too long.
     std::vector<uint8_t> bytes;
-    Read result = ReadAtMost(path, kind.color ? ICON_FILE_LIMIT + 1 : ICON_FILE_LIMIT, bytes);
-    if (result == Read::NotFound) {
+    FileStart result = ReadFileStart(path, kind.color ? ICON_FILE_LIMIT + 1 : ICON_FILE_LIMIT, bytes);
+    if (result == FileStart::NotOpened) {
         FileNotFound(path);
         return false;
     }
-    if (result == Read::Failed) {
+    if (result == FileStart::ReadFailed) {
         std::printf("Fatal: cannot read '%s': %s\n", path.c_str(), std::strerror(errno));
         return false;
     }
