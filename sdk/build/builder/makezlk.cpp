@@ -137,7 +137,11 @@ public:
     const std::string &Target() const { return m_target; }
     FILE *File() const { return m_file; }
 
-    bool Write(const void *bytes, size_t length) { return std::fwrite(bytes, 1, length, m_file) == length; }
+    // An empty area may come with no buffer at all, which fwrite must not see.
+    bool Write(const void *bytes, size_t length)
+    {
+        return length == 0 || std::fwrite(bytes, 1, length, m_file) == length;
+    }
 
     bool WriteZeros(uint64_t length)
     {
