@@ -10,6 +10,7 @@ packages=(
   lrzsz libsqlite3-dev
   python3-dbfread
   clang libclang-rt-14-dev
+  binutils-m68k-linux-gnu
 )
 
 missing=()
