@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the plain
 # build, the whole suite again under AddressSanitizer and UndefinedBehavior-
-# Sanitizer, the threaded serial tests under ThreadSanitizer, and a bounded
-# fuzz run of the DM engine.
+# Sanitizer, the threaded serial and sync window tests under ThreadSanitizer,
+# and a bounded fuzz run of the DM engine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -26,10 +26,11 @@ echo "== address and undefined-behaviour sanitizers"
 scripts/build.sh build-asan -DZELKOR_SANITIZE=address,undefined
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asan
 
-echo "== thread sanitizer (serial link)"
+echo "== thread sanitizer (serial link, the sync program's window)"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELKOR_SANITIZE=thread >/dev/null
-cmake --build build-tsan --target serial_tests
-TSAN_OPTIONS=halt_on_error=1 run_ctest build-tsan -R '^serial'
+cmake --build build-tsan --target serial_tests tidewell_tests
+TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/scripts/tsan-suppressions.txt" \
+  run_ctest build-tsan -R '^(serial|tidewell_mainform_test)'
 
 echo "== fuzzing the DM engine"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -18,7 +18,8 @@ PseudoLine::PseudoLine()
 PseudoLine::~PseudoLine()
 {
     HangUp();
-    close(m_slave);
+    if (m_slave >= 0)
+        close(m_slave);
 }
 
 void PseudoLine::Send(const std::vector<uint8_t> &bytes)
@@ -58,4 +59,14 @@ void PseudoLine::HangUp()
     if (m_master >= 0)
         close(m_master);
     m_master = -1;
+}
+
+bool PseudoLine::PortClosed(std::chrono::milliseconds within)
+{
+    if (m_slave >= 0)
+        close(m_slave);
+    m_slave = -1;
+    // With no slave descriptor left anywhere, the master reports a hang-up.
+    pollfd hangUp = {m_master, 0, 0};
+    return poll(&hangUp, 1, static_cast<int>(within.count())) == 1 && (hangUp.revents & POLLHUP);
 }

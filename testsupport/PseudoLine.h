@@ -27,6 +27,9 @@ public:
     std::vector<uint8_t> Receive(size_t count, std::chrono::milliseconds within = std::chrono::seconds(10));
     // Closes the far end, as an unplugged cable would.
     void HangUp();
+    // Whether the port's end has been closed: gives up the test's own hold
+    // on the slave side (slave() is then gone), then waits for the hang-up.
+    bool PortClosed(std::chrono::milliseconds within = std::chrono::seconds(10));
 
 private:
     int m_master = -1;

@@ -1,0 +1,170 @@
+// The main window of the cable sync program: the port chosen, opened and
+// closed; the protocol trace; the "Now Syncing" panel during a run; the menu
+// and, where the desktop has a tray, the tray icon.
+//
+// Threads: everything here runs on the main thread. The serial library's
+// reader thread only queues what it receives (sync/ComRx.h); the window
+// takes each chunk out in arrival order, sets the idle count to 0 and hands
+// a non-empty chunk to RxChar. So RxChar, the timers and the deferred
+// actions never run at the same time and share the run state without a lock.
+//
+// What the link reaches: RxChar (each received chunk), ConnectTimer with
+// ConnectTimerTimer (the one-second tick; IdleSeconds counts the ticks since
+// the last chunk), StoreDeferredAction (work to run 50 ms later, outside the
+// current handler), SendToPort (bytes out on the open port), Trace,
+// SetStatus, WriteLog and ClosePort.
+#ifndef SYNC_MAINFORM_H
+#define SYNC_MAINFORM_H
+
+#include "sync/ComRx.h"
+
+#include <QMainWindow>
+#include <QSystemTrayIcon>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+class MessageSubscription;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+class QTimer;
+class SerrinBinding;
+class WindowPresence;
+
+// The application title the desktop looks for: it does not start while a
+// window of this title exists, and a second start raises it.
+inline constexpr char kQuaylinkTitle[] = "Quaylink";
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    // Work that must not run inside the handler that asks for it.
+    enum DeferredAction {
+        ShowSyncPanel = 1,     // the "Now Syncing" panel in place of the port controls
+        HideSyncPanel = 2,     // the port controls back
+        SwitchToHighSpeed = 3, // the port closed and opened again at 115200 baud
+        ClosePortAfterRun = 5, // the port closed, then "Hay Man, it's OK"
+    };
+
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    QFrame *Panel1;
+    QGroupBox *GroupBox1;
+    QComboBox *ComboBox1;
+    QPushButton *Button1;
+    QPushButton *Button2;
+    QPushButton *Button7;
+    QFrame *Panel3;
+    QLabel *Label2;
+    QLabel *Image1;
+    QLabel *Image2;
+    QLabel *Image3;
+    QFrame *Panel4;
+    QLabel *Label3;
+    QProgressBar *ProgressBar2;
+    QLabel *Label4;
+    QProgressBar *ProgressBar1;
+    QPlainTextEdit *Memo1;
+    QAction *Clear1;
+    QStatusBar *StatusBar1;
+    QMenu *File1;
+    QAction *DownloadAP1;
+    QAction *Exit1;
+    QAction *About1;
+    QSystemTrayIcon *TrayIcon1;
+    QMenu *PopupMenu2;
+    QAction *Exit2;
+    QTimer *ConnectTimer;
+    QTimer *BmpTimer;
+    QTimer *ShowPanelTimer;
+
+    // Every non-empty chunk the handheld sent, in arrival order. Writes the
+    // chunk's length into the trace.
+    virtual void RxChar(const uint8_t *data, int length);
+
+    // Runs the action on the main thread 50 ms from now. Actions stored
+    // close together each run, in the order stored.
+    void StoreDeferredAction(DeferredAction action);
+
+    // Writes on the open port; the count written, 0 when no port is open or
+    // the line failed.
+    int32_t SendToPort(const void *data, int32_t length);
+
+    // The trace in Memo1, and the status bar.
+    void Trace(const QString &line);
+    void SetStatus(const QString &text);
+
+    // Appends an entry for the table to Quaylink.log in the data folder;
+    // for any table but 0 the status bar shows "Syncing <TABLE>...".
+    void WriteLog(int table, const QString &message);
+
+    // Closes the port (waiting 500 ms for the line to settle) and hides the
+    // "Now Syncing" panel 50 ms later.
+    void ClosePort();
+
+    bool PortOpen() const { return portStatus_ != 0; }
+    bool HighSpeed() const { return highSpeed_ != 0; }
+    int IdleSeconds() const { return idleSeconds_; }
+    void ResetIdleSeconds() { idleSeconds_ = 0; }
+
+public slots:
+    void FormCreate();
+    void FormClose();
+    void Button1Click();
+    void Button2Click();
+    void Button7Click();
+    void Exit1Click();
+    void Exit2Click();
+    void About1Click();
+    void Clear1Click();
+    void ConnectTimerTimer();
+    void BmpTimerTimer();
+    void ShowPanelTimerTimer();
+    void TrayIcon1Click(QSystemTrayIcon::ActivationReason reason);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void OpenPort();
+    // Closes the library's port: no more chunks come, none stay queued, and
+    // the line is left to settle.
+    void TerminatePort();
+    void UpdatePortControls();
+    void RunDeferredAction(int action);
+    void ArmShowPanelTimer();
+    void ShowSyncingPanel(bool show);
+    void BringForward();
+
+    struct Deferred {
+        int action;
+        std::chrono::steady_clock::time_point due;
+    };
+
+    std::unique_ptr<WindowPresence> presence_;
+    MessageSubscription *closeYourself_;
+    MessageSubscription *closeComPort_;
+    RxHandover handover_;
+    std::unique_ptr<SerrinBinding> serrin_;
+    uint16_t portStatus_ = 0;
+    uint16_t highSpeed_ = 0;
+    int idleSeconds_ = 0;
+    int bmpCount_ = 0;
+    std::deque<Deferred> deferred_;
+    bool closed_ = false;
+    bool centred_ = false;
+};
+
+#endif

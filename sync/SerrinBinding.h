@@ -1,0 +1,48 @@
+// The serial link library as the sync program binds it at run time:
+// libserrin.so beside the program, its twelve entry points looked up once
+// when the first port is opened. The library counts as loadable only when
+// the three plain-port exports are all there; the others are looked up for
+// the download and may be missing, and a missing one is never called.
+// Main thread only. The library stays loaded while this object lives: drop
+// it only once every port and transfer of the library has been closed, so
+// none of its threads can still be running.
+#ifndef SYNC_SERRINBINDING_H
+#define SYNC_SERRINBINDING_H
+
+#include "platform/suitelibrary.h"
+#include "serial/serrin.h"
+
+#include <array>
+#include <memory>
+#include <string>
+
+class SerrinBinding {
+public:
+    // The names the program looks up: every export of the library but the
+    // two it never uses (SerrinInitRecv, MonitorComPort).
+    static const std::array<const char *, 12> &Names();
+
+    // Loads the library and looks the names up; nullptr when it cannot be
+    // loaded or lacks a plain-port export (error says why).
+    static std::unique_ptr<SerrinBinding> Bind(std::string &error);
+
+    // The plain port (serial/serrin.h), always present.
+    uint16_t SerrinInit2(uint16_t comPort, uint16_t highSpeed, RxProc rxProc) const;
+    uint16_t SerrinTerminate2() const;
+    int32_t ComSendData(const void *data, int32_t length) const;
+
+    // The address of one of the twelve names; nullptr when the library
+    // lacks it.
+    void *Entry(const char *name) const;
+
+private:
+    explicit SerrinBinding(std::unique_ptr<SuiteLibrary> library) : library_(std::move(library)) {}
+
+    std::unique_ptr<SuiteLibrary> library_;
+    std::array<void *, 12> entries_{};
+    decltype(&::SerrinInit2) init2_ = nullptr;
+    decltype(&::SerrinTerminate2) terminate2_ = nullptr;
+    decltype(&::ComSendData) send_ = nullptr;
+};
+
+#endif

@@ -1,0 +1,48 @@
+#include "sync/tests/TidewellTestSupport.h"
+
+#include "platform/suitelibrary.h"
+#include "testsupport/DialogDriver.h"
+#include "testsupport/PrivateBus.h"
+
+TidewellTest::TidewellTest()
+{
+    EXPECT_TRUE(UsePrivateSessionBus());
+    EnsureApplication();
+}
+
+TidewellTest::~TidewellTest()
+{
+    for (auto &process : processes_) {
+        process->closeWriteChannel();
+        if (!process->waitForFinished(5000)) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+}
+
+QProcess *TidewellTest::Start(const char *program, const QStringList &arguments)
+{
+    processes_.push_back(std::make_unique<QProcess>());
+    QProcess *process = processes_.back().get();
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start(QString::fromStdString((ExecutableFolder() / program).string()), arguments);
+    EXPECT_TRUE(process->waitForStarted(10000)) << program;
+    return process;
+}
+
+QString TidewellTest::Line(QProcess *process)
+{
+    while (!process->canReadLine())
+        if (!process->waitForReadyRead(10000))
+            return "(nothing)";
+    return QString::fromUtf8(process->readLine()).trimmed();
+}
+
+int TidewellTest::Run(const char *program, const QStringList &arguments)
+{
+    QProcess *process = Start(program, arguments);
+    if (!process->waitForFinished(10000) || process->exitStatus() != QProcess::NormalExit)
+        return -1;
+    return process->exitCode();
+}
