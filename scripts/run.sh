@@ -17,5 +17,7 @@ bin/libLangora.so            the language module (English and Simplified Chinese
 Pim/Users/libpimusers.a      the user list and its dialogs, the About box
 Pim/Data/libpimdata.a        PIM table schemas, the user folder's files, the change log
 bin/dm_vs_sqlite_bench       the DM engine measured against SQLite
+bin/libVantle.so             the build add-in (register it with bin/devhost --register)
+bin/devhost                  the stand-in IDE host the build add-in runs in
 LIST
 echo "Run every test with: bash scripts/test.sh"

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QStringList>
+#include <algorithm>
 #include <iostream>
 
 namespace {
@@ -27,6 +28,14 @@ bool WindowlessForm(const std::vector<std::string> &arguments)
                                   arguments[0] == "--help" || arguments[0] == "-h");
 }
 
+// Qt's own options (-platform offscreen ...) have one dash.
+bool MayHoldQtOptions(const std::vector<std::string> &arguments)
+{
+    return std::any_of(arguments.begin(), arguments.end(), [](const std::string &argument) {
+        return argument.size() > 1 && argument[0] == '-' && argument[1] != '-';
+    });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -43,7 +52,10 @@ int main(int argc, char **argv)
         return RunRegistration(options->library, options->mode == DevHostOptions::Mode::Unregister, std::cout);
     }
 
-    // Qt takes its own options (-platform ...) out of the command line first.
+    // A wrong command line is told without a display where it can be.
+    if (!MayHoldQtOptions(arguments) && !Parse(arguments))
+        return 1;
+    // Qt takes its own options out of the command line first.
     QApplication application(argc, argv);
     QApplication::setApplicationName("DevHost");
     arguments.clear();

@@ -37,6 +37,7 @@ SetupDialog::SetupDialog(const ToolPaths &paths, QWidget *parent) : QDialog(pare
         auto *browse = new QPushButton("...", this);
         browse->setObjectName(ControlName(field.browseId));
         browse->setAutoDefault(false);
+        browse->setFixedWidth(browse->fontMetrics().horizontalAdvance("...") + 24);
         connect(browse, &QPushButton::clicked, this, [this, index] { BrowseFolder(index); });
         fields->addWidget(label, 2 * index, 0, 1, 2);
         fields->addWidget(edits_[index], 2 * index + 1, 0);
