@@ -56,26 +56,21 @@ public:
     {
         if (!application_.OnWindowThread())
             return kDevWrongThread;
-        if (!sink)
-            return kDevPointer;
-        cookie = nextCookie_++;
-        sinks_[cookie] = sink;
-        return kDevOk;
+        return sinks_.Advise(sink, cookie);
     }
 
     DevResult UnadviseDebuggerEvents(long cookie) override
     {
         if (!application_.OnWindowThread())
             return kDevWrongThread;
-        return sinks_.erase(cookie) ? kDevOk : kDevInvalidArg;
+        return sinks_.Unadvise(cookie);
     }
 
-    std::size_t SinkCount() const { return sinks_.size(); }
+    std::size_t SinkCount() const { return sinks_.Size(); }
 
 private:
     DevHostApplication &application_;
-    std::map<long, IDevDebuggerEvents *> sinks_;
-    long nextCookie_ = 1;
+    SinkTable<IDevDebuggerEvents> sinks_;
 };
 
 DevHostApplication::DevHostApplication() : debugger_(std::make_unique<DebuggerObject>(*this))
@@ -216,18 +211,14 @@ DevResult DevHostApplication::AdviseApplicationEvents(IDevApplicationEvents *sin
 {
     if (!OnWindowThread())
         return kDevWrongThread;
-    if (!sink)
-        return kDevPointer;
-    cookie = nextSinkCookie_++;
-    applicationSinks_[cookie] = sink;
-    return kDevOk;
+    return applicationSinks_.Advise(sink, cookie);
 }
 
 DevResult DevHostApplication::UnadviseApplicationEvents(long cookie)
 {
     if (!OnWindowThread())
         return kDevWrongThread;
-    return applicationSinks_.erase(cookie) ? kDevOk : kDevInvalidArg;
+    return applicationSinks_.Unadvise(cookie);
 }
 
 const DevHostApplication::Command *DevHostApplication::FindCommand(const std::string &name) const
@@ -270,12 +261,5 @@ void DevHostApplication::ForgetAddIn(long cookie)
 
 void DevHostApplication::FireApplicationEvent(DevResult (IDevApplicationEvents::*event)())
 {
-    // A sink may take itself or another off while it is called: each is
-    // looked up again before its turn.
-    std::vector<long> cookies;
-    for (const auto &entry : applicationSinks_)
-        cookies.push_back(entry.first);
-    for (long cookie : cookies)
-        if (auto sink = applicationSinks_.find(cookie); sink != applicationSinks_.end())
-            (sink->second->*event)();
+    applicationSinks_.Fire(event);
 }

@@ -11,6 +11,7 @@
 #define SDK_BUILD_DEVHOST_DEVHOSTAPPLICATION_H
 
 #include "sdk/build/devhost/DevHostApi.h"
+#include "sdk/build/devhost/SinkTable.h"
 
 #include <QImage>
 #include <QObject>
@@ -59,7 +60,7 @@ public:
     // there is none.
     QImage CommandImage(const std::string &name, bool large) const;
     bool ModelessEnabled() const { return modeless_; }
-    std::size_t ApplicationSinkCount() const { return applicationSinks_.size(); }
+    std::size_t ApplicationSinkCount() const { return applicationSinks_.Size(); }
     std::size_t DebuggerSinkCount() const;
 
     // Drops an add-in's info and commands, once it is disconnected or has
@@ -94,8 +95,7 @@ private:
     std::vector<Command> commands_;
     std::vector<std::string> buttons_;
     std::vector<std::string> rememberedButtons_;
-    std::map<long, IDevApplicationEvents *> applicationSinks_;
-    long nextSinkCookie_ = 1;
+    SinkTable<IDevApplicationEvents> applicationSinks_;
     bool modeless_ = true;
     std::string project_;
     std::string configuration_;
