@@ -188,8 +188,7 @@ TForm1::TForm1(QWidget *parent)
 
 TForm1::~TForm1()
 {
-    // A window destroyed without being closed still lets no reader thread
-    // run on into a library about to be unloaded.
+    // A window destroyed without being closed leaves no port open behind.
     if (PortOpen())
         TerminatePort();
 }
@@ -236,7 +235,6 @@ void TForm1::FormClose()
     BroadcastMessage(MsgSyncStopped);
     if (PortOpen())
         TerminatePort();
-    serrin_.reset();
     WriteComPortSetting(ComboBox1->currentIndex());
     TrayIcon1->hide();
     // The window is gone for the desktop from here on.

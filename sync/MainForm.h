@@ -157,7 +157,7 @@ private:
     MessageSubscription *closeYourself_;
     MessageSubscription *closeComPort_;
     RxHandover handover_;
-    std::unique_ptr<SerrinBinding> serrin_;
+    const SerrinBinding *serrin_ = nullptr;
     uint16_t portStatus_ = 0;
     uint16_t highSpeed_ = 0;
     int idleSeconds_ = 0;

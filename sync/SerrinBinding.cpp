@@ -13,7 +13,16 @@ const std::array<const char *, 12> &SerrinBinding::Names()
     return names;
 }
 
-std::unique_ptr<SerrinBinding> SerrinBinding::Bind(std::string &error)
+const SerrinBinding *SerrinBinding::Bind(std::string &error)
+{
+    // Never freed: see the header.
+    static SerrinBinding *bound = nullptr;
+    if (!bound)
+        bound = Load(error).release();
+    return bound;
+}
+
+std::unique_ptr<SerrinBinding> SerrinBinding::Load(std::string &error)
 {
     auto library = std::make_unique<SuiteLibrary>("serrin");
     if (!library->Loaded()) {

@@ -1,11 +1,11 @@
 // The serial link library as the sync program binds it at run time:
-// libserrin.so beside the program, its twelve entry points looked up once
-// when the first port is opened. The library counts as loadable only when
-// the three plain-port exports are all there; the others are looked up for
-// the download and may be missing, and a missing one is never called.
-// Main thread only. The library stays loaded while this object lives: drop
-// it only once every port and transfer of the library has been closed, so
-// none of its threads can still be running.
+// libserrin.so beside the program, its twelve entry points looked up once,
+// when a port is first opened. The library counts as loadable only when the
+// three plain-port exports are all there; the others are looked up for the
+// download and may be missing, and a missing one is never called.
+// Main thread only. Once bound the library stays loaded until the process
+// ends: its threads (the port's reader, a transfer's worker) must never
+// outlive its code, and unloading it earlier gains nothing.
 #ifndef SYNC_SERRINBINDING_H
 #define SYNC_SERRINBINDING_H
 
@@ -22,9 +22,10 @@ public:
     // two it never uses (SerrinInitRecv, MonitorComPort).
     static const std::array<const char *, 12> &Names();
 
-    // Loads the library and looks the names up; nullptr when it cannot be
-    // loaded or lacks a plain-port export (error says why).
-    static std::unique_ptr<SerrinBinding> Bind(std::string &error);
+    // The process's binding, loaded and looked up at the first call that
+    // finds a usable library; nullptr when it cannot be loaded or lacks a
+    // plain-port export (error says why), and the next call tries again.
+    static const SerrinBinding *Bind(std::string &error);
 
     // The plain port (serial/serrin.h), always present.
     uint16_t SerrinInit2(uint16_t comPort, uint16_t highSpeed, RxProc rxProc) const;
@@ -37,6 +38,7 @@ public:
 
 private:
     explicit SerrinBinding(std::unique_ptr<SuiteLibrary> library) : library_(std::move(library)) {}
+    static std::unique_ptr<SerrinBinding> Load(std::string &error);
 
     std::unique_ptr<SuiteLibrary> library_;
     std::array<void *, 12> entries_{};

@@ -34,7 +34,10 @@ TEST_F(StartTest, SecondStartBringsTheFirstWindowForwardAndEnds)
     QSignalSpy ended(second, &QProcess::finished);
     // The event loop runs meanwhile, so the first window can answer.
     ASSERT_TRUE(ended.wait(10000));
+#ifndef __SANITIZE_ADDRESS__
+    // A bound for normal builds: sanitizer builds run several times slower.
     EXPECT_LT(clock.elapsed(), 2000);
+#endif
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_FALSE(first.isMinimized());
