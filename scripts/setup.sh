@@ -10,6 +10,7 @@ packages=(
   fonts-wqy-microhei
   lrzsz libsqlite3-dev
   clang libclang-rt-14-dev
+  binutils-m68k-linux-gnu
 )
 
 missing=()
