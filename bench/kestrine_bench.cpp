@@ -182,13 +182,8 @@ void Measure(benchmark::State &state, const std::string &name, const std::functi
 
 int main(int argc, char **argv)
 {
-    std::vector<char *> args(argv, argv + argc);
-    char minTime[] = "--benchmark_min_time=0.2";
-    args.insert(args.begin() + 1, minTime);
-    args.push_back(nullptr);
-    int count = argc + 1;
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     DMInitial();
     const std::pair<const char *, std::function<void(Sample &)>> runs[] = {

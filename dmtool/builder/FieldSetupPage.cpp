@@ -12,16 +12,15 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -35,11 +34,7 @@ bool HasSuffix(const QString &path, const char *suffix)
 FieldSetupPage::FieldSetupPage(WizardApp &app, QWidget *parent)
     : KestrinePage(app, "Kestrine Wizard - Step 2", parent)
 {
-    m_source = Numbered(new QLineEdit(this), 1001);
-    m_source->setReadOnly(true);
-    auto *browse = Numbered(new QPushButton("Browse..", this), 1002);
-    connect(browse, &QPushButton::clicked, this, &FieldSetupPage::Browse);
-
+    m_source = AddFileRow("Source file:", [this] { Browse(); });
     auto *group = Numbered(new QGroupBox("Fields Setting", this), 1003);
     auto *grid = new QGridLayout(group);
     const std::pair<int, const char *> headings[] = {{1053, "No"}, {1006, "Name"}, {1050, "Type"}, {1052, "Length"}};
@@ -77,11 +72,6 @@ FieldSetupPage::FieldSetupPage(WizardApp &app, QWidget *parent)
     for (int r = 0; r <= GridRows; ++r)
         grid->setRowMinimumHeight(r, m_grid[0].type->sizeHint().height());
 
-    auto *source = new QHBoxLayout;
-    source->addWidget(NewText(1007, "Source file:"));
-    source->addWidget(m_source, 1);
-    source->addWidget(browse);
-    Content()->addLayout(source);
     Content()->addWidget(group);
     Content()->addStretch(1);
     Content()->addWidget(NewText(1009, "Press \"Next\"  button to the next step."));

@@ -7,7 +7,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -42,6 +44,20 @@ QLabel *KestrinePage::NewText(int id, const QString &text)
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     return label;
+}
+
+QLineEdit *KestrinePage::AddFileRow(const QString &caption, const std::function<void()> &browse)
+{
+    auto *path = Numbered(new QLineEdit(this), 1001);
+    path->setReadOnly(true);
+    auto *button = Numbered(new QPushButton("Browse..", this), 1002);
+    connect(button, &QPushButton::clicked, this, browse);
+    auto *row = new QHBoxLayout;
+    row->addWidget(NewText(1007, caption));
+    row->addWidget(path, 1);
+    row->addWidget(button);
+    m_content->addLayout(row);
+    return path;
 }
 
 QTreeView *KestrinePage::NewList(ListTable *table)

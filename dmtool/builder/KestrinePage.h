@@ -10,8 +10,10 @@
 #include "dmtool/builder/wizardapp.h"
 
 #include <QWizardPage>
+#include <functional>
 
 class QLabel;
+class QLineEdit;
 class QProgressBar;
 class QTreeView;
 class QVBoxLayout;
@@ -36,6 +38,9 @@ protected:
     }
     // A text of the page, wrapped to its width.
     QLabel *NewText(int id, const QString &text);
+    // The row of the file a page loads, added to the content: text 1007, the
+    // read-only path edit 1001 (returned) and the button 1002 that runs browse.
+    QLineEdit *AddFileRow(const QString &caption, const std::function<void()> &browse);
     // The page's list (report style) over its table, and its progress bar.
     QTreeView *NewList(ListTable *table);
     QProgressBar *NewProgressBar();

@@ -17,10 +17,7 @@
 TransferPage::TransferPage(WizardApp &app, QWidget *parent)
     : KestrinePage(app, "Kestrine Wizard - Step 2", parent)
 {
-    m_dmEdit = Numbered(new QLineEdit(this), 1001);
-    m_dmEdit->setReadOnly(true);
-    auto *browse = Numbered(new QPushButton("Browse..", this), 1002);
-    connect(browse, &QPushButton::clicked, this, &TransferPage::Browse);
+    m_dmEdit = AddFileRow("DM file:", [this] { Browse(); });
     m_list = NewList(&m_table);
     m_transfer = Numbered(new QPushButton("TRANSFER", this), 1067);
     m_transfer->setEnabled(false);
@@ -29,16 +26,11 @@ TransferPage::TransferPage(WizardApp &app, QWidget *parent)
     m_tsv = Numbered(new QRadioButton("TSV", this), 1066);
     m_status = NewText(1058, {});
 
-    auto *source = new QHBoxLayout;
-    source->addWidget(NewText(1007, "DM file:"));
-    source->addWidget(m_dmEdit, 1);
-    source->addWidget(browse);
     auto *transfer = new QHBoxLayout;
     transfer->addWidget(NewProgressBar(), 1);
     transfer->addWidget(m_csv);
     transfer->addWidget(m_tsv);
     transfer->addWidget(m_transfer);
-    Content()->addLayout(source);
     Content()->addWidget(m_list, 1);
     Content()->addLayout(transfer);
     Content()->addWidget(m_status);
