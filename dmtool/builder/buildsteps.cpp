@@ -199,6 +199,7 @@ bool LoadDatabaseIntoList(const std::string &dmPath, ListTable &list, StepView &
     }
     std::vector<char> buffer(std::max<size_t>(longest, 4) + 1);
     const WORD records = DMGetRecordCount(db);
+    list.ReserveRows(records);
     std::string text;
     bool read = true;
     for (WORD i = 0; i < records; ++i) {
@@ -229,20 +230,24 @@ int TransferToText(const std::string &dmPath, bool csv, const ListTable &list, S
     const char delimiter = csv ? ',' : '\t';
     TextWriter out;
     if (out.Create(TextPathOfDatabase(dmPath, csv))) {
+        std::string line;
         for (int c = 0; c < list.ColumnCount(); ++c) {
             if (c > 0)
-                out.Put(delimiter);
-            out.Put(QuoteTextCell(std::string_view(list.Caption(c)).substr(0, DM_FIELD_NAME_SIZE), delimiter));
+                line.push_back(delimiter);
+            AppendTextCell(line, std::string_view(list.Caption(c)).substr(0, DM_FIELD_NAME_SIZE), delimiter);
         }
-        out.Put('\n');
+        line.push_back('\n');
+        out.Put(line);
         const int rows = list.RowCount();
         for (int r = 0; r < rows; ++r) {
+            line.clear();
             for (int c = 0; c < list.ColumnCount(); ++c) {
                 if (c > 0)
-                    out.Put(delimiter);
-                out.Put(QuoteTextCell(list.Cell(r, c), delimiter));
+                    line.push_back(delimiter);
+                AppendTextCell(line, list.Cell(r, c), delimiter);
             }
-            out.Put('\n');
+            line.push_back('\n');
+            out.Put(line);
             view.SetProgress(Percent(r, rows));
         }
         view.SetProgress(100);

@@ -17,33 +17,56 @@ void ListTable::EndFill()
 
 void ListTable::Clear()
 {
-    m_rows.clear();
+    ClearRows();
     m_columns.clear();
 }
 
-void ListTable::ClearRows() { m_rows.clear(); }
+void ListTable::ClearRows()
+{
+    m_cells.clear();
+    m_text.clear();
+    m_rowCount = 0;
+}
 
 void ListTable::AddColumn(std::string_view caption, bool centred)
 {
     m_columns.push_back({std::string(caption), centred});
 }
 
+void ListTable::ReserveRows(int rows) { m_cells.reserve(size_t(rows) * m_columns.size()); }
+
 int ListTable::AddRow()
 {
-    m_rows.emplace_back(m_columns.size());
+    const int row = m_rowCount++;
+    // Every cell starts empty at the row's start; the first holds "0".
+    m_cells.resize(m_cells.size() + m_columns.size(), CellText{m_text.size(), 0});
     if (!m_columns.empty())
-        m_rows.back()[0] = "0";
-    return int(m_rows.size()) - 1;
+        SetCell(row, 0, "0");
+    return row;
 }
 
 void ListTable::SetCell(int row, int column, std::string_view text)
 {
-    std::vector<std::string> &cells = m_rows[size_t(row)];
-    if (size_t(column) < cells.size())
-        cells[size_t(column)].assign(text);
+    if (size_t(column) >= m_columns.size())
+        return;
+    // Bytes of a cell set before, or of a removed row, stay behind unused
+    // until the rows are cleared: a few bytes per dropped line.
+    m_cells[size_t(row) * m_columns.size() + size_t(column)] = {m_text.size(), text.size()};
+    m_text.append(text);
 }
 
-void ListTable::RemoveRow(int row) { m_rows.erase(m_rows.begin() + row); }
+std::string_view ListTable::Cell(int row, int column) const
+{
+    const CellText &cell = m_cells[size_t(row) * m_columns.size() + size_t(column)];
+    return std::string_view(m_text).substr(cell.offset, cell.length);
+}
+
+void ListTable::RemoveRow(int row)
+{
+    --m_rowCount;
+    auto first = m_cells.begin() + std::ptrdiff_t(size_t(row) * m_columns.size());
+    m_cells.erase(first, first + std::ptrdiff_t(m_columns.size()));
+}
 
 int ListTable::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : RowCount(); }
 

@@ -25,16 +25,18 @@ public:
     void Clear();
     void ClearRows();
     void AddColumn(std::string_view caption, bool centred);
+    // Room for that many rows of the present columns, made at once.
+    void ReserveRows(int rows);
     // A new last row whose first cell is "0"; its index.
     int AddRow();
     void SetCell(int row, int column, std::string_view text);
     void RemoveRow(int row);
 
-    int RowCount() const { return int(m_rows.size()); }
+    int RowCount() const { return m_rowCount; }
     int ColumnCount() const { return int(m_columns.size()); }
     const std::string &Caption(int column) const { return m_columns[size_t(column)].caption; }
     bool Centred(int column) const { return m_columns[size_t(column)].centred; }
-    const std::string &Cell(int row, int column) const { return m_rows[size_t(row)][size_t(column)]; }
+    std::string_view Cell(int row, int column) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -46,8 +48,17 @@ private:
         std::string caption;
         bool centred;
     };
+    // Where a cell's bytes lie in m_text.
+    struct CellText {
+        size_t offset;
+        size_t length;
+    };
     std::vector<Column> m_columns;
-    std::vector<std::vector<std::string>> m_rows;
+    // The cells row by row, their bytes one after another in m_text: a
+    // table of 65,535 rows takes no allocation per cell.
+    std::vector<CellText> m_cells;
+    std::string m_text;
+    int m_rowCount = 0;
     int m_filling = 0;
 };
 

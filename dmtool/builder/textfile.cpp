@@ -142,8 +142,6 @@ void TextWriter::Put(std::string_view text)
         Flush();
 }
 
-void TextWriter::Put(char byte) { Put(std::string_view(&byte, 1)); }
-
 bool TextWriter::Flush()
 {
     const char *data = m_pending.data();

@@ -83,7 +83,6 @@ public:
     bool Create(const std::string &path);
     // Text to write; every LF in it goes out as CR LF.
     void Put(std::string_view text);
-    void Put(char byte);
     // Writes what is left, closes the file and puts it in place of the
     // target. False when any step failed; the temporary file is gone then.
     bool Commit();

@@ -1,7 +1,6 @@
 // Reading and writing the wizard's delimited text.
 #include "dmtool/builder/textformat.h"
 
-#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -145,19 +144,25 @@ bool SkipHeaderLines(TextReader &file, char delimiter)
 
 std::string QuoteTextCell(std::string_view text, char delimiter)
 {
-    const char special[] = {delimiter, '\n', '"'};
-    if (text.find_first_of(std::string_view(special, sizeof special)) == std::string_view::npos)
-        return std::string(text);
     std::string quoted;
-    quoted.reserve(text.size() + 2 + size_t(std::count(text.begin(), text.end(), '"')));
-    quoted.push_back('"');
+    AppendTextCell(quoted, text, delimiter);
+    return quoted;
+}
+
+void AppendTextCell(std::string &out, std::string_view text, char delimiter)
+{
+    const char special[] = {delimiter, '\n', '"'};
+    if (text.find_first_of(std::string_view(special, sizeof special)) == std::string_view::npos) {
+        out.append(text);
+        return;
+    }
+    out.push_back('"');
     for (char byte : text) {
         if (byte == '"')
-            quoted.push_back('"');
-        quoted.push_back(byte);
+            out.push_back('"');
+        out.push_back(byte);
     }
-    quoted.push_back('"');
-    return quoted;
+    out.push_back('"');
 }
 
 std::string DMPathOfSource(const std::string &sourcePath)

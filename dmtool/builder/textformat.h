@@ -50,6 +50,8 @@ bool SkipHeaderLines(TextReader &file, char delimiter);
 // A cell as the wizard writes it: enclosed in double quotes, each " doubled,
 // when it holds the delimiter, a line feed or a double quote; else as it is.
 std::string QuoteTextCell(std::string_view text, char delimiter);
+// The same, appended to out.
+void AppendTextCell(std::string &out, std::string_view text, char delimiter);
 
 // The database a source file builds: beside it, named after its file name
 // without the extension, with ".DM" ("d/Adr.csv" gives "d/Adr.DM").

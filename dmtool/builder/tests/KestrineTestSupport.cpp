@@ -29,7 +29,7 @@ Rows ListRows(const ListTable &list)
     for (int r = 0; r < list.RowCount(); ++r) {
         rows.emplace_back();
         for (int c = 0; c < list.ColumnCount(); ++c)
-            rows.back().push_back(list.Cell(r, c));
+            rows.back().emplace_back(list.Cell(r, c));
     }
     return rows;
 }

@@ -282,3 +282,35 @@ TEST_F(BuildTest, TextWrittenByPythonsCsvModuleBuildsTheSameCells)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ListTableTest, RowsComeAndGoWithoutTouchingTheOthers)
+{
+    ListTable list;
+    {
+        ListFill fill(list);
+        list.AddColumn("Id", true);
+        list.AddColumn("\xC4\xE3\xBA\xC3", false);
+        for (int r = 0; r < 4; ++r) {
+            int row = list.AddRow();
+            if (r != 1)
+                list.SetCell(row, 0, std::to_string(r));
+            list.SetCell(row, 1, "text " + std::to_string(r));
+            list.SetCell(row, 2, "no such column");
+        }
+        list.SetCell(2, 1, "again");
+        list.RemoveRow(3);
+        list.RemoveRow(0);
+        int row = list.AddRow();
+        list.SetCell(row, 1, "\xFF");
+    }
+    EXPECT_EQ(ListRows(list), (Rows{{"0", "text 1"}, {"2", "again"}, {"0", "\xFF"}}));
+    EXPECT_EQ(list.rowCount(), 3);
+    EXPECT_EQ(list.headerData(1, Qt::Horizontal).toString(), QString::fromUtf8("你好"));
+    EXPECT_EQ(list.index(2, 1).data().toString(), QString(QChar(0xFFFD))) << "a byte that does not decode";
+    EXPECT_EQ(list.index(0, 0).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignVCenter | Qt::AlignHCenter));
+    EXPECT_FALSE(list.index(5, 0).isValid());
+}
+
+} // namespace
