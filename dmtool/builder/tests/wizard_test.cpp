@@ -8,6 +8,7 @@
 #include "platform/codepage.h"
 #include "testsupport/DialogDriver.h"
 #include "testsupport/FileBytes.h"
+#include "testsupport/FormControls.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -35,25 +36,23 @@ protected:
         sheet->show();
     }
 
-    // A control of the page on show, by name.
+    // A control of the page on show, by name or by number.
     template <class T>
-    T *Control(const QString &name)
+    T *Control(const char *name)
     {
-        T *control = sheet->currentPage()->findChild<T *>(name);
-        EXPECT_NE(control, nullptr) << name.toStdString();
-        return control;
+        return ::Control<T>(sheet->currentPage(), name);
     }
     template <class T>
     T *Control(const char *prefix, int number)
     {
-        return Control<T>(QString("%1%2").arg(prefix).arg(number));
+        return Control<T>(QByteArray(prefix).append(QByteArray::number(number)).constData());
     }
     bool Shown(QWidget *control) { return control->isVisibleTo(sheet.get()); }
 
     QAbstractButton *Button(QWizard::WizardButton which) { return sheet->button(which); }
     bool Usable(QWizard::WizardButton which) { return Shown(Button(which)) && Button(which)->isEnabled(); }
     void Press(QWizard::WizardButton which) { QTest::mouseClick(Button(which), Qt::LeftButton); }
-    void Click(const char *name) { QTest::mouseClick(Control<QAbstractButton>(name), Qt::LeftButton); }
+    void Click(const char *name) { ::Click(sheet->currentPage(), name); }
     // A radio button is clicked on its indicator, at its left.
     void Choose(const char *name)
     {
