@@ -32,7 +32,7 @@ void ComRxProc(const uint8_t *data, int32_t length)
     }
 }
 
-RxHandover::RxHandover(Receiver receiver, QObject *parent) : QObject(parent), receiver_(std::move(receiver))
+RxHandover::RxHandover(Receiver receiver, QObject *parent) : QObject(parent), m_receiver(std::move(receiver))
 {
     std::lock_guard<std::mutex> hold(g_queue.lock);
     g_queue.handover = this;
@@ -71,6 +71,6 @@ void RxHandover::Deliver()
         }
         // Outside the lock: the receiver may send, close the port or run a
         // dialog, and the reader must be free to queue meanwhile.
-        receiver_(chunk.data(), static_cast<int>(chunk.size()));
+        m_receiver(chunk.data(), static_cast<int>(chunk.size()));
     }
 }

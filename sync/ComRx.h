@@ -37,7 +37,7 @@ private slots:
     void Deliver();
 
 private:
-    Receiver receiver_;
+    Receiver m_receiver;
 };
 
 #endif

@@ -75,14 +75,14 @@ QTimer *Timer(QObject *parent, const char *name, int interval)
 TForm1::TForm1(QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      handover_([this](const uint8_t *data, int length) {
-          idleSeconds_ = 0;
+      m_handover([this](const uint8_t *data, int length) {
+          m_idleSeconds = 0;
           if (length > 0)
               RxChar(data, length);
       })
 {
     setObjectName("Form1");
-    setWindowIcon(QIcon(SyncPicture(kPictureHandheld)));
+    setWindowIcon(QIcon(SyncPicture(PICTURE_HANDHELD)));
     auto *client = new QWidget(this);
     auto *column = new QVBoxLayout(client);
     column->setContentsMargins(0, 0, 0, 0);
@@ -160,7 +160,7 @@ TForm1::TForm1(QWidget *parent)
     About1 = Named(menuBar()->addAction(QStringLiteral("About")), "About1");
 
     TrayIcon1 = Named(new QSystemTrayIcon(windowIcon(), this), "TrayIcon1");
-    TrayIcon1->setToolTip(kQuaylinkTitle);
+    TrayIcon1->setToolTip(QUAYLINK_TITLE);
     PopupMenu2 = Named(new QMenu(this), "PopupMenu2");
     Exit2 = Named(PopupMenu2->addAction(QStringLiteral("Exit")), "Exit2");
     TrayIcon1->setContextMenu(PopupMenu2);
@@ -196,12 +196,12 @@ TForm1::~TForm1()
 void TForm1::FormCreate()
 {
     ComboBox1->setCurrentIndex(ReadComPortSetting());
-    presence_ = std::make_unique<WindowPresence>(kQuaylinkTitle);
-    connect(presence_.get(), &WindowPresence::RaiseRequested, this, &TForm1::BringForward);
-    closeYourself_ = new MessageSubscription(MsgCloseYourself, this);
-    connect(closeYourself_, &MessageSubscription::Received, this, &TForm1::close);
-    closeComPort_ = new MessageSubscription(MsgCloseComPort, this);
-    connect(closeComPort_, &MessageSubscription::Received, this, [this] {
+    m_presence = std::make_unique<WindowPresence>(QUAYLINK_TITLE);
+    connect(m_presence.get(), &WindowPresence::RaiseRequested, this, &TForm1::BringForward);
+    auto *closeYourself = new MessageSubscription(MSG_CLOSE_YOURSELF, this);
+    connect(closeYourself, &MessageSubscription::Received, this, &TForm1::close);
+    auto *closeComPort = new MessageSubscription(MSG_CLOSE_COM_PORT, this);
+    connect(closeComPort, &MessageSubscription::Received, this, [this] {
         if (Button2->isEnabled())
             ClosePort();
     });
@@ -210,8 +210,8 @@ void TForm1::FormCreate()
 void TForm1::showEvent(QShowEvent *event)
 {
     setWindowTitle(kCaption);
-    if (!centred_) {
-        centred_ = true;
+    if (!m_centred) {
+        m_centred = true;
         if (QScreen *screen = QGuiApplication::primaryScreen())
             move(screen->availableGeometry().center() - rect().center());
     }
@@ -220,16 +220,16 @@ void TForm1::showEvent(QShowEvent *event)
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
-    if (!closed_)
+    if (!m_closed)
         FormClose();
     event->accept();
 }
 
 void TForm1::FormClose()
 {
-    closed_ = true;
+    m_closed = true;
     ShowPanelTimer->stop();
-    deferred_.clear();
+    m_deferred.clear();
     ConnectTimer->stop();
     BmpTimer->stop();
     BroadcastMessage(MsgSyncStopped);
@@ -238,15 +238,15 @@ void TForm1::FormClose()
     WriteComPortSetting(ComboBox1->currentIndex());
     TrayIcon1->hide();
     // The window is gone for the desktop from here on.
-    presence_.reset();
+    m_presence.reset();
 }
 
 void TForm1::TerminatePort()
 {
-    serrin_->SerrinTerminate2();
-    handover_.Discard();
+    m_serrin->SerrinTerminate2();
+    m_handover.Discard();
     QThread::msleep(kPortSettle.count());
-    portStatus_ = 0;
+    m_portStatus = 0;
 }
 
 void TForm1::Button1Click()
@@ -256,21 +256,21 @@ void TForm1::Button1Click()
 
 void TForm1::OpenPort()
 {
-    highSpeed_ = 0;
+    m_highSpeed = 0;
     if (!ProbeDesktopIdle())
         return;
-    if (!serrin_) {
+    if (!m_serrin) {
         std::string error;
-        serrin_ = SerrinBinding::Bind(error);
-        if (!serrin_) {
+        m_serrin = SerrinBinding::Bind(error);
+        if (!m_serrin) {
             qWarning("Tidewell: %s", error.c_str());
-            ShowMessageBox(this, QStringLiteral("Open Dll Error..."), kQuaylinkTitle);
+            ShowMessageBox(this, QStringLiteral("Open Dll Error..."), QUAYLINK_TITLE);
             close();
             return;
         }
     }
-    portStatus_ = serrin_->SerrinInit2(uint16_t(ComboBox1->currentIndex()), highSpeed_, ComRxProc);
-    if (portStatus_ == 0) {
+    m_portStatus = m_serrin->SerrinInit2(uint16_t(ComboBox1->currentIndex()), m_highSpeed, ComRxProc);
+    if (m_portStatus == 0) {
         ShowMessageBox(this, QStringLiteral("Can't open Com port"), QStringLiteral("Error"), MessageButtons::Ok,
                        MessageIcon::Error);
     } else {
@@ -278,23 +278,23 @@ void TForm1::OpenPort()
         UpdatePortControls();
     }
     EnterDataFolder();
-    idleSeconds_ = 0;
+    m_idleSeconds = 0;
 }
 
 void TForm1::UpdatePortControls()
 {
-    ComboBox1->setEnabled(portStatus_ == 0);
+    ComboBox1->setEnabled(m_portStatus == 0);
     Button1->setEnabled(ComboBox1->isEnabled());
-    Button2->setEnabled(portStatus_ != 0);
-    SetStatus(portStatus_ != 0 ? QStringLiteral("Ready...") : QStringLiteral("Com port is closed"));
+    Button2->setEnabled(m_portStatus != 0);
+    SetStatus(m_portStatus != 0 ? QStringLiteral("Ready...") : QStringLiteral("Com port is closed"));
 }
 
 void TForm1::ClosePort()
 {
-    StoreDeferredAction(HideSyncPanel);
-    if (serrin_)
+    StoreDeferredAction(HIDE_SYNC_PANEL);
+    if (m_serrin)
         TerminatePort();
-    highSpeed_ = 0;
+    m_highSpeed = 0;
     UpdatePortControls();
 }
 
@@ -337,7 +337,7 @@ int32_t TForm1::SendToPort(const void *data, int32_t length)
 {
     if (!PortOpen())
         return 0;
-    return serrin_->ComSendData(data, length);
+    return m_serrin->ComSendData(data, length);
 }
 
 void TForm1::Trace(const QString &line)
@@ -362,38 +362,38 @@ void TForm1::WriteLog(int table, const QString &message)
 
 void TForm1::ConnectTimerTimer()
 {
-    ++idleSeconds_;
+    ++m_idleSeconds;
 }
 
 void TForm1::BmpTimerTimer()
 {
-    ++bmpCount_;
-    Image2->setPixmap(SyncPicture(kPictureFirstFrame + bmpCount_ % kPictureFrames));
+    ++m_bmpCount;
+    Image2->setPixmap(SyncPicture(PICTURE_FIRST_FRAME + m_bmpCount % PICTURE_FRAMES));
 }
 
 void TForm1::StoreDeferredAction(DeferredAction action)
 {
-    deferred_.push_back({action, std::chrono::steady_clock::now() + kDeferral});
+    m_deferred.push_back({action, std::chrono::steady_clock::now() + kDeferral});
     if (!ShowPanelTimer->isActive())
         ArmShowPanelTimer();
 }
 
 void TForm1::ArmShowPanelTimer()
 {
-    if (deferred_.empty())
+    if (m_deferred.empty())
         return;
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deferred_.front().due - std::chrono::steady_clock::now());
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(m_deferred.front().due - std::chrono::steady_clock::now());
     ShowPanelTimer->start(int(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
 }
 
 void TForm1::ShowPanelTimerTimer()
 {
     ShowPanelTimer->stop();
-    while (!deferred_.empty() && deferred_.front().due <= std::chrono::steady_clock::now()) {
-        int action = deferred_.front().action;
-        deferred_.pop_front();
+    while (!m_deferred.empty() && m_deferred.front().due <= std::chrono::steady_clock::now()) {
+        int action = m_deferred.front().action;
+        m_deferred.pop_front();
         RunDeferredAction(action);
-        if (closed_)
+        if (m_closed)
             return;
     }
     ArmShowPanelTimer();
@@ -402,24 +402,24 @@ void TForm1::ShowPanelTimerTimer()
 void TForm1::RunDeferredAction(int action)
 {
     switch (action) {
-    case ShowSyncPanel:
+    case SHOW_SYNC_PANEL:
         ShowSyncingPanel(true);
         break;
-    case HideSyncPanel:
+    case HIDE_SYNC_PANEL:
         ShowSyncingPanel(false);
         break;
-    case SwitchToHighSpeed:
+    case SWITCH_TO_HIGH_SPEED:
         if (!PortOpen())
             break;
         TerminatePort();
-        highSpeed_ = 1;
-        portStatus_ = serrin_->SerrinInit2(uint16_t(ComboBox1->currentIndex()), highSpeed_, ComRxProc);
+        m_highSpeed = 1;
+        m_portStatus = m_serrin->SerrinInit2(uint16_t(ComboBox1->currentIndex()), m_highSpeed, ComRxProc);
         // A port that did not come back shows as closed, so it can be opened again.
         if (!PortOpen())
             UpdatePortControls();
         Trace(QStringLiteral("Switch to HighSpeed..."));
         break;
-    case ClosePortAfterRun:
+    case CLOSE_PORT_AFTER_RUN:
         ClosePort();
         BroadcastMessage(MsgSyncOK);
         break;
@@ -429,9 +429,9 @@ void TForm1::RunDeferredAction(int action)
 void TForm1::ShowSyncingPanel(bool show)
 {
     if (show) {
-        Image1->setPixmap(SyncPicture(kPicturePC));
-        Image2->setPixmap(SyncPicture(kPictureFirstFrame));
-        Image3->setPixmap(SyncPicture(kPictureHandheld));
+        Image1->setPixmap(SyncPicture(PICTURE_PC));
+        Image2->setPixmap(SyncPicture(PICTURE_FIRST_FRAME));
+        Image3->setPixmap(SyncPicture(PICTURE_HANDHELD));
     }
     Panel1->setVisible(!show);
     Panel3->setVisible(show);

@@ -26,7 +26,6 @@
 #include <deque>
 #include <memory>
 
-class MessageSubscription;
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -42,17 +41,17 @@ class WindowPresence;
 
 // The application title the desktop looks for: it does not start while a
 // window of this title exists, and a second start raises it.
-inline constexpr char kQuaylinkTitle[] = "Quaylink";
+inline constexpr char QUAYLINK_TITLE[] = "Quaylink";
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
     // Work that must not run inside the handler that asks for it.
     enum DeferredAction {
-        ShowSyncPanel = 1,     // the "Now Syncing" panel in place of the port controls
-        HideSyncPanel = 2,     // the port controls back
-        SwitchToHighSpeed = 3, // the port closed and opened again at 115200 baud
-        ClosePortAfterRun = 5, // the port closed, then "Hay Man, it's OK"
+        SHOW_SYNC_PANEL = 1,      // the "Now Syncing" panel in place of the port controls
+        HIDE_SYNC_PANEL = 2,      // the port controls back
+        SWITCH_TO_HIGH_SPEED = 3, // the port closed and opened again at 115200 baud
+        CLOSE_PORT_AFTER_RUN = 5, // the port closed, then "Hay Man, it's OK"
     };
 
     explicit TForm1(QWidget *parent = nullptr);
@@ -112,10 +111,10 @@ public:
     // "Now Syncing" panel 50 ms later.
     void ClosePort();
 
-    bool PortOpen() const { return portStatus_ != 0; }
-    bool HighSpeed() const { return highSpeed_ != 0; }
-    int IdleSeconds() const { return idleSeconds_; }
-    void ResetIdleSeconds() { idleSeconds_ = 0; }
+    bool PortOpen() const { return m_portStatus != 0; }
+    bool HighSpeed() const { return m_highSpeed != 0; }
+    int IdleSeconds() const { return m_idleSeconds; }
+    void ResetIdleSeconds() { m_idleSeconds = 0; }
 
 public slots:
     void FormCreate();
@@ -153,18 +152,16 @@ private:
         std::chrono::steady_clock::time_point due;
     };
 
-    std::unique_ptr<WindowPresence> presence_;
-    MessageSubscription *closeYourself_;
-    MessageSubscription *closeComPort_;
-    RxHandover handover_;
-    const SerrinBinding *serrin_ = nullptr;
-    uint16_t portStatus_ = 0;
-    uint16_t highSpeed_ = 0;
-    int idleSeconds_ = 0;
-    int bmpCount_ = 0;
-    std::deque<Deferred> deferred_;
-    bool closed_ = false;
-    bool centred_ = false;
+    std::unique_ptr<WindowPresence> m_presence;
+    RxHandover m_handover;
+    const SerrinBinding *m_serrin = nullptr;
+    uint16_t m_portStatus = 0;
+    uint16_t m_highSpeed = 0;
+    int m_idleSeconds = 0;
+    int m_bmpCount = 0;
+    std::deque<Deferred> m_deferred;
+    bool m_closed = false;
+    bool m_centred = false;
 };
 
 #endif

@@ -27,8 +27,9 @@ bool WriteLastSyncTime(const std::filesystem::path &userFolder, int32_t seconds)
 QString QuaylinkLogEntry(const QDateTime &when, const QString &tableName, const QString &message)
 {
     const QLocale locale = QLocale::system();
-    return locale.toString(when.date(), QLocale::ShortFormat) + ' ' + locale.toString(when.time(), QLocale::LongFormat) +
-           " : " + tableName + ' ' + message + " \n";
+    const QString stamp =
+        locale.toString(when.date(), QLocale::ShortFormat) + ' ' + locale.toString(when.time(), QLocale::LongFormat);
+    return stamp + " : " + tableName + ' ' + message + " \n";
 }
 
 bool AppendQuaylinkLog(const std::filesystem::path &logFile, const QString &tableName, const QString &message)

@@ -31,11 +31,11 @@ std::unique_ptr<SerrinBinding> SerrinBinding::Load(std::string &error)
     }
     std::unique_ptr<SerrinBinding> binding(new SerrinBinding(std::move(library)));
     for (size_t i = 0; i < Names().size(); ++i)
-        binding->entries_[i] = binding->library_->Symbol(Names()[i]);
-    binding->init2_ = reinterpret_cast<decltype(&::SerrinInit2)>(binding->Entry("SerrinInit2"));
-    binding->terminate2_ = reinterpret_cast<decltype(&::SerrinTerminate2)>(binding->Entry("SerrinTerminate2"));
-    binding->send_ = reinterpret_cast<decltype(&::ComSendData)>(binding->Entry("ComSendData"));
-    if (!binding->init2_ || !binding->terminate2_ || !binding->send_) {
+        binding->m_entries[i] = binding->m_library->Symbol(Names()[i]);
+    binding->m_init2 = reinterpret_cast<decltype(&::SerrinInit2)>(binding->Entry("SerrinInit2"));
+    binding->m_terminate2 = reinterpret_cast<decltype(&::SerrinTerminate2)>(binding->Entry("SerrinTerminate2"));
+    binding->m_send = reinterpret_cast<decltype(&::ComSendData)>(binding->Entry("ComSendData"));
+    if (!binding->m_init2 || !binding->m_terminate2 || !binding->m_send) {
         error = "the serial library lacks a plain-port export";
         return nullptr;
     }
@@ -44,23 +44,23 @@ std::unique_ptr<SerrinBinding> SerrinBinding::Load(std::string &error)
 
 uint16_t SerrinBinding::SerrinInit2(uint16_t comPort, uint16_t highSpeed, RxProc rxProc) const
 {
-    return init2_(comPort, highSpeed, rxProc);
+    return m_init2(comPort, highSpeed, rxProc);
 }
 
 uint16_t SerrinBinding::SerrinTerminate2() const
 {
-    return terminate2_();
+    return m_terminate2();
 }
 
 int32_t SerrinBinding::ComSendData(const void *data, int32_t length) const
 {
-    return send_(data, length);
+    return m_send(data, length);
 }
 
 void *SerrinBinding::Entry(const char *name) const
 {
     for (size_t i = 0; i < Names().size(); ++i)
         if (std::strcmp(Names()[i], name) == 0)
-            return entries_[i];
+            return m_entries[i];
     return nullptr;
 }

@@ -37,14 +37,14 @@ public:
     void *Entry(const char *name) const;
 
 private:
-    explicit SerrinBinding(std::unique_ptr<SuiteLibrary> library) : library_(std::move(library)) {}
+    explicit SerrinBinding(std::unique_ptr<SuiteLibrary> library) : m_library(std::move(library)) {}
     static std::unique_ptr<SerrinBinding> Load(std::string &error);
 
-    std::unique_ptr<SuiteLibrary> library_;
-    std::array<void *, 12> entries_{};
-    decltype(&::SerrinInit2) init2_ = nullptr;
-    decltype(&::SerrinTerminate2) terminate2_ = nullptr;
-    decltype(&::ComSendData) send_ = nullptr;
+    std::unique_ptr<SuiteLibrary> m_library;
+    std::array<void *, 12> m_entries{};
+    decltype(&::SerrinInit2) m_init2 = nullptr;
+    decltype(&::SerrinTerminate2) m_terminate2 = nullptr;
+    decltype(&::ComSendData) m_send = nullptr;
 };
 
 #endif

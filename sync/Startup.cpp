@@ -13,13 +13,13 @@ int RunTidewell(int argc, char **argv)
     // Before the lock: raising the other instance needs the application's bus.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tidewell"));
-    QApplication::setApplicationDisplayName(kQuaylinkTitle);
+    QApplication::setApplicationDisplayName(QUAYLINK_TITLE);
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
     EnterDataFolder();
 
-    NamedLock instance(kInstanceLockName);
+    NamedLock instance(INSTANCE_LOCK_NAME);
     if (!instance.TryLock(std::chrono::milliseconds(500))) {
-        RaiseWindow(kQuaylinkTitle);
+        RaiseWindow(QUAYLINK_TITLE);
         return 0;
     }
     TForm1 form;

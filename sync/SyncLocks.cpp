@@ -4,6 +4,6 @@
 
 bool ProbeDesktopIdle()
 {
-    NamedLock probe(kDesktopBusyLockName);
+    NamedLock probe(DESKTOP_BUSY_LOCK_NAME);
     return probe.TryLock(std::chrono::milliseconds(500));
 }

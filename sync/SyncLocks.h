@@ -5,8 +5,8 @@
 #ifndef SYNC_SYNCLOCKS_H
 #define SYNC_SYNCLOCKS_H
 
-inline constexpr char kInstanceLockName[] = "tideWell";
-inline constexpr char kDesktopBusyLockName[] = "PIMinModify";
+inline constexpr char INSTANCE_LOCK_NAME[] = "tideWell";
+inline constexpr char DESKTOP_BUSY_LOCK_NAME[] = "PIMinModify";
 
 // Takes "PIMinModify" (waiting at most 500 ms) and gives it back at once;
 // false when another process holds it.

@@ -11,7 +11,7 @@ inline constexpr char MsgSyncStopped[] = "Hey Man, sync is stop.";
 inline constexpr char MsgSyncOK[] = "Hay Man, it's OK";
 
 // Answered: close the window; close the port when it is open.
-inline constexpr char MsgCloseYourself[] = "Hey Man, close yourself";
-inline constexpr char MsgCloseComPort[] = "CloseComPort";
+inline constexpr char MSG_CLOSE_YOURSELF[] = "Hey Man, close yourself";
+inline constexpr char MSG_CLOSE_COM_PORT[] = "CloseComPort";
 
 #endif

@@ -53,7 +53,7 @@ QPixmap DrawFrame(int n)
     p.setPen(QPen(kInk, 1, Qt::DotLine));
     p.drawLine(4, 20, 96, 20);
     p.setPen(kInk);
-    for (int i = 0; i < kPictureFrames; ++i) {
+    for (int i = 0; i < PICTURE_FRAMES; ++i) {
         p.setBrush(i == n ? kPacket : (i < n ? kPacket.lighter(170) : Qt::white));
         p.drawRect(8 + 18 * i, 14, 12, 12);
     }
@@ -64,11 +64,11 @@ QPixmap DrawFrame(int n)
 
 QPixmap SyncPicture(int id)
 {
-    if (id == kPicturePC)
+    if (id == PICTURE_PC)
         return DrawPC();
-    if (id == kPictureHandheld)
+    if (id == PICTURE_HANDHELD)
         return DrawHandheld();
-    if (id >= kPictureFirstFrame && id < kPictureFirstFrame + kPictureFrames)
-        return DrawFrame(id - kPictureFirstFrame);
+    if (id >= PICTURE_FIRST_FRAME && id < PICTURE_FIRST_FRAME + PICTURE_FRAMES)
+        return DrawFrame(id - PICTURE_FIRST_FRAME);
     return {};
 }

@@ -6,10 +6,10 @@
 
 #include <QPixmap>
 
-inline constexpr int kPicturePC = 2001;
-inline constexpr int kPictureHandheld = 3001;
-inline constexpr int kPictureFirstFrame = 1001;
-inline constexpr int kPictureFrames = 5;
+inline constexpr int PICTURE_PC = 2001;
+inline constexpr int PICTURE_HANDHELD = 3001;
+inline constexpr int PICTURE_FIRST_FRAME = 1001;
+inline constexpr int PICTURE_FRAMES = 5;
 
 // A null pixmap for any other number.
 QPixmap SyncPicture(int id);

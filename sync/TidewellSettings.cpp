@@ -10,7 +10,7 @@ const int kPortCount = 4;
 
 int ReadComPortSetting()
 {
-    std::optional<int> stored = RegistryReadInt(kTidewellKey, kComPort);
+    std::optional<int> stored = RegistryReadInt(TIDEWELL_KEY, kComPort);
     if (!stored || *stored < 0 || *stored >= kPortCount)
         return kDefaultPort;
     return *stored;
@@ -18,5 +18,5 @@ int ReadComPortSetting()
 
 bool WriteComPortSetting(int portIndex)
 {
-    return RegistryWriteInt(kTidewellKey, kComPort, portIndex);
+    return RegistryWriteInt(TIDEWELL_KEY, kComPort, portIndex);
 }

@@ -5,7 +5,7 @@
 #ifndef SYNC_TIDEWELLSETTINGS_H
 #define SYNC_TIDEWELLSETTINGS_H
 
-inline constexpr char kTidewellKey[] = "HKEY_LOCAL_MACHINE\\software\\tidewell";
+inline constexpr char TIDEWELL_KEY[] = "HKEY_LOCAL_MACHINE\\software\\tidewell";
 
 // The stored port index; 1 (COM2) when the value is missing, not a number
 // or outside 0 to 3.

@@ -12,7 +12,7 @@ TidewellTest::TidewellTest()
 
 TidewellTest::~TidewellTest()
 {
-    for (auto &process : processes_) {
+    for (auto &process : m_processes) {
         process->closeWriteChannel();
         if (!process->waitForFinished(5000)) {
             process->kill();
@@ -23,8 +23,8 @@ TidewellTest::~TidewellTest()
 
 QProcess *TidewellTest::Start(const char *program, const QStringList &arguments)
 {
-    processes_.push_back(std::make_unique<QProcess>());
-    QProcess *process = processes_.back().get();
+    m_processes.push_back(std::make_unique<QProcess>());
+    QProcess *process = m_processes.back().get();
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->start(QString::fromStdString((ExecutableFolder() / program).string()), arguments);
     EXPECT_TRUE(process->waitForStarted(10000)) << program;

@@ -28,7 +28,7 @@ protected:
     TestFolders folders;
 
 private:
-    std::vector<std::unique_ptr<QProcess>> processes_;
+    std::vector<std::unique_ptr<QProcess>> m_processes;
 };
 
 #endif

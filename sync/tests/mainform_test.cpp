@@ -169,7 +169,7 @@ TEST_F(MainFormTest, StoredPortIsShownAndAnythingElseReadsAsCOM2)
                  {"two", "COM2"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.stored);
-        ASSERT_TRUE(RegistryWriteString(kTidewellKey, "COMPort", c.stored));
+        ASSERT_TRUE(RegistryWriteString(TIDEWELL_KEY, "COMPort", c.stored));
         TForm1 window;
         EXPECT_EQ(window.ComboBox1->currentText(), c.shown);
     }
@@ -179,7 +179,7 @@ TEST_F(MainFormTest, PortChosenAtCloseIsTheNextWindowsPort)
 {
     form->ComboBox1->setCurrentIndex(2);
     form->close();
-    EXPECT_EQ(RegistryReadInt(kTidewellKey, "COMPort"), 2);
+    EXPECT_EQ(RegistryReadInt(TIDEWELL_KEY, "COMPort"), 2);
     form = std::make_unique<TForm1>();
     EXPECT_EQ(form->ComboBox1->currentText(), "COM3");
 }
@@ -210,7 +210,7 @@ TEST_F(MainFormTest, OpenPortMakesTheLineRaw57600AndClosePortHangsUp)
 TEST_F(MainFormTest, SwitchToHighSpeedReopensThePortAt115200)
 {
     OpenPort();
-    form->StoreDeferredAction(TForm1::SwitchToHighSpeed);
+    form->StoreDeferredAction(TForm1::SWITCH_TO_HIGH_SPEED);
     ASSERT_TRUE(WaitFor([&] { return TraceLines().contains("Switch to HighSpeed..."); }));
     EXPECT_TRUE(form->PortOpen());
     EXPECT_TRUE(form->HighSpeed());
@@ -297,8 +297,8 @@ TEST_F(MainFormTest, DeferredActionsStoredTogetherEachRunLaterInTheirOrder)
             menuDisabledWhileShown = true;
     });
     panel.clock.start();
-    form->StoreDeferredAction(TForm1::ShowSyncPanel);
-    form->StoreDeferredAction(TForm1::HideSyncPanel);
+    form->StoreDeferredAction(TForm1::SHOW_SYNC_PANEL);
+    form->StoreDeferredAction(TForm1::HIDE_SYNC_PANEL);
     EXPECT_FALSE(form->Panel3->isVisible()) << "ran at once";
 
     ASSERT_TRUE(WaitFor([&] { return panel.events.size() == 2; }));
@@ -314,7 +314,7 @@ TEST_F(MainFormTest, DeferredActionsStoredTogetherEachRunLaterInTheirOrder)
 
 TEST_F(MainFormTest, SyncPanelTakesThePortPanelsPlaceWithItsPictures)
 {
-    form->StoreDeferredAction(TForm1::ShowSyncPanel);
+    form->StoreDeferredAction(TForm1::SHOW_SYNC_PANEL);
     ASSERT_TRUE(WaitFor([&] { return form->Panel3->isVisible(); }));
     EXPECT_FALSE(form->Panel1->isVisible());
     EXPECT_EQ(form->Panel3->geometry(), form->Panel1->geometry());
@@ -338,7 +338,7 @@ TEST_F(MainFormTest, ClosingThePortAfterARunTellsTheDesktop)
     MessageSubscription portClosed(MsgSyncOK);
     QSignalSpy told(&portClosed, &MessageSubscription::Received);
     OpenPort();
-    form->StoreDeferredAction(TForm1::ClosePortAfterRun);
+    form->StoreDeferredAction(TForm1::CLOSE_PORT_AFTER_RUN);
     ASSERT_TRUE(told.wait(10000));
     EXPECT_FALSE(form->PortOpen());
     EXPECT_EQ(Status(), "Com port is closed");
@@ -383,19 +383,19 @@ TEST_F(MainFormTest, DesktopAsksTheWindowToClose)
     MessageSubscription stopped(MsgSyncStopped);
     QSignalSpy told(&stopped, &MessageSubscription::Received);
     form->ComboBox1->setCurrentIndex(3);
-    EXPECT_TRUE(IsWindowOpen(kQuaylinkTitle));
+    EXPECT_TRUE(IsWindowOpen(QUAYLINK_TITLE));
 
-    ASSERT_EQ(Run("platform_bustool", {"send", MsgCloseYourself}), 0);
+    ASSERT_EQ(Run("platform_bustool", {"send", MSG_CLOSE_YOURSELF}), 0);
     ASSERT_TRUE(WaitFor([&] { return !form->isVisible(); }));
     EXPECT_TRUE(told.wait(10000));
-    EXPECT_EQ(RegistryReadInt(kTidewellKey, "COMPort"), 3);
-    EXPECT_FALSE(IsWindowOpen(kQuaylinkTitle));
+    EXPECT_EQ(RegistryReadInt(TIDEWELL_KEY, "COMPort"), 3);
+    EXPECT_FALSE(IsWindowOpen(QUAYLINK_TITLE));
 }
 
 TEST_F(MainFormTest, CloseComPortClosesAnOpenPort)
 {
     OpenPort();
-    ASSERT_EQ(Run("platform_bustool", {"send", MsgCloseComPort}), 0);
+    ASSERT_EQ(Run("platform_bustool", {"send", MSG_CLOSE_COM_PORT}), 0);
     ASSERT_TRUE(WaitFor([&] { return !form->PortOpen(); }));
     EXPECT_EQ(Status(), "Com port is closed");
     ExpectPortControlsClosed();
@@ -407,8 +407,8 @@ TEST_F(MainFormTest, CloseComPortLeavesAClosedPortAlone)
     form->SetStatus("untouched");
     // Broadcasts arrive in the order sent: the window has seen the first
     // when the second closes it.
-    ASSERT_EQ(Run("platform_bustool", {"send", MsgCloseComPort}), 0);
-    ASSERT_EQ(Run("platform_bustool", {"send", MsgCloseYourself}), 0);
+    ASSERT_EQ(Run("platform_bustool", {"send", MSG_CLOSE_COM_PORT}), 0);
+    ASSERT_EQ(Run("platform_bustool", {"send", MSG_CLOSE_YOURSELF}), 0);
     ASSERT_TRUE(WaitFor([&] { return !form->isVisible(); }));
     EXPECT_EQ(Status(), "untouched");
     EXPECT_FALSE(form->ShowPanelTimer->isActive());
@@ -416,9 +416,9 @@ TEST_F(MainFormTest, CloseComPortLeavesAClosedPortAlone)
 
 TEST_F(MainFormTest, WindowIsPresentForTheDesktopUntilClosed)
 {
-    EXPECT_TRUE(IsWindowOpen(kQuaylinkTitle));
+    EXPECT_TRUE(IsWindowOpen(QUAYLINK_TITLE));
     form->close();
-    EXPECT_FALSE(IsWindowOpen(kQuaylinkTitle));
+    EXPECT_FALSE(IsWindowOpen(QUAYLINK_TITLE));
 }
 
 TEST_F(MainFormTest, LogEntryNamesTheTableAndShowsItInTheStatusBar)

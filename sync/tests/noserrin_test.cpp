@@ -33,7 +33,7 @@ TEST_F(NoSerrinTest, OpenPortSaysSoAndTheWindowCloses)
     EXPECT_FALSE(form.PortOpen());
     // Closed as any window closes.
     EXPECT_TRUE(told.wait(10000));
-    EXPECT_EQ(RegistryReadInt(kTidewellKey, "COMPort"), 1);
+    EXPECT_EQ(RegistryReadInt(TIDEWELL_KEY, "COMPort"), 1);
 }
 
 } // namespace

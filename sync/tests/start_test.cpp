@@ -22,7 +22,7 @@ using StartTest = TidewellTest;
 TEST_F(StartTest, SecondStartBringsTheFirstWindowForwardAndEnds)
 {
     // The first instance is this test: its lock and its window.
-    NamedLock instance(kInstanceLockName);
+    NamedLock instance(INSTANCE_LOCK_NAME);
     ASSERT_TRUE(instance.TryLock());
     TForm1 first;
     first.showMinimized();
@@ -50,8 +50,8 @@ TEST_F(StartTest, ProgramRunsAloneUntilTheDesktopClosesIt)
     QSignalSpy told(&stopped, &MessageSubscription::Received);
     QProcess *program = Start("Tidewell", {});
     QSignalSpy programEnded(program, &QProcess::finished);
-    ASSERT_TRUE(QTest::qWaitFor([] { return IsWindowOpen(kQuaylinkTitle); }, 10000));
-    EXPECT_TRUE(IsNamedLockHeld(kInstanceLockName));
+    ASSERT_TRUE(QTest::qWaitFor([] { return IsWindowOpen(QUAYLINK_TITLE); }, 10000));
+    EXPECT_TRUE(IsNamedLockHeld(INSTANCE_LOCK_NAME));
 
     QProcess *second = Start("Tidewell", {});
     QSignalSpy secondEnded(second, &QProcess::finished);
@@ -59,14 +59,14 @@ TEST_F(StartTest, ProgramRunsAloneUntilTheDesktopClosesIt)
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_EQ(program->state(), QProcess::Running);
 
-    ASSERT_TRUE(BroadcastMessage(MsgCloseYourself));
+    ASSERT_TRUE(BroadcastMessage(MSG_CLOSE_YOURSELF));
     ASSERT_TRUE(programEnded.wait(10000));
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program->exitCode(), 0);
     EXPECT_TRUE(told.count() == 1 || told.wait(10000)) << "Hey Man, sync is stop. went out";
-    EXPECT_FALSE(IsWindowOpen(kQuaylinkTitle));
-    EXPECT_FALSE(IsNamedLockHeld(kInstanceLockName));
-    EXPECT_EQ(RegistryReadInt(kTidewellKey, "COMPort"), 1);
+    EXPECT_FALSE(IsWindowOpen(QUAYLINK_TITLE));
+    EXPECT_FALSE(IsNamedLockHeld(INSTANCE_LOCK_NAME));
+    EXPECT_EQ(RegistryReadInt(TIDEWELL_KEY, "COMPort"), 1);
 }
 
 } // namespace
