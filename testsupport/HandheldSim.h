@@ -64,7 +64,8 @@ public:
     ::testing::AssertionResult ExpectSyncInfo(SyncInfo &info, std::chrono::milliseconds within = kAnswerTime);
     // Nothing at all for that long (a port that closes meanwhile says nothing).
     ::testing::AssertionResult ExpectSilence(std::chrono::milliseconds duration);
-    // The PC closes its port within the time, having sent nothing more.
+    // The PC closes its port within the time, having sent nothing more. A
+    // port the PC has not opened yet counts as closed.
     ::testing::AssertionResult ExpectHangUp(std::chrono::milliseconds within = kAnswerTime);
 
     // The handheld's side of a table, every unit answered by the PC's ACK:
