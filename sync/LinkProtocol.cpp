@@ -82,7 +82,7 @@ std::string ShownSyncInfoName(const SyncInfo &info) { return Cp936ToUtf8Lossy(Sy
 
 std::string ShownSyncInfoSerial(const SyncInfo &info) { return Cp936ToUtf8Lossy(SyncInfoSerial(info)); }
 
-uint32_t MaxBlockLength(uint32_t kind, unsigned table)
+RecordLength MaxBlockLength(uint32_t kind, unsigned table)
 {
     switch (kind) {
     case DELETED_TABLE:
@@ -95,7 +95,7 @@ uint32_t MaxBlockLength(uint32_t kind, unsigned table)
     }
 }
 
-bool BlockLengthAllowed(uint32_t kind, unsigned table, uint32_t length)
+bool BlockLengthAllowed(uint32_t kind, unsigned table, RecordLength length)
 {
     return length != 0 && length <= MaxBlockLength(kind, table);
 }
@@ -106,14 +106,14 @@ bool SendCommand(const LinkSend &send, uint8_t code)
     return SendAll(send, frame, sizeof frame);
 }
 
-bool SendLength(const LinkSend &send, uint32_t length)
+bool SendLength(const LinkSend &send, RecordLength length)
 {
     uint8_t bytes[RECORD_LENGTH_SIZE];
     PutLE32(bytes, length);
     return SendAll(send, bytes, sizeof bytes);
 }
 
-bool SendBlock(const LinkSend &send, const uint8_t *data, uint32_t length)
+bool SendBlock(const LinkSend &send, const uint8_t *data, RecordLength length)
 {
     if (length == 0)
         return true;

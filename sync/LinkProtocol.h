@@ -16,6 +16,10 @@
 // The first byte of every command frame.
 inline constexpr uint8_t SYNC_FRAME_BYTE = 0xF0;
 inline constexpr size_t SYNC_FRAME_SIZE = 2;
+
+// The byte count in front of every DeletedTable and SyncRecord, in both
+// directions: 4 bytes on the line, least significant first.
+using RecordLength = uint32_t;
 inline constexpr size_t RECORD_LENGTH_SIZE = 4;
 
 // Codes of the command frame.
@@ -85,17 +89,17 @@ std::string ShownSyncInfoName(const SyncInfo &info);
 std::string ShownSyncInfoSerial(const SyncInfo &info);
 
 // The largest DeletedTable the PC takes.
-inline constexpr uint32_t MAX_DELETED_TABLE_LENGTH = 1u << 20;
+inline constexpr RecordLength MAX_DELETED_TABLE_LENGTH = 1u << 20;
 
 // The largest block of a kind (DELETED_TABLE, EDITED_TABLE or NEW_TABLE of
 // Pim/Data/ModifyLog.h) the PC takes for a table: a record is at most the
 // whole-record image of the table's schema with every field full (a 16-bit
 // length per field, each value padded to even); a table with no module takes
 // the largest of these. 0 for any other kind.
-uint32_t MaxBlockLength(uint32_t kind, unsigned table);
+RecordLength MaxBlockLength(uint32_t kind, unsigned table);
 
 // A RecordLength the PC takes: not 0 and not above MaxBlockLength.
-bool BlockLengthAllowed(uint32_t kind, unsigned table, uint32_t length);
+bool BlockLengthAllowed(uint32_t kind, unsigned table, RecordLength length);
 
 // How the PC puts bytes on the line: ComSendData's shape, which returns
 // length when every byte went out and 0 when the port failed or is closed.
@@ -105,9 +109,9 @@ using LinkSend = std::function<int32_t(const void *data, int32_t length)>;
 // SendCommand: 0xF0 then the code.
 bool SendCommand(const LinkSend &send, uint8_t code);
 // SendLength: the block's length, least significant byte first.
-bool SendLength(const LinkSend &send, uint32_t length);
+bool SendLength(const LinkSend &send, RecordLength length);
 // SendBlock: the bytes as they are. An empty block sends nothing and is
 // true; a block too large for one send is false and sends nothing.
-bool SendBlock(const LinkSend &send, const uint8_t *data, uint32_t length);
+bool SendBlock(const LinkSend &send, const uint8_t *data, RecordLength length);
 
 #endif

@@ -36,7 +36,7 @@ void UnitAssembler::ExpectRecordLength(uint32_t kind, unsigned table)
     m_table = table;
 }
 
-void UnitAssembler::ExpectBlock(uint32_t kind, unsigned table, uint32_t length)
+void UnitAssembler::ExpectBlock(uint32_t kind, unsigned table, RecordLength length)
 {
     Await(LinkUnit::Block);
     m_kind = kind;
@@ -101,7 +101,7 @@ AssembledUnit UnitAssembler::GatherRecordLength(const uint8_t *data, size_t leng
 {
     if (!Take(m_length, sizeof m_length, data, length))
         return Result(UnitStatus::NeedMore, LinkUnit::RecordLength);
-    uint32_t value = GetLE32(m_length);
+    RecordLength value = GetLE32(m_length);
     AssembledUnit result = Result(BlockLengthAllowed(m_kind, m_table, value) ? UnitStatus::Complete
                                                                             : UnitStatus::Refused,
                                   LinkUnit::RecordLength);

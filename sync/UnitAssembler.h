@@ -42,7 +42,7 @@ struct AssembledUnit {
     // A frame's code; none when its first byte is not 0xF0.
     std::optional<uint8_t> code;
     // A RecordLength's value, complete or refused.
-    uint32_t length = 0;
+    RecordLength length = 0;
 };
 
 class UnitAssembler {
@@ -52,7 +52,7 @@ public:
     // number; both choose the largest length allowed.
     void ExpectFrame();
     void ExpectRecordLength(uint32_t kind, unsigned table);
-    void ExpectBlock(uint32_t kind, unsigned table, uint32_t length);
+    void ExpectBlock(uint32_t kind, unsigned table, RecordLength length);
     void ExpectSyncInfo();
 
     // Drops what was gathered of the awaited unit; it starts again with the

@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <numeric>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -37,6 +39,8 @@ struct Outcome {
     std::optional<uint8_t> code = {};
     uint32_t length = 0;
     std::vector<uint8_t> content = {}; // a complete block or SyncInfo
+    // A table-opening frame: the table it names and its command.
+    std::optional<std::pair<std::string_view, uint8_t>> opening = {};
 };
 
 struct Step {
@@ -55,6 +59,13 @@ const Outcome kMore = {UnitStatus::NeedMore};
 Outcome Frame(std::optional<uint8_t> code)
 {
     return {UnitStatus::Complete, LinkUnit::Frame, code};
+}
+
+Outcome Opening(uint8_t code, std::string_view table, uint8_t command)
+{
+    Outcome frame = Frame(code);
+    frame.opening = {{table, command}};
+    return frame;
 }
 
 Outcome Length(uint32_t length)
@@ -101,7 +112,9 @@ const Case kCases[] = {
     {"a chunk that completes a frame without F0 carries no code",
      AwaitFrame,
      {{{0x01}, kMore}, {{0xF0}, Frame(std::nullopt)}, {{0x00, 0xF0, 0x01}, Frame(std::nullopt)}}},
-    {"the table-opening codes come whole", AwaitFrame, {{{0xF0, 0x66}, Frame(0x66)}, {{0xF0, 0x17}, Frame(0x17)}}},
+    {"0x66 opens ADDRESS with DELETED_TBL_BEGIN, 0x17 NOTE with DELETED_TBL_END",
+     AwaitFrame,
+     {{{0xF0, 0x66}, Opening(0x66, "ADDRESS", DELETED_TBL_BEGIN)}, {{0xF0, 0x17}, Opening(0x17, "NOTE", DELETED_TBL_END)}}},
     {"F4 01 00 00 is 500", AwaitLength(DELETED_TABLE, 6), {{{0xF4, 0x01}, kMore}, {{0x00, 0x00}, Length(500)}}},
     {"bytes after a complete length are dropped",
      AwaitLength(DELETED_TABLE, 6),
@@ -162,6 +175,10 @@ TEST(UnitAssembler, ChunksYieldTheUnitsOfTheTable)
             EXPECT_EQ(got.unit, want.unit);
             if (want.unit == LinkUnit::Frame) {
                 EXPECT_EQ(got.code, want.code);
+                if (want.opening && got.code) {
+                    EXPECT_EQ(SyncTableName(OpeningTable(*got.code)), want.opening->first);
+                    EXPECT_EQ(OpeningCommand(*got.code), want.opening->second);
+                }
             } else if (want.unit == LinkUnit::RecordLength) {
                 EXPECT_EQ(got.length, want.length);
             } else if (want.status == UnitStatus::Complete && want.unit == LinkUnit::Block) {
