@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev dbus-daemon
   lrzsz libsqlite3-dev
+  gcc xxd
   clang libclang-rt-14-dev
 )
 
