@@ -16,14 +16,6 @@
 
 namespace {
 
-template <class T>
-T *Control(QWidget *form, const char *name)
-{
-    T *control = form->findChild<T *>(name);
-    EXPECT_NE(control, nullptr) << name;
-    return control;
-}
-
 void Click(QWidget *form, const char *button)
 {
     QTest::mouseClick(Control<QPushButton>(form, button), Qt::LeftButton);

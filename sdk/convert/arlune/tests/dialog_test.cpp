@@ -23,14 +23,6 @@ namespace {
 
 const char kSection[] = "ARLUNE";
 
-template <class T>
-T *Control(QWidget *form, const char *name)
-{
-    T *control = form->findChild<T *>(name);
-    EXPECT_NE(control, nullptr) << name;
-    return control;
-}
-
 class ArluneTest : public ::testing::Test {
 protected:
     void SetUp() override

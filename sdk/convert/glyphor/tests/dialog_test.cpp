@@ -18,14 +18,6 @@
 
 namespace {
 
-template <class T>
-T *Control(QWidget *form, const char *name)
-{
-    T *control = form->findChild<T *>(name);
-    EXPECT_NE(control, nullptr) << name;
-    return control;
-}
-
 class GlyphorTest : public ::testing::Test {
 protected:
     void SetUp() override { EnsureApplication(); }
