@@ -1,15 +1,13 @@
 // The INI profile of a program, read and rewritten as lines of text.
 #include "platform/profile.h"
 
+#include "platform/readfile.h"
 #include "platform/replacefile.h"
 #include "platform/userdirs.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <fcntl.h>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -39,23 +37,15 @@ enum class FileRead { Missing, Read, Failed };
 FileRead ReadWholeFile(const std::filesystem::path &path, std::string &text)
 {
     text.clear();
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? FileRead::Missing : FileRead::Failed;
-    char buffer[4096];
-    for (;;) {
-        ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            close(fd);
-            return FileRead::Failed;
-        }
-        if (n == 0)
-            break;
-        text.append(buffer, size_t(n));
-    }
-    close(fd);
+    std::error_code error;
+    uintmax_t size = std::filesystem::file_size(path, error);
+    if (error)
+        return error == std::errc::no_such_file_or_directory ? FileRead::Missing : FileRead::Failed;
+    // One byte more than the size shows a file that grew while it was read.
+    std::vector<uint8_t> bytes;
+    if (ReadFileStart(path, size + 1, bytes) != FileStart::Read || bytes.size() > size)
+        return FileRead::Failed;
+    text.assign(bytes.begin(), bytes.end());
     return FileRead::Read;
 }
 

@@ -10,6 +10,7 @@ packages=(
   lrzsz libsqlite3-dev
   gcc xxd
   clang libclang-rt-14-dev
+  binutils-m68k-linux-gnu
 )
 
 missing=()
