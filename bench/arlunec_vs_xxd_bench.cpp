@@ -43,7 +43,7 @@ void Convert(benchmark::State &state, const TempFolder &folder, const std::strin
         double seconds = ChildrenSeconds() - before;
         if (run.exitCode != 0) {
             gFailed = true;
-            state.SkipWithError((tool + " failed: " + run.err).c_str());
+            state.SkipWithError((tool + " failed: " + run.output).c_str());
             break;
         }
         state.SetIterationTime(seconds);

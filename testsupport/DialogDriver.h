@@ -13,19 +13,9 @@
 #include <QTimer>
 #include <deque>
 #include <functional>
-#include <gtest/gtest.h>
 
 // Makes the QApplication of a test program, once.
 void EnsureApplication();
-
-// The control of a form by its objectName; fails the test when it is missing.
-template <class T>
-T *Control(QWidget *form, const char *name)
-{
-    T *control = form->findChild<T *>(name);
-    EXPECT_NE(control, nullptr) << name;
-    return control;
-}
 
 class DialogDriver : public QObject {
 public:

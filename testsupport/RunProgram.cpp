@@ -4,7 +4,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <poll.h>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -39,18 +38,13 @@ ProgramRun RunProgram(const std::vector<std::string> &argv, const std::filesyste
     pointers.push_back(nullptr);
     std::string where = folder.string();
 
-    int outPipe[2], errPipe[2];
-    if (pipe2(outPipe, O_CLOEXEC) != 0)
+    int output[2];
+    if (pipe2(output, O_CLOEXEC) != 0)
         return run;
-    if (pipe2(errPipe, O_CLOEXEC) != 0) {
-        close(outPipe[0]);
-        close(outPipe[1]);
-        return run;
-    }
     pid_t pid = fork();
     if (pid == 0) {
         int devNull = open("/dev/null", O_RDONLY);
-        if (devNull < 0 || dup2(devNull, 0) < 0 || dup2(outPipe[1], 1) < 0 || dup2(errPipe[1], 2) < 0 ||
+        if (devNull < 0 || dup2(devNull, 0) < 0 || dup2(output[1], 1) < 0 || dup2(output[1], 2) < 0 ||
             chdir(where.c_str()) != 0)
             _exit(127);
         if (fileSizeLimit >= 0) {
@@ -62,40 +56,21 @@ ProgramRun RunProgram(const std::vector<std::string> &argv, const std::filesyste
         execv(program.c_str(), pointers.data());
         _exit(127);
     }
-    close(outPipe[1]);
-    close(errPipe[1]);
+    close(output[1]);
     if (pid < 0) {
-        close(outPipe[0]);
-        close(errPipe[0]);
+        close(output[0]);
         return run;
     }
-
-    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    std::string *texts[2] = {&run.out, &run.err};
-    int open = 2;
-    while (open > 0) {
-        if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = read(output[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
             break;
-        }
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0)
-                continue;
-            char buffer[4096];
-            ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                texts[i]->append(buffer, size_t(n));
-            } else if (n == 0 || errno != EINTR) {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            }
-        }
+        run.output.append(buffer, size_t(n));
     }
-    for (pollfd &fd : fds)
-        if (fd.fd >= 0)
-            close(fd.fd);
+    close(output[0]);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

@@ -1,7 +1,8 @@
-// Runs a program for a test and waits for it: in a folder of the test's
-// choosing, with its standard output and error taken in, and optionally a
-// limit on the size of the files it writes (its writes beyond the limit then
-// fail with EFBIG), to show how it meets a full disk.
+// Runs a program to its end for a test: in a folder of the test's choosing
+// (its current folder), with standard output and error gathered together in
+// the order it wrote them, and optionally a limit on the size of the files
+// it writes (a write beyond the limit then fails with EFBIG, as on a full
+// disk).
 #ifndef TESTSUPPORT_RUNPROGRAM_H
 #define TESTSUPPORT_RUNPROGRAM_H
 
@@ -10,9 +11,8 @@
 #include <vector>
 
 struct ProgramRun {
-    int exitCode = -1; // -1 when it did not start or did not exit normally
-    std::string out;
-    std::string err;
+    int exitCode = -1; // -1 when it could not start or did not exit normally
+    std::string output;
 };
 
 // argv[0] is a path, or a name looked up in PATH.

@@ -5,6 +5,7 @@
 #include "Pim/Users/PIMUser.h"
 #include "Pim/Users/tests/UsersTestSupport.h"
 #include "platform/assertion.h"
+#include "testsupport/FormControls.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -15,11 +16,6 @@
 #include <cstring>
 
 namespace {
-
-void Click(QWidget *form, const char *button)
-{
-    QTest::mouseClick(Control<QPushButton>(form, button), Qt::LeftButton);
-}
 
 // Types a name into the name dialog (pasted, so that any character goes in).
 void EnterName(TModifyUser *dialog, const QString &name)

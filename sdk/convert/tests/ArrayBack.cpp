@@ -21,10 +21,10 @@ std::vector<uint8_t> ArrayBack(const std::filesystem::path &folder, const std::f
                                       "-DNAME=" + arrayName, "-DSIZE=" + std::to_string(elementSize), "-o", "back",
                                       "back.c"},
                                      folder);
-    EXPECT_EQ(compiled.exitCode, 0) << compiled.err;
+    EXPECT_EQ(compiled.exitCode, 0) << compiled.output;
     if (compiled.exitCode != 0)
         return {};
     ProgramRun back = RunProgram({(folder / "back").string()}, folder);
-    EXPECT_EQ(back.exitCode, 0) << back.err;
-    return std::vector<uint8_t>(back.out.begin(), back.out.end());
+    EXPECT_EQ(back.exitCode, 0) << back.output;
+    return std::vector<uint8_t>(back.output.begin(), back.output.end());
 }

@@ -6,6 +6,7 @@
 #include "sdk/convert/arlune/ArrayDialog.h"
 #include "testsupport/DialogDriver.h"
 #include "testsupport/FileBytes.h"
+#include "testsupport/FormControls.h"
 #include "testsupport/TestFolders.h"
 
 #include <QCheckBox>

@@ -54,8 +54,8 @@ TEST_F(ArlunecTest, WritesTheBytesAsTheArrayText)
     for (const auto &c : cases) {
         WriteBytes(folder / "src.bin", c.source);
         ProgramRun run = Arlunec({"src.bin", "arr"});
-        EXPECT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_EQ(run.out + run.err, "");
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.output, "");
         EXPECT_EQ(ReadFile(folder / "arr"), c.text) << c.source.size() << " bytes";
     }
 }
@@ -94,7 +94,7 @@ TEST_F(ArlunecTest, ASourceThatCannotBeReadLeavesTheDestinationAsItWas)
     for (const char *source : {"missing.bin", "folder"}) {
         ProgramRun run = Arlunec({source, "arr"});
         EXPECT_EQ(run.exitCode, 1) << source;
-        EXPECT_NE(run.err.find(source), std::string::npos) << run.err;
+        EXPECT_NE(run.output.find(source), std::string::npos) << run.output;
         EXPECT_EQ(ReadFile(folder / "arr"), "kept");
     }
 }
@@ -104,7 +104,7 @@ TEST_F(ArlunecTest, ADestinationThatCannotBeCreatedEndsWithOne)
     WriteBytes(folder / "src.bin", {1});
     ProgramRun run = Arlunec({"src.bin", "no/such/folder.h"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find("no/such/folder.h"), std::string::npos) << run.err;
+    EXPECT_NE(run.output.find("no/such/folder.h"), std::string::npos) << run.output;
     EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"src.bin"});
 }
 
@@ -114,7 +114,7 @@ TEST_F(ArlunecTest, AFailedWriteRemovesTheHalfWrittenDestination)
     // Files of this run may not grow past 200 bytes, as on a full disk.
     ProgramRun run = Arlunec({"src.bin", "arr"}, 200);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find("cannot write arr"), std::string::npos) << run.err;
+    EXPECT_NE(run.output.find("cannot write arr"), std::string::npos) << run.output;
     EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"src.bin"});
 }
 

@@ -6,6 +6,7 @@
 #include "platform/profile.h"
 #include "testsupport/DialogDriver.h"
 #include "testsupport/FileBytes.h"
+#include "testsupport/FormControls.h"
 #include "testsupport/TestFolders.h"
 
 #include <QComboBox>
