@@ -303,5 +303,6 @@ void ArrayDialog::OnConvert()
 
 void ArrayDialog::OnAbout()
 {
-    ShowToolAbout(this, "About Arlune", {"Arlune Version 1.2", "Zelkor", "Handheld SDK tools", "Copyright (C) 2001"});
+    ShowToolAbout(this, "About Arlune", {"Arlune Version 1.2", "Zelkor Data System Inc.", "Handheld SDK tools",
+                                            "Copyright (C) 2001"});
 }

@@ -109,7 +109,7 @@ void GlyphorDialog::OnSelchangeFont()
 
 void GlyphorDialog::OnAbout()
 {
-    ShowToolAbout(this, "About Glyphor", {"Glyphor Version 1.1", "Zelkor", "Copyright (C) 2001"});
+    ShowToolAbout(this, "About Glyphor", {"Glyphor Version 1.1", "Zelkor Data System Inc.", "Copyright (C) 2001"});
 }
 
 void GlyphorDialog::OnExit()
