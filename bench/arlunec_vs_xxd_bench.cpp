@@ -31,8 +31,8 @@ struct Total {
     double seconds = 0;
     long runs = 0;
 };
-std::map<std::string, Total> gTotals;
-bool gFailed = false;
+std::map<std::string, Total> g_totals;
+bool g_failed = false;
 
 void Convert(benchmark::State &state, const TempFolder &folder, const std::string &tool,
              const std::vector<std::string> &argv)
@@ -42,13 +42,13 @@ void Convert(benchmark::State &state, const TempFolder &folder, const std::strin
         ProgramRun run = RunProgram(argv, folder.path());
         double seconds = ChildrenSeconds() - before;
         if (run.exitCode != 0) {
-            gFailed = true;
+            g_failed = true;
             state.SkipWithError((tool + " failed: " + run.output).c_str());
             break;
         }
         state.SetIterationTime(seconds);
-        gTotals[tool].seconds += seconds;
-        ++gTotals[tool].runs;
+        g_totals[tool].seconds += seconds;
+        ++g_totals[tool].runs;
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kSourceBytes));
 }
@@ -80,14 +80,14 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    const Total &arlunec = gTotals["Arlunec"];
-    const Total &xxd = gTotals["xxd"];
-    if (!gFailed && arlunec.runs > 0 && xxd.runs > 0) {
+    const Total &arlunec = g_totals["Arlunec"];
+    const Total &xxd = g_totals["xxd"];
+    if (!g_failed && arlunec.runs > 0 && xxd.runs > 0) {
         double a = arlunec.seconds / double(arlunec.runs) * 1e3;
         double x = xxd.seconds / double(xxd.runs) * 1e3;
         std::printf("\n4 MB to C array text, processor time per run:\n"
                     "  Arlunec %8.1f ms\n  xxd -i  %8.1f ms\n  ratio Arlunec / xxd: %.2f\n",
                     a, x, x > 0 ? a / x : 0.0);
     }
-    return gFailed ? 1 : 0;
+    return g_failed ? 1 : 0;
 }

@@ -1,9 +1,9 @@
 // Arlune's dialog driven offscreen: file dialogs and message boxes answered
 // by a script, buttons clicked, the profile and the destination read back.
+#include "sdk/convert/arlune/ArrayDialog.h"
 #include "platform/dialogscript.h"
 #include "platform/profile.h"
 #include "sdk/common/ToolAbout.h"
-#include "sdk/convert/arlune/ArrayDialog.h"
 #include "testsupport/DialogDriver.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/FormControls.h"

@@ -1,9 +1,9 @@
 // Glyphor's dialog driven offscreen as a person would: keys typed, fonts
 // picked, buttons clicked; its profile read back from Glyphor.INI.
-#include "sdk/common/ToolAbout.h"
-#include "sdk/convert/glyphor/FontWidthTable.h"
 #include "sdk/convert/glyphor/GlyphorDialog.h"
 #include "platform/profile.h"
+#include "sdk/common/ToolAbout.h"
+#include "sdk/convert/glyphor/FontWidthTable.h"
 #include "testsupport/DialogDriver.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/FormControls.h"

@@ -1,12 +1,12 @@
-#include "sdk/convert/glyphor/FontWidthTable.h"
 #include "sdk/convert/glyphor/MeasureString.h"
+#include "sdk/convert/glyphor/FontWidthTable.h"
 
 #include <gtest/gtest.h>
 #include <string>
 
 namespace {
 
-enum Font { Small, SmallBold, Middle, MiddleBold, Large };
+enum Font { SMALL, SMALL_BOLD, MIDDLE, MIDDLE_BOLD, LARGE };
 
 uint64_t Pixels(std::string_view text, int font)
 {
@@ -56,18 +56,18 @@ TEST(MeasureString, EveryKnownWidthOfOneByte)
 
 TEST(MeasureString, SumsTheWidthsOfEveryByte)
 {
-    EXPECT_EQ(Pixels("AMW", Small), 21u);
-    EXPECT_EQ(Pixels("i!.", SmallBold), 9u);
-    EXPECT_EQ(Pixels("0~", Large), 15u);
+    EXPECT_EQ(Pixels("AMW", SMALL), 21u);
+    EXPECT_EQ(Pixels("i!.", SMALL_BOLD), 9u);
+    EXPECT_EQ(Pixels("0~", LARGE), 15u);
     // A double-byte character is two entries: here 0xD6 0xD0.
-    EXPECT_EQ(Pixels("\xD6\xD0", Middle), uint64_t(FontWidthTable[Middle][0xD6]) + FontWidthTable[Middle][0xD0]);
+    EXPECT_EQ(Pixels("\xD6\xD0", MIDDLE), uint64_t(FontWidthTable[MIDDLE][0xD6]) + FontWidthTable[MIDDLE][0xD0]);
     // A byte 0 inside the text is measured like any other.
-    EXPECT_EQ(Pixels(std::string_view("A\0A", 3), Small), 12u);
+    EXPECT_EQ(Pixels(std::string_view("A\0A", 3), SMALL), 12u);
 }
 
 TEST(MeasureString, EmptyTextIsZeroPixelsAndZeroBytes)
 {
-    std::optional<StringMeasure> measure = MeasureString("", Large);
+    std::optional<StringMeasure> measure = MeasureString("", LARGE);
     ASSERT_TRUE(measure);
     EXPECT_EQ(measure->pixels, 0u);
     EXPECT_EQ(measure->bytes, 0u);
