@@ -43,7 +43,7 @@ ProgramRun RunProgram(const std::vector<std::string> &argv, const std::filesyste
         return run;
     pid_t pid = fork();
     if (pid == 0) {
-        int devNull = open("/dev/null", O_RDONLY);
+        int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
         if (devNull < 0 || dup2(devNull, 0) < 0 || dup2(output[1], 1) < 0 || dup2(output[1], 2) < 0 ||
             chdir(where.c_str()) != 0)
             _exit(127);

@@ -1,6 +1,7 @@
 #include "sdk/convert/arlune/ArrayDialog.h"
 
 #include "platform/dialogs.h"
+#include "sdk/common/NumberedControl.h"
 #include "sdk/common/ToolAbout.h"
 
 #include <QCheckBox>
@@ -57,16 +58,6 @@ std::string SourceKey(int index)
     return "ARLUNE_SRCFILE" + std::to_string(index);
 }
 
-template <class Control>
-Control *Numbered(QWidget *owner, int id, const QString &text = {})
-{
-    auto *control = new Control(owner);
-    control->setObjectName(QStringLiteral("id%1").arg(id));
-    if constexpr (requires { control->setText(text); })
-        control->setText(text);
-    return control;
-}
-
 } // namespace
 
 ArrayDialog::ArrayDialog(QWidget *parent) : QDialog(parent)
@@ -74,17 +65,17 @@ ArrayDialog::ArrayDialog(QWidget *parent) : QDialog(parent)
     setObjectName("id102");
     setWindowTitle("Arlune");
 
-    m_convert = Numbered<QPushButton>(this, 1, "Convert");
+    m_convert = NumberedControl<QPushButton>(this, 1, "Convert");
     m_convert->setDefault(true);
-    auto *exit = Numbered<QPushButton>(this, 2, "Exit");
-    auto *about = Numbered<QPushButton>(this, 1006, "About");
+    auto *exit = NumberedControl<QPushButton>(this, 2, "Exit");
+    auto *about = NumberedControl<QPushButton>(this, 1006, "About");
 
     auto *files = new QGroupBox("Files", this);
-    m_sources = Numbered<QListWidget>(files, 1019);
+    m_sources = NumberedControl<QListWidget>(files, 1019);
     m_sources->setSelectionMode(QAbstractItemView::NoSelection);
-    auto *pickSources = Numbered<QPushButton>(files, 1001, "...");
-    m_destination = Numbered<QLineEdit>(files, 1002);
-    auto *pickDestination = Numbered<QPushButton>(files, 1003, "...");
+    auto *pickSources = NumberedControl<QPushButton>(files, 1001, "...");
+    m_destination = NumberedControl<QLineEdit>(files, 1002);
+    auto *pickDestination = NumberedControl<QPushButton>(files, 1003, "...");
     for (QPushButton *picker : {pickSources, pickDestination})
         picker->setFixedWidth(picker->fontMetrics().horizontalAdvance("...") + 24);
     auto *fileGrid = new QGridLayout(files);
@@ -98,7 +89,7 @@ ArrayDialog::ArrayDialog(QWidget *parent) : QDialog(parent)
     auto *sizeGroup = new QGroupBox("Element Size", this);
     auto *sizeColumn = new QVBoxLayout(sizeGroup);
     for (const SizeButton &button : kSizeButtons) {
-        auto *radio = Numbered<QRadioButton>(sizeGroup, button.id, button.text);
+        auto *radio = NumberedControl<QRadioButton>(sizeGroup, button.id, button.text);
         sizeColumn->addWidget(radio);
         m_sizes.push_back(radio);
         connect(radio, &QRadioButton::clicked, this, &ArrayDialog::OnElementSize);
@@ -106,7 +97,7 @@ ArrayDialog::ArrayDialog(QWidget *parent) : QDialog(parent)
     auto *optionGroup = new QGroupBox("Options", this);
     auto *optionColumn = new QVBoxLayout(optionGroup);
     for (const OptionBox &option : kOptionBoxes) {
-        auto *box = Numbered<QCheckBox>(optionGroup, option.id, option.text);
+        auto *box = NumberedControl<QCheckBox>(optionGroup, option.id, option.text);
         optionColumn->addWidget(box);
         m_optionBoxes.push_back(box);
         connect(box, &QCheckBox::clicked, this, [this, kind = option.kind] { OnOption(kind); });

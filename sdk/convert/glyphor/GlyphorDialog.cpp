@@ -1,6 +1,7 @@
 #include "sdk/convert/glyphor/GlyphorDialog.h"
 
 #include "platform/codepage.h"
+#include "sdk/common/NumberedControl.h"
 #include "sdk/common/ToolAbout.h"
 #include "sdk/convert/glyphor/FontWidthTable.h"
 #include "sdk/convert/glyphor/MeasureString.h"
@@ -17,14 +18,6 @@ const char kSection[] = "GY SECTION";
 const char kStringKey[] = "GY_STRING";
 const char kFontKey[] = "GY_FONT";
 
-template <class Control>
-Control *Numbered(QWidget *owner, int id)
-{
-    auto *control = new Control(owner);
-    control->setObjectName(QStringLiteral("id%1").arg(id));
-    return control;
-}
-
 } // namespace
 
 GlyphorDialog::GlyphorDialog(QWidget *parent) : QDialog(parent)
@@ -32,16 +25,14 @@ GlyphorDialog::GlyphorDialog(QWidget *parent) : QDialog(parent)
     setObjectName("id102");
     setWindowTitle("Glyphor");
 
-    m_string = Numbered<QLineEdit>(this, 1000);
-    m_pixels = Numbered<QLineEdit>(this, 1001);
+    m_string = NumberedControl<QLineEdit>(this, 1000);
+    m_pixels = NumberedControl<QLineEdit>(this, 1001);
     m_pixels->setReadOnly(true);
-    m_size = Numbered<QLineEdit>(this, 1004);
+    m_size = NumberedControl<QLineEdit>(this, 1004);
     m_size->setReadOnly(true);
-    m_font = Numbered<QComboBox>(this, 1002);
-    m_about = Numbered<QPushButton>(this, 1003);
-    m_about->setText("About");
-    m_exit = Numbered<QPushButton>(this, 1005);
-    m_exit->setText("Exit");
+    m_font = NumberedControl<QComboBox>(this, 1002);
+    m_about = NumberedControl<QPushButton>(this, 1003, "About");
+    m_exit = NumberedControl<QPushButton>(this, 1005, "Exit");
     m_exit->setDefault(true);
 
     auto *grid = new QGridLayout(this);

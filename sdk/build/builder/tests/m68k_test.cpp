@@ -4,9 +4,9 @@
 // chain would have left them.
 #include "platform/byteorder.h"
 #include "sdk/build/builder/tests/coffwriter.h"
-#include "testsupport/RunProgram.h"
 #include "sdk/build/builder/zlkformat.h"
 #include "testsupport/FileBytes.h"
+#include "testsupport/RunProgram.h"
 #include "testsupport/TempFolder.h"
 
 #include <algorithm>

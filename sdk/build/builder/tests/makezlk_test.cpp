@@ -3,10 +3,10 @@
 #include "platform/byteorder.h"
 #include "sdk/build/builder/tests/bmpwriter.h"
 #include "sdk/build/builder/tests/coffwriter.h"
-#include "testsupport/RunProgram.h"
 #include "sdk/build/builder/tests/sampleprogram.h"
 #include "sdk/build/builder/zlkformat.h"
 #include "testsupport/FileBytes.h"
+#include "testsupport/RunProgram.h"
 #include "testsupport/TempFolder.h"
 
 #include <algorithm>
