@@ -25,5 +25,8 @@ bin/makezlk                  the handheld executable builder (format 1.1)
 bin/libVantle.so             the build add-in (register it with bin/devhost --register)
 bin/devhost                  the stand-in IDE host the build add-in runs in
 bin/Kestrine                 the text-to-DM wizard (CSV or TSV text to a DM database and back)
+bin/Glyphor                  the width of a text in the handheld's fonts
+bin/Arlune                   binary files to C arrays (a dialog)
+bin/Arlunec                  one binary file to a C array: Arlunec SOURCE DESTINATION
 LIST
 echo "Run every test with: bash scripts/test.sh"
