@@ -6,12 +6,12 @@
 #include "platform/datafolder.h"
 #include "platform/dialogs.h"
 #include "platform/windowpresence.h"
+#include "sync/LinkProtocol.h"
 #include "sync/QuaylinkFiles.h"
 #include "sync/SerrinBinding.h"
 #include "sync/SyncLocks.h"
 #include "sync/SyncMessages.h"
 #include "sync/SyncPictures.h"
-#include "sync/SyncTable.h"
 #include "sync/TidewellSettings.h"
 
 #include <QCloseEvent>
@@ -352,7 +352,8 @@ void TForm1::SetStatus(const QString &text)
 
 void TForm1::WriteLog(int table, const QString &message)
 {
-    const QString name = QString::fromLatin1(SyncTableName(table));
+    const std::string_view tableName = SyncTableName(unsigned(table));
+    const QString name = QString::fromLatin1(tableName.data(), qsizetype(tableName.size()));
     std::filesystem::path folder = DataFolder();
     if (folder.empty() || !AppendQuaylinkLog(folder / QUAYLINK_LOG_NAME, name, message))
         qWarning("Tidewell: cannot append to %s", QUAYLINK_LOG_NAME);

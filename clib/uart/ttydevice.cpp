@@ -124,7 +124,12 @@ bool TtyWrite(int fd, const void *data, size_t len)
 
 void TtyClose(int fd)
 {
-    tcflush(fd, TCIOFLUSH);
+    // Bytes still queued for output (a write that stuck) are dropped so the
+    // close does not wait on them. Bytes already handed on are the far end's:
+    // flushing the output of a pseudo-terminal would take them back from its
+    // master before it reads them, which a wire never does.
+    int queued = 0;
+    tcflush(fd, ioctl(fd, TIOCOUTQ, &queued) == 0 && queued == 0 ? TCIFLUSH : TCIOFLUSH);
     // The exclusive flag lives on in the terminal while another descriptor
     // (a pseudo-terminal's master) keeps it: clear it for the next opener.
     ioctl(fd, TIOCNXCL);

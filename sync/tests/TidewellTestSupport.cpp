@@ -3,6 +3,7 @@
 #include "platform/suitelibrary.h"
 #include "testsupport/DialogDriver.h"
 #include "testsupport/PrivateBus.h"
+#include "testsupport/RunProgram.h"
 
 TidewellTest::TidewellTest()
 {
@@ -41,8 +42,8 @@ QString TidewellTest::Line(QProcess *process)
 
 int TidewellTest::Run(const char *program, const QStringList &arguments)
 {
-    QProcess *process = Start(program, arguments);
-    if (!process->waitForFinished(10000) || process->exitStatus() != QProcess::NormalExit)
-        return -1;
-    return process->exitCode();
+    std::vector<std::string> argv = {(ExecutableFolder() / program).string()};
+    for (const QString &argument : arguments)
+        argv.push_back(argument.toStdString());
+    return RunProgram(argv, folders.path()).exitCode;
 }

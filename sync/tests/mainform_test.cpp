@@ -68,13 +68,21 @@ protected:
 
     void ExpectLineSettings(speed_t speed)
     {
-        termios seen;
-        ASSERT_EQ(tcgetattr(line.slave(), &seen), 0);
+        const termios seen = line.Settings();
         EXPECT_EQ(cfgetispeed(&seen), speed);
         EXPECT_EQ(cfgetospeed(&seen), speed);
         EXPECT_EQ(seen.c_cflag & (CSIZE | PARENB | CSTOPB), static_cast<tcflag_t>(CS8)) << "8N1";
         EXPECT_EQ(seen.c_lflag & (ICANON | ECHO | ISIG), 0u) << "raw";
         EXPECT_EQ(seen.c_oflag & OPOST, 0u) << "raw";
+    }
+
+    // The window's port let go of the line: with the test's own hold given
+    // up, nothing holds its end any more.
+    bool LineHungUp()
+    {
+        line.CloseSlave();
+        std::vector<uint8_t> arrived;
+        return line.AwaitHangUp(std::chrono::seconds(10), arrived);
     }
 
     // The port controls as a closed port leaves them.
@@ -204,7 +212,7 @@ TEST_F(MainFormTest, OpenPortMakesTheLineRaw57600AndClosePortHangsUp)
     ExpectPortControlsClosed();
     EXPECT_FALSE(form->PortOpen());
     EXPECT_EQ(form->SendToPort(frame, 2), 0);
-    EXPECT_TRUE(line.PortClosed());
+    EXPECT_TRUE(LineHungUp());
 }
 
 TEST_F(MainFormTest, SwitchToHighSpeedReopensThePortAt115200)
@@ -343,7 +351,7 @@ TEST_F(MainFormTest, ClosingThePortAfterARunTellsTheDesktop)
     EXPECT_FALSE(form->PortOpen());
     EXPECT_EQ(Status(), "Com port is closed");
     ExpectPortControlsClosed();
-    EXPECT_TRUE(line.PortClosed());
+    EXPECT_TRUE(LineHungUp());
 }
 
 TEST_F(MainFormTest, BusyDesktopLeavesThePortUnopened)
@@ -399,7 +407,7 @@ TEST_F(MainFormTest, CloseComPortClosesAnOpenPort)
     ASSERT_TRUE(WaitFor([&] { return !form->PortOpen(); }));
     EXPECT_EQ(Status(), "Com port is closed");
     ExpectPortControlsClosed();
-    EXPECT_TRUE(line.PortClosed());
+    EXPECT_TRUE(LineHungUp());
 }
 
 TEST_F(MainFormTest, CloseComPortLeavesAClosedPortAlone)
