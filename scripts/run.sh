@@ -17,7 +17,7 @@ bin/libLangora.so            the language module (English and Simplified Chinese
 Pim/Users/libpimuserlist.a   the user list, without windows
 Pim/Users/libpimusers.a      the user list's dialogs, the About box
 Pim/Data/libpimdata.a        PIM table schemas, the user folder's files, the change log
-sync/libsync.a               the cable sync program's link protocol units and unit assembler
+sync/libsync.a               the cable sync program but its main: window, port, link protocol units
 bin/dm_vs_sqlite_bench       the DM engine measured against SQLite
 bin/Ferrox                   the DM to dBase III converter
 bin/Tidewell                 the cable sync program
