@@ -7,7 +7,7 @@ packages=(
   g++ make cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev dbus-daemon
-  lrzsz libsqlite3-dev
+  lrzsz socat libsqlite3-dev
   clang libclang-rt-14-dev
 )
 

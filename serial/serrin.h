@@ -39,8 +39,10 @@ SERRIN_API uint16_t SerrinTerminate2(void);
 
 /* Writes length bytes on the plain port and returns once they have left the
  * driver; concurrent senders take turns, each send whole. length on success;
- * 0 when no port is open, data is null, length is not above 0 or the device
- * failed (the far end hung up, the adapter was unplugged). */
+ * 0 when no port is open, data is null, length is not above 0, the device
+ * failed (the far end hung up, the adapter was unplugged) or the line did not
+ * take the bytes within twice their time at the port's speed (ten bits a
+ * byte) and a second; what was still queued then is discarded. */
 SERRIN_API int32_t ComSendData(const void *data, int32_t length);
 
 #ifdef __cplusplus

@@ -394,4 +394,48 @@ TEST_F(PlainPort, BrokenSendsFailAndThePortGoesOn)
     EXPECT_EQ(line.Receive(3), std::vector<uint8_t>(bytes, bytes + 3));
 }
 
+TEST_F(PlainPort, BrokenArgumentsAreReportedAsAssertionsOfTheLibrary)
+{
+    ASSERT_EQ(SerrinInit2(0, 0, Collect), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ComSendData(nullptr, 3), 0);
+    std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(report.rfind("serrin: Assertion failed: data && 0 < len, file winuart.cpp, line ", 0), 0u) << report;
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
+}
+
+TEST_F(PlainPort, SendToAFarEndThatNeverReadsFailsWithinTheDrainLimit)
+{
+    // At 57600 baud 1024 bytes take 178 ms on the line; the library gives a
+    // write twice that and a second (serrin.h) before it gives up.
+    const auto limit = 2 * 178ms + 1000ms;
+    ASSERT_EQ(SerrinInit2(0, 0, Collect), 1);
+    std::vector<uint8_t> block = Pattern(1024, 5);
+    size_t sent = 0;
+    std::chrono::steady_clock::duration lastSend{};
+    for (;;) {
+        auto start = std::chrono::steady_clock::now();
+        int32_t result = ComSendData(block.data(), static_cast<int32_t>(block.size()));
+        lastSend = std::chrono::steady_clock::now() - start;
+        if (result == 0)
+            break;
+        ASSERT_EQ(result, 1024);
+        sent += block.size();
+        ASSERT_LT(sent, 16u << 20) << "the line never filled up";
+    }
+    EXPECT_GT(sent, 0u) << "the line took nothing at all";
+    EXPECT_GE(lastSend, limit - 50ms) << "gave up before the line had its time";
+    EXPECT_LT(lastSend, limit + 2s) << "waited well past the limit";
+
+    // Once the far end reads again, the port goes on.
+    std::atomic<bool> draining{true};
+    std::thread drain([&] {
+        while (draining.load())
+            line.Receive(4096, 20ms);
+    });
+    EXPECT_EQ(ComSendData(block.data(), static_cast<int32_t>(block.size())), 1024);
+    draining.store(false);
+    drain.join();
+}
+
 } // namespace
