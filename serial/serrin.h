@@ -33,8 +33,8 @@ typedef void (*RxProc)(const uint8_t *data, int32_t length);
 SERRIN_API uint16_t SerrinInit2(uint16_t comPort, uint16_t highSpeed, RxProc rxProc);
 
 /* Closes the plain port: the reader is stopped (when called from another
- * thread, only once a running RxProc has returned), both queues are
- * discarded, the device is released. 1, also when no port is open. */
+ * thread, only once a running RxProc has returned), unread input is
+ * discarded (every send has left by then), the device is released. 1, also when no port is open. */
 SERRIN_API uint16_t SerrinTerminate2(void);
 
 /* Writes length bytes on the plain port and returns once they have left the

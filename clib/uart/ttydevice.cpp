@@ -169,7 +169,10 @@ bool TtyWrite(int fd, const void *data, size_t len, int baud)
 
 void TtyClose(int fd)
 {
-    tcflush(fd, TCIOFLUSH);
+    // Writes have drained or failed (and discarded their rest), so only
+    // unread input is left to go; flushing output too would, on a
+    // pseudo-terminal, eat bytes already on their way to the far end.
+    tcflush(fd, TCIFLUSH);
     // The exclusive flag lives on in the terminal while another descriptor
     // (a pseudo-terminal's master) keeps it: clear it for the next opener.
     ioctl(fd, TIOCNXCL);

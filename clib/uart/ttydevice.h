@@ -37,7 +37,8 @@ std::chrono::milliseconds TtyDrainLimit(size_t byteCount, int baud);
 // a later write does not go out behind it.
 bool TtyWrite(int fd, const void *data, size_t len, int baud);
 
-// Discards both queues, gives up the exclusive hold and closes.
+// Discards what was received and not read, gives up the exclusive hold and
+// closes.
 void TtyClose(int fd);
 
 #endif

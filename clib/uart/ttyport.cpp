@@ -40,14 +40,16 @@ bool TtyPort::Open(int port, int baud, int dataBits, int stopBits, TtyReader::Re
     return true;
 }
 
-bool TtyPort::Write(const void *data, size_t len)
+bool TtyPort::Write(const void *data, int32_t len)
 {
+    if (!UART_CHECK(data && 0 < len))
+        return false;
     std::lock_guard<std::mutex> writing(m_writeLock);
     if (m_fd < 0) {
         UartReport("no port is open to send on");
         return false;
     }
-    if (!TtyWrite(m_fd, data, len, m_baud)) {
+    if (!TtyWrite(m_fd, data, static_cast<size_t>(len), m_baud)) {
         UartReport("COM%d: write failed: %m", m_port + 1);
         return false;
     }

@@ -7,7 +7,7 @@
 
 #include "clib/uart/ttyreader.h"
 
-#include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -25,14 +25,16 @@ public:
     // tried.
     bool Open(int port, int baud, int dataBits, int stopBits, TtyReader::Receive receive);
 
-    // Writes all len bytes and returns once they have left the driver, or
-    // fails within the line's drain limit (ttydevice.h). Writers on several
-    // threads take turns, each write whole. A failure is reported on
-    // standard error; false also when the port is not open.
-    bool Write(const void *data, size_t len);
+    // Writes all len bytes (data not null, len above 0) and returns once
+    // they have left the driver, or fails within the line's drain limit
+    // (ttydevice.h). Writers on several threads take turns, each write
+    // whole. A failure is reported on standard error; false also when the
+    // port is not open.
+    bool Write(const void *data, int32_t len);
 
-    // Stops the reader (from any thread, its own included), discards both
-    // queues and closes the device. False when it was not open.
+    // Stops the reader (from any thread, its own included), waits for a
+    // write in progress, discards unread input and closes the device. False
+    // when it was not open.
     bool Close();
 
     bool IsOpen();

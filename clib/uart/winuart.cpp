@@ -19,9 +19,7 @@ int WinUart::Open(int port, int dataBits, int stopBits, int baud, TtyReader::Rec
 
 bool WinUart::Write(const void *data, int32_t len)
 {
-    if (!UART_CHECK(data && 0 < len))
-        return false;
-    return m_port.Write(data, static_cast<size_t>(len));
+    return m_port.Write(data, len);
 }
 
 void WinUart::Close()

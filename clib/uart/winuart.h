@@ -27,8 +27,8 @@ public:
     // the line did not take the bytes within its drain limit (ttydevice.h).
     bool Write(const void *data, int32_t len);
 
-    // Stops the reader (from any thread, its own included), discards both
-    // queues and closes the device. Nothing happens when it is not open.
+    // Stops the reader (from any thread, its own included), discards unread
+    // input and closes the device. Nothing happens when it is not open.
     void Close();
 
 private:

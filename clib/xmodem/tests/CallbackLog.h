@@ -1,0 +1,77 @@
+// What an engine told its CallBackFun, for the test thread to wait on: every
+// code in order, the length it came with and the thread it came on. A hook
+// runs inside the callback after the code is noted, to call the engine from
+// there as programs do.
+#ifndef CLIB_XMODEM_TESTS_CALLBACKLOG_H
+#define CLIB_XMODEM_TESTS_CALLBACKLOG_H
+
+#include "clib/xmodem/xmodemmsg.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+struct CallbackLog {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<int32_t> codes;
+    std::vector<int32_t> lengths;
+    std::vector<std::thread::id> threads;
+    std::function<void(int32_t)> hook;
+
+    void Reset()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        codes.clear();
+        lengths.clear();
+        threads.clear();
+        hook = nullptr;
+    }
+
+    void SetHook(std::function<void(int32_t)> newHook)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        hook = std::move(newHook);
+    }
+
+    void Take(int32_t msg, int32_t length)
+    {
+        std::function<void(int32_t)> call;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            codes.push_back(msg);
+            lengths.push_back(length);
+            threads.push_back(std::this_thread::get_id());
+            call = hook;
+            changed.notify_all();
+        }
+        if (call)
+            call(msg);
+    }
+
+    std::vector<int32_t> Codes()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return codes;
+    }
+
+    bool WaitForCode(int32_t code, std::chrono::milliseconds within = std::chrono::seconds(20))
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        return changed.wait_for(hold, within,
+                                [&] { return std::find(codes.begin(), codes.end(), code) != codes.end(); });
+    }
+};
+
+inline CallbackLog g_callbacks;
+
+inline void Record(int32_t msg, const uint8_t *, int32_t length)
+{
+    g_callbacks.Take(msg, length);
+}
+
+#endif
