@@ -54,7 +54,7 @@ bool SetRawLine(int fd, int baud, int dataBits, int stopBits)
     cfmakeraw(&line);
     // The handheld's cable carries no handshake lines and XON/XOFF are data.
     line.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK);
-    line.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    line.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
     line.c_cflag |= size | CLOCAL | CREAD;
     if (stopBits == 2)
         line.c_cflag |= CSTOPB;

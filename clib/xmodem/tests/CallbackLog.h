@@ -59,11 +59,11 @@ struct CallbackLog {
         return codes;
     }
 
-    bool WaitForCode(int32_t code, std::chrono::milliseconds within = std::chrono::seconds(20))
+    // True once code has come count times.
+    bool WaitForCode(int32_t code, long count = 1, std::chrono::milliseconds within = std::chrono::seconds(20))
     {
         std::unique_lock<std::mutex> hold(lock);
-        return changed.wait_for(hold, within,
-                                [&] { return std::find(codes.begin(), codes.end(), code) != codes.end(); });
+        return changed.wait_for(hold, within, [&] { return std::count(codes.begin(), codes.end(), code) >= count; });
     }
 };
 

@@ -562,6 +562,7 @@ TEST_F(XmodemEngine, NewSettingsWaitForTheNextOpening)
     XmodemReceiver first(line);
     ASSERT_TRUE(first.ReceiveFile(true)) << "still on COM1";
     ASSERT_TRUE(g_callbacks.WaitForCode(XMODEM_MSG_FILE_DONE));
+    g_callbacks.Reset();
 
     EXPECT_EQ(engine->ClosePort(false), 1);
     EXPECT_EQ(engine->ClosePort(false), 0);
@@ -572,6 +573,7 @@ TEST_F(XmodemEngine, NewSettingsWaitForTheNextOpening)
     XmodemReceiver third(other);
     ASSERT_GT(engine->SendEx(Record, data.data(), 300, 1, 5000), 0);
     ASSERT_TRUE(third.ReceiveFile(true)) << "now on COM3";
+    ASSERT_TRUE(g_callbacks.WaitForCode(XMODEM_MSG_FILE_DONE));
 }
 
 TEST(XmodemEngines, TwoEnginesOnTwoPortsEachSeeOnlyTheirOwnBytes)
@@ -597,6 +599,7 @@ TEST(XmodemEngines, TwoEnginesOnTwoPortsEachSeeOnlyTheirOwnBytes)
     ASSERT_TRUE(gotB);
     EXPECT_TRUE(std::equal(dataA.begin(), dataA.end(), gotA->begin()));
     EXPECT_TRUE(std::equal(dataB.begin(), dataB.end(), gotB->begin()));
+    EXPECT_TRUE(g_callbacks.WaitForCode(XMODEM_MSG_FILE_DONE, 2));
 
     // Idle, each FIFO holds its own port's bytes alone.
     lineA.Send({'1'});
