@@ -27,7 +27,7 @@ enum : uint16_t {
 const int kWakeupsMax = 10;
 
 // The end of a batch: how long the receiver has to acknowledge the empty
-// header before the port closes (and discards what is queued).
+// header before the port closes.
 const milliseconds kBatchEndWait(300);
 
 // A send of the MonitorChar flow waits this long for the receiver's start.
@@ -113,7 +113,7 @@ bool CXmodem::HandleFifo()
     bool forWorker = false;
     if (m_task == Task::Send) {
         while (taken < m_fifo.size() && !(m_flags & kAnswers)) {
-            switch (uint8_t byte = m_fifo[taken++]) {
+            switch (m_fifo[taken++]) {
             case ACK: m_flags |= kAckArrived; break;
             case NAK: m_flags |= kNakArrived; break;
             case CRC_START: m_flags |= kCrcArrived; break;
@@ -124,8 +124,8 @@ bool CXmodem::HandleFifo()
             case KEEP_ALIVE: // the receiver asks for more time
                 SetDeadline(milliseconds(m_profile.keepAliveExtensionMs));
                 break;
-            default:
-                (void)byte; // line noise: no answer of a receiver
+            default: // no answer of a receiver: line noise
+                break;
             }
         }
         forWorker = (m_flags & kAnswers) != 0;
