@@ -20,5 +20,7 @@ bin/dm_vs_sqlite_bench       the DM engine measured against SQLite
 bin/Ferrox                   the DM to dBase III converter
 bin/makezlk2                 the handheld executable builder (format 2.0)
 bin/makezlk                  the handheld executable builder (format 1.1)
+bin/libVantle.so             the build add-in (register it with bin/devhost --register)
+bin/devhost                  the stand-in IDE host the build add-in runs in
 LIST
 echo "Run every test with: bash scripts/test.sh"
