@@ -221,7 +221,7 @@ public:
         }
     }
 
-    bool failed() const { return m_failed; }
+    bool Failed() const { return m_failed; }
     double Ms(const std::string &name) const
     {
         auto known = m_ms.find(name);
@@ -252,5 +252,5 @@ int main(int argc, char **argv)
         std::printf("\n1 MiB, XMODEM-1K with CRC-16 over a pseudo-terminal: engine %.1f ms, sx -k %.1f ms, "
                     "ratio engine / sx %.2f\n",
                     engine, sx, engine / sx);
-    return fastest.failed() ? 1 : 0;
+    return fastest.Failed() ? 1 : 0;
 }

@@ -30,9 +30,9 @@ XmodemReceiver::Frame XmodemReceiver::ReadFrame(bool crc, std::chrono::milliseco
     if (frame.bytes.empty())
         return frame;
     frame.kind = frame.bytes[0];
-    if (frame.kind != kSoh && frame.kind != kStx)
+    if (frame.kind != SOH && frame.kind != STX)
         return frame;
-    const size_t size = frame.kind == kStx ? 1024 : 128;
+    const size_t size = frame.kind == STX ? 1024 : 128;
     const size_t rest = 2 + size + (crc ? 2 : 1);
     std::vector<uint8_t> tail = m_line.Receive(rest, within);
     frame.bytes.insert(frame.bytes.end(), tail.begin(), tail.end());
@@ -55,19 +55,19 @@ std::optional<std::vector<uint8_t>> XmodemReceiver::ReceiveFile(bool crc, std::v
 {
     std::vector<uint8_t> file;
     uint8_t expected = 1;
-    Send(crc ? kCrcStart : kNak);
+    Send(crc ? CRC_START : NAK);
     for (;;) {
         Frame frame = ReadFrame(crc, within);
-        if (frame.kind == kEot) {
-            Send(kAck);
+        if (frame.kind == EOT) {
+            Send(ACK);
             return file;
         }
-        if (frame.kind != kSoh && frame.kind != kStx)
+        if (frame.kind != SOH && frame.kind != STX)
             return std::nullopt;
         if (!frame.complete)
             return std::nullopt;
         if (!frame.checkGood || frame.complement != static_cast<uint8_t>(255 - frame.number)) {
-            Send(kNak);
+            Send(NAK);
             continue;
         }
         if (frame.number == expected) {
@@ -78,6 +78,6 @@ std::optional<std::vector<uint8_t>> XmodemReceiver::ReceiveFile(bool crc, std::v
         } else if (frame.number != static_cast<uint8_t>(expected - 1)) {
             return std::nullopt; // out of step: neither the next block nor a repeat
         }
-        Send(kAck);
+        Send(ACK);
     }
 }

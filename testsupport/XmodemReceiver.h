@@ -15,8 +15,8 @@
 
 class XmodemReceiver {
 public:
-    static constexpr uint8_t kSoh = 0x01, kStx = 0x02, kEot = 0x04, kAck = 0x06, kNak = 0x15, kCan = 0x18,
-                             kCrcStart = 'C';
+    static constexpr uint8_t SOH = 0x01, STX = 0x02, EOT = 0x04, ACK = 0x06, NAK = 0x15, CAN = 0x18,
+                             CRC_START = 'C';
 
     // What one read found on the line. kind is the first byte (SOH, STX,
     // EOT, CAN or anything else), 0 when nothing came in time; a block has

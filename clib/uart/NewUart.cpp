@@ -36,7 +36,7 @@ int NewUart::Open(bool showMessages, TtyReader::Receive receive)
         if (errno == EALREADY)
             UartReport("NewUart Error: COM has been Openned!");
         else
-            UartReport("NewUart Error: COM can not open! (COM%d, %s: %m)", port + 1, m_line.device().c_str());
+            UartReport("NewUart Error: COM can not open! (COM%d, %s: %m)", port + 1, m_line.Device().c_str());
     }
     return 0;
 }

@@ -21,7 +21,7 @@ public:
     // Opens the device of COM(port + 1) raw with no parity at baud, dataBits
     // and stopBits, and starts the reader, which calls receive with every
     // chunk. False with errno set when it cannot (EALREADY: this object is
-    // open; the device's own error otherwise); device() then names what was
+    // open; the device's own error otherwise); Device() then names what was
     // tried.
     bool Open(int port, int baud, int dataBits, int stopBits, TtyReader::Receive receive);
 
@@ -38,7 +38,7 @@ public:
     bool Close();
 
     bool IsOpen();
-    const std::string &device() const { return m_device; }
+    const std::string &Device() const { return m_device; }
 
 private:
     std::mutex m_lock;      // opening and closing

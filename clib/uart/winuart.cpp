@@ -13,7 +13,7 @@ int WinUart::Open(int port, int dataBits, int stopBits, int baud, TtyReader::Rec
     if (errno == EALREADY)
         UartReport("COM%d: this port object is already open", port + 1);
     else
-        UartReport("COM%d (%s): cannot open: %m", port + 1, m_port.device().c_str());
+        UartReport("COM%d (%s): cannot open: %m", port + 1, m_port.Device().c_str());
     return 0;
 }
 

@@ -13,14 +13,14 @@ using std::chrono::milliseconds;
 
 // The event flags the receive handler sets and the worker clears.
 enum : uint16_t {
-    kAckArrived = 0x0008,
-    kNakArrived = 0x0010,
-    kCanArrived = 0x0020,
-    kCrcArrived = 0x0040,
-    kDeadlinePassed = 0x0200,
-    kAbortAsked = 0x0400,
+    FLAG_ACK = 0x0008,
+    FLAG_NAK = 0x0010,
+    FLAG_CAN = 0x0020,
+    FLAG_CRC = 0x0040,
+    FLAG_DEADLINE = 0x0200,
+    FLAG_ABORT = 0x0400,
     // An answer waits for the worker: the handler takes no further byte.
-    kAnswers = kAckArrived | kNakArrived | kCanArrived | kCrcArrived,
+    FLAG_ANSWERS = FLAG_ACK | FLAG_NAK | FLAG_CAN | FLAG_CRC,
 };
 
 // The worker's semaphore counts at most this many wake-ups.
@@ -33,7 +33,7 @@ const milliseconds kBatchEndWait(300);
 // A send of the MonitorChar flow waits this long for the receiver's start.
 const int kFlowStartTimeoutMs = 11000;
 
-int CharTimeoutMs(int baud, int extraMs)
+int CharTimeoutFor(int baud, int extraMs)
 {
     return 16448000 / baud + extraMs;
 }
@@ -41,7 +41,7 @@ int CharTimeoutMs(int baud, int extraMs)
 } // namespace
 
 CXmodem::CXmodem(const XmodemProfile &profile)
-    : m_profile(profile), m_uart(0, 57600, 8, 1), m_charTimeoutMs(CharTimeoutMs(57600, profile.charTimeoutExtraMs))
+    : m_profile(profile), m_uart(0, 57600, 8, 1), m_charTimeoutMs(CharTimeoutFor(57600, profile.charTimeoutExtraMs))
 {
     m_fifo.reserve(FIFO_SIZE);
     m_worker = std::thread([this] { RunWorker(); });
@@ -62,7 +62,7 @@ bool CXmodem::SetPortSettings(int port, int baud, int dataBits, int stopBits)
         return false;
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        m_charTimeoutMs = CharTimeoutMs(baud, m_profile.charTimeoutExtraMs);
+        m_charTimeoutMs = CharTimeoutFor(baud, m_profile.charTimeoutExtraMs);
     }
     m_uart.SetSettings(port, baud, dataBits, stopBits);
     if (m_profile.reopenOnNewSettings && m_uart.IsOpen()) {
@@ -72,7 +72,7 @@ bool CXmodem::SetPortSettings(int port, int baud, int dataBits, int stopBits)
     return true;
 }
 
-int CXmodem::charTimeoutMs() const
+int CXmodem::CharTimeoutMs() const
 {
     std::lock_guard<std::mutex> hold(m_lock);
     return m_charTimeoutMs;
@@ -112,13 +112,13 @@ bool CXmodem::HandleFifo()
     size_t taken = 0;
     bool forWorker = false;
     if (m_task == Task::Send) {
-        while (taken < m_fifo.size() && !(m_flags & kAnswers)) {
+        while (taken < m_fifo.size() && !(m_flags & FLAG_ANSWERS)) {
             switch (m_fifo[taken++]) {
-            case ACK: m_flags |= kAckArrived; break;
-            case NAK: m_flags |= kNakArrived; break;
-            case CRC_START: m_flags |= kCrcArrived; break;
+            case ACK: m_flags |= FLAG_ACK; break;
+            case NAK: m_flags |= FLAG_NAK; break;
+            case CRC_START: m_flags |= FLAG_CRC; break;
             case CAN:
-                m_flags |= kCanArrived;
+                m_flags |= FLAG_CAN;
                 SetDeadline(std::nullopt);
                 break;
             case KEEP_ALIVE: // the receiver asks for more time
@@ -128,16 +128,16 @@ bool CXmodem::HandleFifo()
                 break;
             }
         }
-        forWorker = (m_flags & kAnswers) != 0;
+        forWorker = (m_flags & FLAG_ANSWERS) != 0;
     } else if (m_task == Task::Monitor) {
-        while (taken < m_fifo.size() && !m_monitorTrigger && !(m_flags & kCanArrived)) {
+        while (taken < m_fifo.size() && !m_monitorTrigger && !(m_flags & FLAG_CAN)) {
             uint8_t byte = m_fifo[taken++];
             if (m_monitorChar < 0 || byte == m_monitorChar || byte == NAK)
                 m_monitorTrigger = byte;
             else if (byte == CAN)
-                m_flags |= kCanArrived;
+                m_flags |= FLAG_CAN;
         }
-        forWorker = m_monitorTrigger || (m_flags & kCanArrived);
+        forWorker = m_monitorTrigger || (m_flags & FLAG_CAN);
     }
     m_fifo.erase(m_fifo.begin(), m_fifo.begin() + static_cast<std::ptrdiff_t>(taken));
     return forWorker;
@@ -182,7 +182,7 @@ void CXmodem::RunWorker()
             --m_wakeups;
         if (DeadlinePassed()) {
             m_deadline.reset();
-            m_flags |= kDeadlinePassed;
+            m_flags |= FLAG_DEADLINE;
         }
         while (!m_terminate && Step(hold)) {
         }
@@ -200,9 +200,9 @@ bool CXmodem::TakeSendInput(SendInput *input)
         uint16_t flag;
         SendInput input;
     } order[] = {
-        {kDeadlinePassed, SendInput::Deadline}, {kCanArrived, SendInput::RemoteCancel},
-        {kAbortAsked, SendInput::Abort},        {kAckArrived, SendInput::Ack},
-        {kNakArrived, SendInput::Nak},          {kCrcArrived, SendInput::CrcStart},
+        {FLAG_DEADLINE, SendInput::Deadline}, {FLAG_CAN, SendInput::RemoteCancel},
+        {FLAG_ABORT, SendInput::Abort},        {FLAG_ACK, SendInput::Ack},
+        {FLAG_NAK, SendInput::Nak},          {FLAG_CRC, SendInput::CrcStart},
     };
     for (const auto &entry : order) {
         if (m_flags & entry.flag) {
@@ -227,7 +227,7 @@ bool CXmodem::Step(std::unique_lock<std::mutex> &hold)
     }
     if (m_task != Task::Monitor)
         return false;
-    if (m_flags & kCanArrived) {
+    if (m_flags & FLAG_CAN) {
         SendAction cancelled;
         cancelled.report = XMODEM_MSG_REMOTE_CANCEL;
         cancelled.ends = true;
@@ -262,8 +262,8 @@ void CXmodem::Carry(std::unique_lock<std::mutex> &hold, const SendAction &action
     uint8_t line[XMODEM_BLOCK_MAX];
     size_t lineLength = 0;
     if (action.line == SendLine::Block) {
-        lineLength = m_send.blockLength();
-        std::memcpy(line, m_send.block(), lineLength);
+        lineLength = m_send.BlockLength();
+        std::memcpy(line, m_send.Block(), lineLength);
     } else if (action.line == SendLine::Eot) {
         line[lineLength++] = EOT;
     }
@@ -511,7 +511,7 @@ int CXmodem::AbortTask()
         return 1;
     }
     m_deadline.reset();
-    m_flags |= kAbortAsked;
+    m_flags |= FLAG_ABORT;
     Wake();
     return 1;
 }

@@ -43,7 +43,7 @@
 inline constexpr size_t XMODEM_BLOCK0_SIZE = 133;
 
 // Where builds of this engine differ. The link library builds it with
-// kSerrinProfile; a program that carries its own build (the upgrade wizard)
+// SERRIN_XMODEM_PROFILE; a program that carries its own build (the upgrade wizard)
 // gives its own values here instead of copying the engine.
 struct XmodemProfile {
     int portTotal;            // port indexes 0 to portTotal - 1
@@ -57,7 +57,7 @@ struct XmodemProfile {
     bool reopenOnNewSettings; // an open port takes new settings at once
 };
 
-inline constexpr XmodemProfile kSerrinProfile = {
+inline constexpr XmodemProfile SERRIN_XMODEM_PROFILE = {
     8, 999, 20000, 0, 3333, XMODEM_MSG_FILE_DONE, false, true, false,
 };
 
@@ -69,7 +69,7 @@ public:
 
     // COM1 at 57600 baud, 8 data bits, 1 stop bit; the port stays closed
     // until OpenPort. The worker thread starts here.
-    explicit CXmodem(const XmodemProfile &profile = kSerrinProfile);
+    explicit CXmodem(const XmodemProfile &profile = SERRIN_XMODEM_PROFILE);
     // Shuts down (see Shutdown). Not from a callback of this engine.
     ~CXmodem();
     CXmodem(const CXmodem &) = delete;
@@ -80,8 +80,8 @@ public:
     // also set the character time-out. False, changing nothing, when one is
     // out of range.
     bool SetPortSettings(int port, int baud, int dataBits, int stopBits);
-    int charTimeoutMs() const;
-    int blockAnswerMs() const { return m_profile.blockAnswerMs; }
+    int CharTimeoutMs() const;
+    int BlockAnswerMs() const { return m_profile.blockAnswerMs; }
 
     // Opens (1) or closes (1) the port, binding its reader to this engine; 0
     // when it already is open (closed) or the device cannot be opened, with

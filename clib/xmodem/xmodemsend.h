@@ -48,15 +48,15 @@ public:
     // 8-bit sum, and the sender waits for the receiver's start.
     void Start(const uint8_t *data, size_t length, size_t blockSize);
 
-    // The transition: the next state is state() afterwards.
+    // The transition: the next state is State() afterwards.
     SendAction Feed(SendInput input);
 
-    SendState state() const { return m_state; }
+    SendState State() const { return m_state; }
     // The current block as it goes on the line.
-    const uint8_t *block() const { return m_block; }
-    size_t blockLength() const { return m_blockLength; }
-    bool crc() const { return m_crc; }
-    int retries() const { return m_retries; }
+    const uint8_t *Block() const { return m_block; }
+    size_t BlockLength() const { return m_blockLength; }
+    bool Crc() const { return m_crc; }
+    int Retries() const { return m_retries; }
 
 private:
     SendAction End(SendAction action);

@@ -1,8 +1,8 @@
 // The XMODEM engine against Debian's lrzsz receivers behind socat: the files
 // they write are the proof.
 #include "clib/xmodem/xmodem.h"
-#include "clib/xmodem/tests/CallbackLog.h"
 
+#include "clib/xmodem/tests/callbacklog.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/LrzszPeer.h"
 #include "testsupport/TestFolders.h"

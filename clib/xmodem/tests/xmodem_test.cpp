@@ -1,9 +1,9 @@
 // The XMODEM engine on a pseudo-terminal, byte for byte: the receiver of
 // testsupport/ plays the handheld's end of the cable.
 #include "clib/xmodem/xmodem.h"
-#include "clib/xmodem/tests/CallbackLog.h"
 
 #include "clib/uart/ttydevice.h"
+#include "clib/xmodem/tests/callbacklog.h"
 #include "testsupport/PseudoLine.h"
 #include "testsupport/TestFolders.h"
 #include "testsupport/ThreadNames.h"
@@ -51,7 +51,7 @@ protected:
     {
         g_callbacks.Reset();
         config.PointPort(0, line.device());
-        Start(kSerrinProfile);
+        Start(SERRIN_XMODEM_PROFILE);
     }
 
     void TearDown() override
@@ -82,8 +82,8 @@ protected:
         for (;;) {
             XmodemReceiver::Frame frame = receiver.ReadFrame(crc);
             ASSERT_NE(frame.kind, 0) << "the sender went silent";
-            receiver.Send(XmodemReceiver::kAck);
-            if (frame.kind == XmodemReceiver::kEot)
+            receiver.Send(XmodemReceiver::ACK);
+            if (frame.kind == XmodemReceiver::EOT)
                 break;
         }
         ASSERT_TRUE(g_callbacks.WaitForCode(XMODEM_MSG_FILE_DONE));
@@ -106,9 +106,9 @@ TEST_F(XmodemEngine, ThousandBytesAfterCGoOutAsOneCrcBlockThenEot)
     expected.insert(expected.end(), {0x99, 0x9C});
     EXPECT_EQ(line.Receive(1029), expected);
 
-    receiver.Send(XmodemReceiver::kAck);
+    receiver.Send(XmodemReceiver::ACK);
     EXPECT_EQ(line.Receive(1), std::vector<uint8_t>{0x04});
-    receiver.Send(XmodemReceiver::kAck);
+    receiver.Send(XmodemReceiver::ACK);
     ASSERT_TRUE(g_callbacks.WaitForCode(XMODEM_MSG_FILE_DONE));
     EXPECT_EQ(g_callbacks.Codes(), (std::vector<int32_t>{0, 3, 10, 13}));
     {
@@ -139,14 +139,14 @@ TEST_F(XmodemEngine, NakToEverythingSendsBlockOneEightTimesThenCancels)
 {
     std::vector<uint8_t> data = Pattern(1000);
     ASSERT_GT(engine->SendEx(Record, data.data(), 1000, 1, 5000), 0);
-    receiver.Send(XmodemReceiver::kNak);
+    receiver.Send(XmodemReceiver::NAK);
     for (int sent = 1; sent <= 8; ++sent) {
         SCOPED_TRACE(sent);
         XmodemReceiver::Frame frame = receiver.ReadFrame(false);
-        ASSERT_EQ(frame.kind, XmodemReceiver::kStx);
+        ASSERT_EQ(frame.kind, XmodemReceiver::STX);
         EXPECT_EQ(frame.number, 1);
         EXPECT_TRUE(frame.checkGood);
-        receiver.Send(XmodemReceiver::kNak);
+        receiver.Send(XmodemReceiver::NAK);
     }
     EXPECT_EQ(line.Receive(2), kCancel);
     ASSERT_TRUE(g_callbacks.WaitForCode(XMODEM_MSG_END));
@@ -180,18 +180,18 @@ TEST_F(XmodemEngine, AnAckBeforeTheStartIsNoStart)
 {
     std::vector<uint8_t> data = Pattern(2000);
     ASSERT_GT(engine->SendEx(Record, data.data(), 2000, 1, 5000), 0);
-    receiver.Send({XmodemReceiver::kAck, 'C'});
+    receiver.Send({XmodemReceiver::ACK, 'C'});
     XmodemReceiver::Frame frame = receiver.ReadFrame(true);
-    ASSERT_EQ(frame.kind, XmodemReceiver::kStx);
+    ASSERT_EQ(frame.kind, XmodemReceiver::STX);
     EXPECT_EQ(frame.number, 1) << "block 1 is not skipped";
     EXPECT_TRUE(frame.checkGood);
-    receiver.Send(XmodemReceiver::kAck);
+    receiver.Send(XmodemReceiver::ACK);
     FinishFile(true);
 }
 
 TEST_F(XmodemEngine, SilenceEndsTheTaskAtItsDeadline)
 {
-    XmodemProfile quick = kSerrinProfile;
+    XmodemProfile quick = SERRIN_XMODEM_PROFILE;
     quick.blockAnswerMs = 300;
     Start(quick);
     std::vector<uint8_t> data = Pattern(1000);
@@ -208,7 +208,7 @@ TEST_F(XmodemEngine, SilenceEndsTheTaskAtItsDeadline)
     g_callbacks.Reset();
     ASSERT_GT(engine->SendEx(Record, data.data(), 1000, 1, 5000), 0);
     receiver.Send('C');
-    ASSERT_EQ(receiver.ReadFrame(true).kind, XmodemReceiver::kStx);
+    ASSERT_EQ(receiver.ReadFrame(true).kind, XmodemReceiver::STX);
     start = Clock::now();
     ASSERT_TRUE(g_callbacks.WaitForCode(XMODEM_MSG_END));
     EXPECT_GE(Clock::now() - start, 250ms);
@@ -242,9 +242,9 @@ TEST_F(XmodemEngine, CancelFromEitherSideEndsTheSend)
         g_callbacks.Reset();
         ASSERT_GT(engine->SendEx(Record, data.data(), 3000, 1, 5000), 0);
         receiver.Send('C');
-        ASSERT_EQ(receiver.ReadFrame(true).kind, XmodemReceiver::kStx);
+        ASSERT_EQ(receiver.ReadFrame(true).kind, XmodemReceiver::STX);
         if (c.receiverCancels)
-            receiver.Send(XmodemReceiver::kCan);
+            receiver.Send(XmodemReceiver::CAN);
         else
             EXPECT_EQ(engine->Abort(), 1);
         ASSERT_TRUE(g_callbacks.WaitForCode(XMODEM_MSG_END));
@@ -293,14 +293,14 @@ TEST_F(XmodemEngine, HeaderGoesOutAsGivenAndAckWithCStartsTheFileAtOnce)
 
     // Receivers acknowledge the header and ask for the file in one breath.
     auto start = Clock::now();
-    receiver.Send({XmodemReceiver::kAck, 'C'});
+    receiver.Send({XmodemReceiver::ACK, 'C'});
     XmodemReceiver::Frame frame = receiver.ReadFrame(true);
-    ASSERT_EQ(frame.kind, XmodemReceiver::kStx);
+    ASSERT_EQ(frame.kind, XmodemReceiver::STX);
     EXPECT_LT(Clock::now() - start, 2s) << "not after the receiver's next 'C'";
     EXPECT_EQ(frame.number, 1);
     EXPECT_TRUE(frame.checkGood);
     EXPECT_EQ(frame.data, Pattern(1024, 5));
-    receiver.Send(XmodemReceiver::kAck);
+    receiver.Send(XmodemReceiver::ACK);
     FinishFile(true);
     EXPECT_EQ(g_callbacks.Codes(), (std::vector<int32_t>{0, 3, 3, 10, 13}));
     std::lock_guard<std::mutex> hold(g_callbacks.lock);
@@ -320,12 +320,12 @@ TEST_F(XmodemEngine, TheNextHeaderGoesOutOnTheCThatCameWithTheLastAck)
     ASSERT_EQ(engine->MonitorChar('C', first.data(), data.data(), 100, Record), 1);
     receiver.Send('C');
     EXPECT_EQ(line.Receive(XMODEM_BLOCK0_SIZE), first);
-    receiver.Send({XmodemReceiver::kAck, 'C'});
-    ASSERT_EQ(receiver.ReadFrame(true).kind, XmodemReceiver::kStx);
-    receiver.Send(XmodemReceiver::kAck);
-    ASSERT_EQ(receiver.ReadFrame(true).kind, XmodemReceiver::kEot);
+    receiver.Send({XmodemReceiver::ACK, 'C'});
+    ASSERT_EQ(receiver.ReadFrame(true).kind, XmodemReceiver::STX);
+    receiver.Send(XmodemReceiver::ACK);
+    ASSERT_EQ(receiver.ReadFrame(true).kind, XmodemReceiver::EOT);
     // The receiver's 'C' for the next header comes right behind its ACK.
-    receiver.Send({XmodemReceiver::kAck, 'C'});
+    receiver.Send({XmodemReceiver::ACK, 'C'});
     EXPECT_EQ(line.Receive(XMODEM_BLOCK0_SIZE), last);
 }
 
@@ -338,11 +338,11 @@ TEST_F(XmodemEngine, NakOfTheHeaderSendsItAgainUntilTheNinth)
     ASSERT_EQ(engine->MonitorChar('C', block0.data(), data.data(), 100, Record), 1);
     receiver.Send('C');
     EXPECT_EQ(line.Receive(XMODEM_BLOCK0_SIZE), block0);
-    receiver.Send(XmodemReceiver::kNak);
+    receiver.Send(XmodemReceiver::NAK);
     EXPECT_EQ(line.Receive(XMODEM_BLOCK0_SIZE), block0);
-    receiver.Send({XmodemReceiver::kAck, 'C'});
+    receiver.Send({XmodemReceiver::ACK, 'C'});
     ASSERT_EQ(receiver.ReadFrame(true).number, 1);
-    receiver.Send(XmodemReceiver::kAck);
+    receiver.Send(XmodemReceiver::ACK);
     FinishFile(true);
 
     // Nine: CAN, and the flow ends.
@@ -352,7 +352,7 @@ TEST_F(XmodemEngine, NakOfTheHeaderSendsItAgainUntilTheNinth)
     for (int sent = 1; sent <= 9; ++sent) {
         SCOPED_TRACE(sent);
         EXPECT_EQ(line.Receive(XMODEM_BLOCK0_SIZE), block0);
-        receiver.Send(XmodemReceiver::kNak);
+        receiver.Send(XmodemReceiver::NAK);
     }
     EXPECT_EQ(line.Receive(2), kCancel);
     ASSERT_TRUE(g_callbacks.WaitForCode(XMODEM_MSG_END));
@@ -367,7 +367,7 @@ TEST_F(XmodemEngine, EmptyHeaderEndsTheBatchAndReleasesThePort)
     receiver.Send('C');
     ASSERT_EQ(line.Receive(XMODEM_BLOCK0_SIZE), last);
     auto sent = Clock::now();
-    receiver.Send(XmodemReceiver::kAck);
+    receiver.Send(XmodemReceiver::ACK);
 
     // Another opener gets the device once the engine has let it go.
     int fd = -1;
@@ -431,7 +431,7 @@ TEST_F(XmodemEngine, MonitorTakesItsCharacterOrNakAndHandsOverTheRest)
 
     // A CAN ends a monitor with REMOTE_CANCEL.
     ASSERT_EQ(engine->Monitor('#', Record, [](uint8_t) { ADD_FAILURE() << "ran on CAN"; }), 1);
-    receiver.Send(XmodemReceiver::kCan);
+    receiver.Send(XmodemReceiver::CAN);
     ASSERT_TRUE(g_callbacks.WaitForCode(XMODEM_MSG_END));
     EXPECT_EQ(g_callbacks.Codes(), (std::vector<int32_t>{6, 10}));
 }
@@ -469,7 +469,7 @@ TEST_F(XmodemEngine, ShutdownFromAnotherThreadCancelsAndCallsBackNoMore)
     std::vector<uint8_t> data = Pattern(5000);
     ASSERT_GT(engine->SendEx(Record, data.data(), 5000, 1, 5000), 0);
     receiver.Send('C');
-    ASSERT_EQ(receiver.ReadFrame(true).kind, XmodemReceiver::kStx);
+    ASSERT_EQ(receiver.ReadFrame(true).kind, XmodemReceiver::STX);
     engine->Shutdown();
     std::vector<int32_t> codes = g_callbacks.Codes();
     EXPECT_EQ(codes, (std::vector<int32_t>{0, 3, 9, 10})) << "all of them before Shutdown returned";
@@ -507,7 +507,7 @@ TEST_F(XmodemEngine, ShutdownFromInsideACallbackReturnsAndTheWorkerEnds)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         g_callbacks.Reset();
-        Start(kSerrinProfile);
+        Start(SERRIN_XMODEM_PROFILE);
         std::atomic<bool> returned{false};
         g_callbacks.SetHook([&](int32_t code) {
             if (code == c.code) {
@@ -518,7 +518,7 @@ TEST_F(XmodemEngine, ShutdownFromInsideACallbackReturnsAndTheWorkerEnds)
         engine->SendEx(Record, data.data(), 5000, 1, 200);
         if (c.answer) {
             receiver.Send('C');
-            ASSERT_EQ(receiver.ReadFrame(true).kind, XmodemReceiver::kStx);
+            ASSERT_EQ(receiver.ReadFrame(true).kind, XmodemReceiver::STX);
         }
         ASSERT_TRUE(g_callbacks.WaitForCode(c.code));
         EXPECT_TRUE(WaitForThreadsNamed("xmodem worker", 0));
@@ -545,8 +545,8 @@ TEST_F(XmodemEngine, PortSettingsAreCheckedAndSetTheCharacterTimeOut)
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.port << " " << c.baud << " " << c.dataBits << " " << c.stopBits);
         EXPECT_EQ(engine->SetPortSettings(c.port, c.baud, c.dataBits, c.stopBits), c.taken);
-        EXPECT_EQ(engine->charTimeoutMs(), c.charTimeoutMs);
-        EXPECT_EQ(engine->blockAnswerMs(), 20000);
+        EXPECT_EQ(engine->CharTimeoutMs(), c.charTimeoutMs);
+        EXPECT_EQ(engine->BlockAnswerMs(), 20000);
     }
     std::string report = testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 6) << report;

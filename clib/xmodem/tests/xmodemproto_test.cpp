@@ -138,14 +138,14 @@ TEST(XmodemSend, TransitionTable)
         for (SendInput input : row.before)
             send.Feed(input);
         SendAction action = send.Feed(row.input);
-        EXPECT_EQ(send.state(), row.next);
+        EXPECT_EQ(send.State(), row.next);
         EXPECT_EQ(action.line, row.line);
         EXPECT_EQ(action.report, row.report);
         EXPECT_EQ(action.ends, row.ends);
         EXPECT_EQ(action.fileDone, row.fileDone);
         EXPECT_EQ(action.timer, row.timer);
-        EXPECT_EQ(send.crc(), row.crc);
-        EXPECT_EQ(send.retries(), row.retries);
+        EXPECT_EQ(send.Crc(), row.crc);
+        EXPECT_EQ(send.Retries(), row.retries);
     }
 }
 
@@ -154,13 +154,13 @@ TEST(XmodemSend, BlocksCarryTheirDataAndTheCheckOfTheMode)
     std::vector<uint8_t> data = Pattern(2000);
     XmodemSend send;
     send.Start(data.data(), data.size(), 1024);
-    ASSERT_EQ(send.blockLength(), 1028u) << "built with the sum until the receiver asks";
+    ASSERT_EQ(send.BlockLength(), 1028u) << "built with the sum until the receiver asks";
     send.Feed(SendInput::CrcStart);
-    ASSERT_EQ(send.blockLength(), 1029u);
-    EXPECT_EQ(send.block()[1], 1);
+    ASSERT_EQ(send.BlockLength(), 1029u);
+    EXPECT_EQ(send.Block()[1], 1);
     send.Feed(SendInput::Ack);
-    ASSERT_EQ(send.blockLength(), 1029u);
-    const uint8_t *block = send.block();
+    ASSERT_EQ(send.BlockLength(), 1029u);
+    const uint8_t *block = send.Block();
     EXPECT_EQ(block[1], 2);
     EXPECT_EQ(block[2], 253);
     EXPECT_TRUE(std::equal(data.begin() + 1024, data.end(), block + 3));
@@ -177,9 +177,9 @@ TEST(XmodemSend, BlockNumbersWrapFrom255To0)
     send.Start(data.data(), data.size(), 128);
     send.Feed(SendInput::CrcStart);
     for (int block = 1; block < 300; ++block) {
-        ASSERT_EQ(send.block()[0], 0x01);
-        ASSERT_EQ(send.block()[1], static_cast<uint8_t>(block)) << block;
-        ASSERT_EQ(send.block()[2], static_cast<uint8_t>(255 - block));
+        ASSERT_EQ(send.Block()[0], 0x01);
+        ASSERT_EQ(send.Block()[1], static_cast<uint8_t>(block)) << block;
+        ASSERT_EQ(send.Block()[2], static_cast<uint8_t>(255 - block));
         ASSERT_EQ(send.Feed(SendInput::Ack).line, SendLine::Block);
     }
     EXPECT_EQ(send.Feed(SendInput::Ack).line, SendLine::Eot);
