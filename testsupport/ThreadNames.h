@@ -7,8 +7,17 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <pthread.h>
 #include <string>
 #include <thread>
+
+// The name of the calling thread, as its library gave it.
+inline std::string ThisThreadName()
+{
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    return name;
+}
 
 inline int ThreadsNamed(const std::string &name)
 {

@@ -1,5 +1,6 @@
 #include "clib/xmodem/xmodem.h"
 
+#include "clib/uart/ttyreader.h"
 #include "clib/uart/uartlog.h"
 
 #include <algorithm>
@@ -97,11 +98,23 @@ int CXmodem::ClosePort(bool showMessages)
 
 void CXmodem::OnReceive(const uint8_t *data, int32_t length)
 {
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::unique_lock<std::mutex> hold(m_lock);
+    ++m_receiving;
     size_t room = FIFO_SIZE - 1 - m_fifo.size();
     m_fifo.insert(m_fifo.end(), data, data + std::min(room, static_cast<size_t>(length)));
-    if (HandleFifo())
-        Wake();
+    if (HandleFifo()) {
+        if (m_task == Task::Monitor && (m_flags & FLAG_CAN)) {
+            // A monitor has no step to wait for: the other side's CAN is
+            // reported at once, on this thread.
+            m_readerReporting = std::this_thread::get_id();
+            CancelMonitor(hold);
+            m_readerReporting = {};
+        } else {
+            Wake();
+        }
+    }
+    --m_receiving;
+    m_changed.notify_all();
 }
 
 // The receive handler: takes the FIFO's bytes one by one for the active task
@@ -109,6 +122,10 @@ void CXmodem::OnReceive(const uint8_t *data, int32_t length)
 // step, or for the next task. Runs under the lock.
 bool CXmodem::HandleFifo()
 {
+    // A task that reports its end takes nothing more: the bytes are the
+    // next task's.
+    if (m_ending)
+        return false;
     size_t taken = 0;
     bool forWorker = false;
     if (m_task == Task::Send) {
@@ -225,13 +242,11 @@ bool CXmodem::Step(std::unique_lock<std::mutex> &hold)
         Carry(hold, m_send.Feed(input));
         return true;
     }
-    if (m_task != Task::Monitor)
+    if (m_task != Task::Monitor || m_ending)
         return false;
     if (m_flags & FLAG_CAN) {
-        SendAction cancelled;
-        cancelled.report = XMODEM_MSG_REMOTE_CANCEL;
-        cancelled.ends = true;
-        Carry(hold, cancelled);
+        // Found among the bytes that came before the monitor was armed.
+        CancelMonitor(hold);
         return true;
     }
     if (!m_monitorTrigger)
@@ -239,17 +254,26 @@ bool CXmodem::Step(std::unique_lock<std::mutex> &hold)
     uint8_t trigger = *m_monitorTrigger;
     Continuation continuation = std::move(m_continuation);
     EndTask();
-    m_workerBusy = true;
+    ++m_carrying;
     hold.unlock();
     continuation(trigger);
     hold.lock();
-    m_workerBusy = false;
+    --m_carrying;
     m_changed.notify_all();
     return true;
 }
 
+void CXmodem::CancelMonitor(std::unique_lock<std::mutex> &hold)
+{
+    m_flags &= static_cast<uint16_t>(~FLAG_CAN);
+    SendAction cancelled;
+    cancelled.report = XMODEM_MSG_REMOTE_CANCEL;
+    cancelled.ends = true;
+    Carry(hold, cancelled);
+}
+
 // Puts an action of the active task on the line and reports it; the lock is
-// let go meanwhile, and the worker counts as busy until its last callback is
+// let go meanwhile, and the engine counts as busy until the last callback is
 // back.
 void CXmodem::Carry(std::unique_lock<std::mutex> &hold, const SendAction &action)
 {
@@ -268,7 +292,7 @@ void CXmodem::Carry(std::unique_lock<std::mutex> &hold, const SendAction &action
         line[lineLength++] = EOT;
     }
     m_ending = action.ends;
-    m_workerBusy = true;
+    ++m_carrying;
     const bool fileEndFirst = action.fileDone && m_profile.fileEndBeforeTaskEnd;
     hold.unlock();
     if (action.line == SendLine::Cancel)
@@ -289,7 +313,7 @@ void CXmodem::Carry(std::unique_lock<std::mutex> &hold, const SendAction &action
             Deliver(cb, m_profile.fileEndCode);
         hold.lock();
     }
-    m_workerBusy = false;
+    --m_carrying;
     m_changed.notify_all();
 }
 
@@ -307,7 +331,7 @@ void CXmodem::EndTask()
 
 bool CXmodem::Busy() const
 {
-    return m_task != Task::Idle || m_workerBusy;
+    return m_task != Task::Idle || m_carrying > 0;
 }
 
 void CXmodem::Deliver(CallBackFun cb, int32_t msg, int32_t length)
@@ -507,7 +531,8 @@ int CXmodem::AbortTask()
     if (m_task == Task::Idle)
         return 0;
     if (m_task == Task::Monitor) {
-        EndTask();
+        if (!m_ending) // else it is reporting the other side's CAN
+            EndTask();
         return 1;
     }
     m_deadline.reset();
@@ -541,12 +566,13 @@ int32_t CXmodem::ReadFifo(uint8_t *buffer)
 void CXmodem::Shutdown()
 {
     std::unique_lock<std::mutex> hold(m_lock);
-    const bool onWorker = OnWorker();
+    const std::thread::id self = std::this_thread::get_id();
+    const bool inCallback = OnWorker() || self == m_startingThread || self == m_readerReporting;
     if (!m_shutdown) {
         m_shutdown = true; // no task starts from here on
-        if (onWorker || m_startingThread == std::this_thread::get_id()) {
-            // Inside a callback or continuation: the task cannot be waited
-            // for, so it ends here, with CAN when a send was under way.
+        if (inCallback) {
+            // The task cannot be waited for, so it ends here, with CAN when
+            // a send was under way.
             const bool cancel = m_task == Task::Send && !m_ending;
             EndTask();
             hold.unlock();
@@ -563,7 +589,15 @@ void CXmodem::Shutdown()
         m_terminate = true;
         m_changed.notify_all();
     }
+    if (inCallback)
+        return; // the worker ends once the callback is back
+    // A reader that shut the engine down from its callback may still be on
+    // its way out of this object; it is joined too, so that no thread of the
+    // engine is left once this returns.
+    m_changed.wait(hold, [this] { return m_receiving == 0; });
     hold.unlock();
-    if (!onWorker && m_worker.joinable())
+    JoinRetiredReaders();
+    std::lock_guard<std::mutex> joining(m_joinLock);
+    if (m_worker.joinable())
         m_worker.join();
 }

@@ -5,9 +5,11 @@
 // waits for one character and then runs its continuation.
 //
 // Threads. Each engine has a worker thread: it takes the task's steps and
-// calls the CallBackFun with every code but XMODEM_MSG_BEGIN, which comes on
-// the thread that starts the send (the caller's for SendEx, the worker's in
-// the MonitorChar flow). The port's reader thread only queues what arrives
+// calls the CallBackFun with the codes, but for two: XMODEM_MSG_BEGIN comes
+// on the thread that starts the send (the caller's for SendEx, the worker's
+// in the MonitorChar flow), and a monitor that the other side cancels
+// reports XMODEM_MSG_REMOTE_CANCEL and XMODEM_MSG_END on the port's reader
+// thread, as the CAN arrives. Otherwise the reader only queues what arrives
 // and wakes the worker. The engine holds no lock while it calls back, so a
 // callback may call the engine: start the next transfer from
 // XMODEM_MSG_FILE_DONE (the task has ended then), or Shutdown.
@@ -104,8 +106,10 @@ public:
     // Arms a monitor for character (0 to 255), or for any byte with -1: when
     // it (or a NAK) arrives, the monitor ends and continuation runs. A CAN
     // from the other side ends it instead with XMODEM_MSG_REMOTE_CANCEL and
-    // XMODEM_MSG_END to cb. Bytes that arrived since the last task are looked
-    // at first. 1 armed, 0 when a task is active or the engine is shut down.
+    // XMODEM_MSG_END to cb (on the reader thread; on the worker when the CAN
+    // was waiting before the monitor was armed). Bytes that arrived since the
+    // last task are looked at first. 1 armed, 0 when a task is active or the
+    // engine is shut down.
     int Monitor(int character, CallBackFun cb, Continuation continuation);
 
     // The header-and-file flow. Keeps a copy of block0 (when not null) and,
@@ -141,9 +145,11 @@ public:
     // Aborts the active task as Abort does (the other side gets CAN), closes
     // the port and ends the worker. From another thread it returns once the
     // worker has ended; from inside a callback or continuation of this engine
-    // it returns at once and the worker ends when that call is back. No
+    // (on the worker, the reader or the thread that gets XMODEM_MSG_BEGIN) it
+    // returns at once and the worker ends when that call is back. No
     // callback comes and nothing is written on the port once it has
-    // returned; later tasks are refused. A second call does nothing.
+    // returned; later tasks are refused. A later call from another thread
+    // only waits for the worker to have ended.
     void Shutdown();
 
 private:
@@ -155,6 +161,7 @@ private:
     bool TakeSendInput(SendInput *input);
     void OnReceive(const uint8_t *data, int32_t length);
     bool HandleFifo();
+    void CancelMonitor(std::unique_lock<std::mutex> &hold);
     void Wake();
     void SetDeadline(std::optional<std::chrono::milliseconds> fromNow);
     bool DeadlinePassed() const;
@@ -185,11 +192,13 @@ private:
     Task m_task = Task::Idle;
     int m_taskNumber = 0;
     std::thread::id m_startingThread; // while it delivers XMODEM_MSG_BEGIN
+    std::thread::id m_readerReporting; // while it reports a monitor's cancel
+    int m_receiving = 0;              // readers inside OnReceive
     CallBackFun m_taskCallBack = nullptr;
     uint16_t m_flags = 0;
     std::optional<std::chrono::steady_clock::time_point> m_deadline;
     bool m_ending = false;         // the task reports its last code
-    bool m_workerBusy = false;     // the worker carries out a step, the lock let go
+    int m_carrying = 0;            // threads that report or run a continuation, the lock let go
     std::vector<uint8_t> m_fifo;
     XmodemSend m_send;
     std::shared_ptr<const std::vector<uint8_t>> m_sendKeep; // a data copy the send uses
@@ -202,6 +211,7 @@ private:
     CallBackFun m_flowCallBack = nullptr;
     int m_headerNaks = 0;
 
+    std::mutex m_joinLock;
     std::thread m_worker;
     std::thread::id m_workerId;
 };

@@ -1,17 +1,20 @@
 // What an engine told its CallBackFun, for the test thread to wait on: every
-// code in order, the length it came with and the thread it came on. A hook
+// code in order, the length it came with and the thread it came on (its id
+// and its name). A hook
 // runs inside the callback after the code is noted, to call the engine from
 // there as programs do.
 #ifndef CLIB_XMODEM_TESTS_CALLBACKLOG_H
 #define CLIB_XMODEM_TESTS_CALLBACKLOG_H
 
 #include "clib/xmodem/xmodemmsg.h"
+#include "testsupport/ThreadNames.h"
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -21,6 +24,7 @@ struct CallbackLog {
     std::vector<int32_t> codes;
     std::vector<int32_t> lengths;
     std::vector<std::thread::id> threads;
+    std::vector<std::string> threadNames;
     std::function<void(int32_t)> hook;
 
     void Reset()
@@ -29,6 +33,7 @@ struct CallbackLog {
         codes.clear();
         lengths.clear();
         threads.clear();
+        threadNames.clear();
         hook = nullptr;
     }
 
@@ -46,6 +51,7 @@ struct CallbackLog {
             codes.push_back(msg);
             lengths.push_back(length);
             threads.push_back(std::this_thread::get_id());
+            threadNames.push_back(ThisThreadName());
             call = hook;
             changed.notify_all();
         }
@@ -57,6 +63,12 @@ struct CallbackLog {
     {
         std::lock_guard<std::mutex> hold(lock);
         return codes;
+    }
+
+    std::vector<std::string> ThreadNames()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return threadNames;
     }
 
     // True once code has come count times.

@@ -30,6 +30,14 @@ std::vector<uint8_t> Pattern(size_t count, unsigned step = 1)
 
 const std::vector<uint8_t> kCancel = {0x18, 0x18};
 
+// A second callback, to tell which one the engine calls.
+CallbackLog g_later;
+
+void RecordLater(int32_t msg, const uint8_t *, int32_t length)
+{
+    g_later.Take(msg, length);
+}
+
 // A header block as a caller builds it; its last two bytes are no CRC, to
 // show that the engine sends the block as it is given.
 std::vector<uint8_t> Block0(const char *name)
@@ -76,8 +84,9 @@ protected:
         ASSERT_EQ(engine->OpenPort(false), 1);
     }
 
-    // The receiver acknowledges what is left of a started send.
-    void FinishFile(bool crc)
+    // The receiver acknowledges what is left of a started send, which
+    // reports to log; data, when given, gets the blocks' data.
+    void FinishFile(bool crc, std::vector<uint8_t> *data = nullptr, CallbackLog &log = g_callbacks)
     {
         for (;;) {
             XmodemReceiver::Frame frame = receiver.ReadFrame(crc);
@@ -85,8 +94,11 @@ protected:
             receiver.Send(XmodemReceiver::ACK);
             if (frame.kind == XmodemReceiver::EOT)
                 break;
+            ASSERT_TRUE(frame.checkGood);
+            if (data)
+                data->insert(data->end(), frame.data.begin(), frame.data.end());
         }
-        ASSERT_TRUE(g_callbacks.WaitForCode(XMODEM_MSG_FILE_DONE));
+        ASSERT_TRUE(log.WaitForCode(XMODEM_MSG_FILE_DONE));
     }
 
     TestFolders config;
@@ -115,8 +127,8 @@ TEST_F(XmodemEngine, ThousandBytesAfterCGoOutAsOneCrcBlockThenEot)
         std::lock_guard<std::mutex> hold(g_callbacks.lock);
         EXPECT_EQ(g_callbacks.lengths[1], 1024) << "DATA";
         EXPECT_EQ(g_callbacks.threads[0], std::this_thread::get_id()) << "BEGIN comes on the caller's thread";
-        for (size_t i = 1; i < g_callbacks.threads.size(); ++i)
-            EXPECT_NE(g_callbacks.threads[i], std::this_thread::get_id()) << "the rest on the worker";
+        for (size_t i = 1; i < g_callbacks.threadNames.size(); ++i)
+            EXPECT_EQ(g_callbacks.threadNames[i], "xmodem worker") << "the rest on the worker";
     }
     EXPECT_TRUE(line.Receive(1, 100ms).empty()) << "nothing after the end";
 }
@@ -187,6 +199,38 @@ TEST_F(XmodemEngine, AnAckBeforeTheStartIsNoStart)
     EXPECT_TRUE(frame.checkGood);
     receiver.Send(XmodemReceiver::ACK);
     FinishFile(true);
+}
+
+TEST_F(XmodemEngine, EveryByteOfAChunkAtTheStartIsRead)
+{
+    const struct {
+        const char *what;
+        std::vector<uint8_t> chunk;
+        bool started; // block 1 goes out, then the caller aborts
+        bool crc;
+        std::vector<int32_t> codes;
+    } cases[] = {
+        {"noise, then 'C'", {0x55, 0x00, 'C'}, true, true, {0, 3, 9, 10}},
+        {"an ACK, then NAK", {XmodemReceiver::ACK, XmodemReceiver::NAK}, true, false, {0, 9, 10}},
+        {"noise, then CAN", {0x55, XmodemReceiver::CAN}, false, false, {0, 6, 10}},
+    };
+    std::vector<uint8_t> data = Pattern(2000);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        g_callbacks.Reset();
+        ASSERT_GT(engine->SendEx(Record, data.data(), 2000, 1, 5000), 0);
+        receiver.Send(c.chunk);
+        if (c.started) {
+            XmodemReceiver::Frame frame = receiver.ReadFrame(c.crc);
+            ASSERT_EQ(frame.kind, XmodemReceiver::STX);
+            EXPECT_EQ(frame.number, 1);
+            EXPECT_TRUE(frame.checkGood) << (c.crc ? "CRC-16" : "sum");
+            EXPECT_EQ(engine->Abort(), 1);
+        }
+        ASSERT_TRUE(g_callbacks.WaitForCode(XMODEM_MSG_END));
+        EXPECT_EQ(g_callbacks.Codes(), c.codes);
+        EXPECT_EQ(line.Receive(3, 100ms), c.started ? kCancel : std::vector<uint8_t>{});
+    }
 }
 
 TEST_F(XmodemEngine, SilenceEndsTheTaskAtItsDeadline)
@@ -428,12 +472,83 @@ TEST_F(XmodemEngine, MonitorTakesItsCharacterOrNakAndHandsOverTheRest)
         EXPECT_EQ(rest, std::vector<uint8_t>(c.bytes.end() - static_cast<std::ptrdiff_t>(c.left), c.bytes.end()));
     }
     EXPECT_EQ(g_callbacks.Codes(), std::vector<int32_t>{});
+}
 
-    // A CAN ends a monitor with REMOTE_CANCEL.
-    ASSERT_EQ(engine->Monitor('#', Record, [](uint8_t) { ADD_FAILURE() << "ran on CAN"; }), 1);
-    receiver.Send(XmodemReceiver::CAN);
-    ASSERT_TRUE(g_callbacks.WaitForCode(XMODEM_MSG_END));
-    EXPECT_EQ(g_callbacks.Codes(), (std::vector<int32_t>{6, 10}));
+TEST_F(XmodemEngine, CanEndsAMonitorOnTheReaderThreadWhoseCallbackMayShutDown)
+{
+    const struct {
+        const char *what;
+        bool shutDown; // the callback shuts the engine down at REMOTE_CANCEL
+        std::vector<int32_t> codes;
+    } cases[] = {
+        {"reported as it arrives", false, {XMODEM_MSG_REMOTE_CANCEL, XMODEM_MSG_END}},
+        {"no END once the callback has shut the engine down", true, {XMODEM_MSG_REMOTE_CANCEL}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        g_callbacks.Reset();
+        Start(SERRIN_XMODEM_PROFILE);
+        std::atomic<bool> returned{false};
+        if (c.shutDown) {
+            g_callbacks.SetHook([&](int32_t code) {
+                if (code == XMODEM_MSG_REMOTE_CANCEL) {
+                    engine->Shutdown();
+                    returned = true;
+                }
+            });
+        }
+        ASSERT_EQ(engine->Monitor('#', Record, [](uint8_t) { ADD_FAILURE() << "ran on CAN"; }), 1);
+        receiver.Send(XmodemReceiver::CAN);
+        ASSERT_TRUE(g_callbacks.WaitForCode(c.codes.back()));
+        if (c.shutDown) {
+            EXPECT_TRUE(WaitForThreadsNamed("serial reader", 0)) << "the port is closed";
+            EXPECT_TRUE(WaitForThreadsNamed("xmodem worker", 0));
+            EXPECT_TRUE(returned);
+            EXPECT_EQ(engine->Monitor('#', Record, [](uint8_t) {}), 0) << "shut down";
+        } else {
+            EXPECT_EQ(engine->Monitor('#', Record, [](uint8_t) {}), 1) << "idle again";
+            engine->EndMonitor();
+        }
+        EXPECT_EQ(g_callbacks.Codes(), c.codes);
+        for (const std::string &name : g_callbacks.ThreadNames())
+            EXPECT_EQ(name, "serial reader");
+        EXPECT_TRUE(line.Receive(1, 100ms).empty()) << "a monitor sends no CAN back";
+        g_callbacks.SetHook(nullptr);
+    }
+}
+
+TEST_F(XmodemEngine, MonitorCharDuringASendKeepsNewCopiesForTheNextHeader)
+{
+    g_later.Reset();
+    std::vector<uint8_t> header = Block0("one.bin"), nextHeader = Block0("two.bin");
+    std::vector<uint8_t> first = Pattern(3000, 3), second = Pattern(1500, 7);
+    ASSERT_EQ(engine->MonitorChar('C', header.data(), first.data(), 3000, Record), 1);
+    receiver.Send('C');
+    ASSERT_EQ(line.Receive(XMODEM_BLOCK0_SIZE), header);
+    receiver.Send({XmodemReceiver::ACK, 'C'});
+    XmodemReceiver::Frame frame = receiver.ReadFrame(true);
+    ASSERT_EQ(frame.kind, XmodemReceiver::STX);
+    std::vector<uint8_t> got = frame.data;
+
+    // Refused while the send runs, yet its copies replace the flow's.
+    EXPECT_EQ(engine->MonitorChar('C', nextHeader.data(), second.data(), 1500, RecordLater), 0);
+    second.assign(second.size(), 0);
+    receiver.Send(XmodemReceiver::ACK);
+    FinishFile(true, &got);
+    got.resize(first.size());
+    EXPECT_EQ(got, first) << "the running send keeps its own data";
+    EXPECT_EQ(g_later.Codes(), std::vector<int32_t>{}) << "and its own callback";
+
+    // The next header and file come from the copies of the refused call.
+    ASSERT_EQ(engine->MonitorChar('C', nextHeader.data(), nullptr, 0, RecordLater), 1);
+    receiver.Send('C');
+    ASSERT_EQ(line.Receive(XMODEM_BLOCK0_SIZE), nextHeader);
+    receiver.Send({XmodemReceiver::ACK, 'C'});
+    got.clear();
+    FinishFile(true, &got, g_later);
+    got.resize(1500);
+    EXPECT_EQ(got, Pattern(1500, 7));
+    EXPECT_EQ(g_later.Codes(), (std::vector<int32_t>{0, 3, 3, 10, 13}));
 }
 
 TEST_F(XmodemEngine, OtherMonitoredCharacterStartsTheFileWithoutHeader)
