@@ -18,6 +18,7 @@ bin/libLangora.so            the language module (English and Simplified Chinese
 Pim/Users/libpimuserlist.a   the user list, without windows
 Pim/Users/libpimusers.a      the user list's dialogs, the About box
 Pim/Data/libpimdata.a        PIM table schemas, the user folder's files, the change log
+sync/libsync.a               the cable sync program's link protocol units and unit assembler
 bin/dm_vs_sqlite_bench       the DM engine measured against SQLite
 bin/xmodem_vs_sx_bench       the XMODEM engine measured against lrzsz's sx
 bin/Ferrox                   the DM to dBase III converter

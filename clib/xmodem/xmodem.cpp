@@ -131,14 +131,14 @@ bool CXmodem::HandleFifo()
     if (m_task == Task::Send) {
         while (taken < m_fifo.size() && !(m_flags & FLAG_ANSWERS)) {
             switch (m_fifo[taken++]) {
-            case ACK: m_flags |= FLAG_ACK; break;
-            case NAK: m_flags |= FLAG_NAK; break;
-            case CRC_START: m_flags |= FLAG_CRC; break;
-            case CAN:
+            case XMODEM_ACK: m_flags |= FLAG_ACK; break;
+            case XMODEM_NAK: m_flags |= FLAG_NAK; break;
+            case XMODEM_CRC_START: m_flags |= FLAG_CRC; break;
+            case XMODEM_CAN:
                 m_flags |= FLAG_CAN;
                 SetDeadline(std::nullopt);
                 break;
-            case KEEP_ALIVE: // the receiver asks for more time
+            case XMODEM_KEEP_ALIVE: // the receiver asks for more time
                 SetDeadline(milliseconds(m_profile.keepAliveExtensionMs));
                 break;
             default: // no answer of a receiver: line noise
@@ -149,9 +149,9 @@ bool CXmodem::HandleFifo()
     } else if (m_task == Task::Monitor) {
         while (taken < m_fifo.size() && !m_monitorTrigger && !(m_flags & FLAG_CAN)) {
             uint8_t byte = m_fifo[taken++];
-            if (m_monitorChar < 0 || byte == m_monitorChar || byte == NAK)
+            if (m_monitorChar < 0 || byte == m_monitorChar || byte == XMODEM_NAK)
                 m_monitorTrigger = byte;
-            else if (byte == CAN)
+            else if (byte == XMODEM_CAN)
                 m_flags |= FLAG_CAN;
         }
         forWorker = m_monitorTrigger || (m_flags & FLAG_CAN);
@@ -289,7 +289,7 @@ void CXmodem::Carry(std::unique_lock<std::mutex> &hold, const SendAction &action
         lineLength = m_send.BlockLength();
         std::memcpy(line, m_send.Block(), lineLength);
     } else if (action.line == SendLine::Eot) {
-        line[lineLength++] = EOT;
+        line[lineLength++] = XMODEM_EOT;
     }
     m_ending = action.ends;
     ++m_carrying;
@@ -356,7 +356,7 @@ void CXmodem::WriteLine(const uint8_t *bytes, size_t length)
 
 void CXmodem::WriteCancel()
 {
-    const uint8_t cancel[] = {CAN, CAN};
+    const uint8_t cancel[] = {XMODEM_CAN, XMODEM_CAN};
     WriteLine(cancel, sizeof cancel);
 }
 
@@ -422,7 +422,7 @@ int CXmodem::Monitor(int character, CallBackFun cb, Continuation continuation)
 
 int CXmodem::MonitorChar(uint8_t ch, const uint8_t *block0, const uint8_t *data, int32_t length, CallBackFun cb)
 {
-    if (!UART_CHECK(cb && (CRC_START != ch || block0) && 0 <= length && (0 == length || data)))
+    if (!UART_CHECK(cb && (XMODEM_CRC_START != ch || block0) && 0 <= length && (0 == length || data)))
         return 0;
     {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -434,7 +434,7 @@ int CXmodem::MonitorChar(uint8_t ch, const uint8_t *block0, const uint8_t *data,
             m_dataCopy = std::make_shared<const std::vector<uint8_t>>(data, data + length);
         m_flowCallBack = cb;
     }
-    if (ch == CRC_START)
+    if (ch == XMODEM_CRC_START)
         return Monitor(ch, cb, [this](uint8_t) { SendHeader(); });
     return Monitor(ch, cb, [this](uint8_t) { SendFileCopy(); });
 }
@@ -470,14 +470,14 @@ void CXmodem::PutHeader(const std::array<uint8_t, XMODEM_BLOCK0_SIZE> &header)
         std::lock_guard<std::mutex> hold(m_lock);
         cb = m_flowCallBack;
     }
-    Monitor(ACK, cb, [this](uint8_t trigger) { OnHeaderAnswer(trigger); });
+    Monitor(XMODEM_ACK, cb, [this](uint8_t trigger) { OnHeaderAnswer(trigger); });
 }
 
 // The receiver's ACK of the header starts the file (continuation B); its NAK
 // asks for the header again.
 void CXmodem::OnHeaderAnswer(uint8_t trigger)
 {
-    if (trigger != NAK) {
+    if (trigger != XMODEM_NAK) {
         SendFileCopy();
         return;
     }

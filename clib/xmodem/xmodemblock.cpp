@@ -57,12 +57,12 @@ size_t XmodemSetCheck(uint8_t *block, size_t blockSize, bool crc)
 size_t XmodemBuildBlock(uint8_t *out, uint8_t number, const uint8_t *data, size_t available, size_t blockSize,
                         bool crc)
 {
-    out[0] = blockSize == 1024 ? STX : SOH;
+    out[0] = blockSize == 1024 ? XMODEM_STX : XMODEM_SOH;
     out[1] = number;
     out[2] = static_cast<uint8_t>(255 - number);
     size_t taken = std::min(available, blockSize);
     if (taken > 0)
         std::memcpy(out + 3, data, taken);
-    std::memset(out + 3 + taken, PADDING, blockSize - taken);
+    std::memset(out + 3 + taken, XMODEM_PADDING, blockSize - taken);
     return XmodemSetCheck(out, blockSize, crc);
 }
