@@ -13,12 +13,14 @@ while read -r file what; do
 done <<'LIST'
 dm/libdm.a                   the DM database engine
 bin/libserrin.so             the serial link library
+clib/xmodem/libxmodem.a      the XMODEM engine of the serial link library
 bin/libLangora.so            the language module (English and Simplified Chinese texts)
 Pim/Users/libpimuserlist.a   the user list, without windows
 Pim/Users/libpimusers.a      the user list's dialogs, the About box
 Pim/Data/libpimdata.a        PIM table schemas, the user folder's files, the change log
 sync/libsync.a               the cable sync program's link protocol units and unit assembler
 bin/dm_vs_sqlite_bench       the DM engine measured against SQLite
+bin/xmodem_vs_sx_bench       the XMODEM engine measured against lrzsz's sx
 bin/Ferrox                   the DM to dBase III converter
 bin/makezlk2                 the handheld executable builder (format 2.0)
 bin/makezlk                  the handheld executable builder (format 1.1)
