@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev dbus-daemon
   fonts-wqy-microhei
-  lrzsz libsqlite3-dev python3
+  lrzsz libsqlite3-dev python3 faketime
   python3-dbfread
   clang libclang-rt-14-dev
   binutils-m68k-linux-gnu
