@@ -500,12 +500,14 @@ void TPIMForm::BindRecordActions(TModuleFrame *frame)
 void TPIMForm::EndShowApExecute()
 {
     TModuleFrame *frame = Frame(CurrentModule);
+    if (!frame)
+        return;
     // Only a frame that was entered is ended: after a close during a sync the
     // module stays ended until it is entered again.
-    if (!frame || frame != m_enteredFrame)
-        return;
-    m_enteredFrame = nullptr;
-    frame->End->trigger();
+    if (frame == m_enteredFrame) {
+        m_enteredFrame = nullptr;
+        frame->End->trigger();
+    }
     frame->setVisible(false);
     frame->setEnabled(false);
 }

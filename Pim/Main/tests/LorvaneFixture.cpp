@@ -9,6 +9,8 @@
 #include "testsupport/FileBytes.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
 #include <cstdlib>
 
 namespace fs = std::filesystem;
@@ -90,4 +92,16 @@ void LorvaneFixture::Send(const char *message)
             return;
         }
     ADD_FAILURE() << "the window does not listen for \"" << message << "\"";
+}
+
+bool WaitUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 20000)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
 }

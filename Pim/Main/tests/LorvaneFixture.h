@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -45,8 +46,6 @@ protected:
     void WritePimDat(const std::string &name, const std::string &folder, int32_t height, int32_t width,
                      int16_t module);
     std::vector<uint8_t> PimDatBytes() const;
-    // A user's folder in the data folder (stored name = on-disk name for ASCII names).
-    std::filesystem::path UserPath(const std::string &folder) const { return data / folder; }
 
     // Constructs the window from what the data folder holds, as the program
     // does at start, and shows it unless it ended at once. Modal dialogs
@@ -71,5 +70,10 @@ protected:
 private:
     std::optional<std::string> m_bus;
 };
+
+// Waits for another program to bring something about (a file it writes, a
+// lock it takes): there is no event to wait on across programs, so it looks
+// every 20 ms while the event loop runs. False after 20 s.
+bool WaitUntil(const std::function<bool()> &done);
 
 #endif

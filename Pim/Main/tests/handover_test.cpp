@@ -8,8 +8,6 @@
 #include "testsupport/FormControls.h"
 
 #include <QAction>
-#include <QElapsedTimer>
-#include <QTest>
 #include <cstdlib>
 
 namespace fs = std::filesystem;
@@ -21,14 +19,10 @@ protected:
     HandOverTest() : path(std::getenv("PATH") ? std::getenv("PATH") : "") {}
     ~HandOverTest() override { setenv("PATH", path.c_str(), 1); }
 
-    // The stand-ins write their file whole (renamed into place) and start
-    // on their own: the test can only look until it is there.
+    // The stand-ins write their file whole (renamed into place).
     static std::string WaitForFile(const fs::path &file)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (!fs::exists(file) && timer.elapsed() < 20000)
-            QTest::qWait(20);
+        WaitUntil([&] { return fs::exists(file); });
         return ReadFile(file);
     }
 

@@ -5,6 +5,7 @@
 #include "Pim/Data/PIMFiles.h"
 #include "Pim/Main/PIMSettings.h"
 #include "Pim/Main/SyncMessages.h"
+#include "Pim/Main/tests/LorvaneFixture.h"
 #include "Pim/Users/UserList.h"
 #include "platform/broadcast.h"
 #include "platform/suitelibrary.h"
@@ -13,9 +14,7 @@
 #include "testsupport/FileBytes.h"
 #include "testsupport/TestFolders.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
-#include <QTest>
 #include <functional>
 
 namespace fs = std::filesystem;
@@ -70,20 +69,6 @@ protected:
     }
 
     QProcess *StartLorvane(bool withBus = true) { return Start("Lorvane", {}, withBus); }
-
-    // Waits for another program to bring something about; there is no event
-    // to wait on across programs, so it looks every 20 ms, for at most 20 s.
-    static bool WaitUntil(const std::function<bool()> &done)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > 20000)
-                return false;
-            QTest::qWait(20);
-        }
-        return true;
-    }
 
     static bool EndsWithZero(QProcess *process)
     {
