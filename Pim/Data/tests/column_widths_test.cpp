@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace {
 
 std::vector<uint8_t> LE32s(const std::vector<int32_t> &values)
@@ -82,11 +84,14 @@ INSTANTIATE_TEST_SUITE_P(
         ShortCase{"empty schedule file", PIM_SCHEDULE, {}, {100, 80, 80, 200, 60}},
         ShortCase{"to-do of 20 bytes", PIM_TODO, LE32s({1, 2, 3, 4, 5}), {1, 2, 3, 4, 5, 185}}));
 
-TEST(ColumnWidths, WholeFileGivesStoredSignedValues)
+TEST(ColumnWidths, DamagedWidthsTakeTheirDefaults)
 {
     TempFolder folder;
     WriteBytes(folder / "Size.dat", LE32s({-5, 0, 70000}));
-    EXPECT_EQ(ReadColumnWidths(folder / "Size.dat", PIM_NOTE), (std::vector<int32_t>{-5, 0, 70000}));
+    EXPECT_EQ(ReadColumnWidths(folder / "Size.dat", PIM_NOTE), (std::vector<int32_t>{300, 0, 185}));
+    WriteBytes(folder / "Size.dat", LE32s({8192, 8193, -1, 1, INT32_MIN, INT32_MAX, 50, 7}));
+    EXPECT_EQ(ReadColumnWidths(folder / "Size.dat", PIM_MONEY),
+              (std::vector<int32_t>{8192, 70, 80, 1, 80, 75, 50, 7}));
 }
 
 TEST(ColumnWidths, LongerFileGivesItsFirstValues)
@@ -104,7 +109,7 @@ TEST(ColumnWidths, WritesLittleEndianIntegers)
     ASSERT_TRUE(WriteColumnWidths(folder / "Size.dat", widths));
     EXPECT_EQ(ReadBytes(folder / "Size.dat"),
               (std::vector<uint8_t>{0x2C, 0x01, 0, 0, 0x50, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
-    EXPECT_EQ(ReadColumnWidths(folder / "Size.dat", PIM_NOTE), widths);
+    EXPECT_EQ(ReadColumnWidths(folder / "Size.dat", PIM_NOTE), (std::vector<int32_t>{300, 80, 185}));
 }
 
 TEST(ColumnWidths, UnknownModuleHasNoWidths)
