@@ -195,6 +195,7 @@ TEST_P(NextIDAboveTableCase, IssuesAboveCounterAndTable)
     for (uint32_t id : c.tableIds) {
         ASSERT_GE(DMAppend(session.Handle()), 0);
         ASSERT_GE(DMWrite(session.Handle(), 0, &id, 4), 0);
+        ASSERT_GE(DMFlush(session.Handle()), 0);
     }
     const TableUniqueID next = NextIDAboveTable(idFile, session.Handle(), 0);
     EXPECT_EQ(next.result, c.result);
