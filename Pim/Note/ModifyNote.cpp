@@ -90,9 +90,7 @@ void TModifyNoteForm::FormShow()
 
     DMSession session;
     m_loaded = false;
-    if (!ZELKOR_CHECK_AS(OpenWithNumberedIndexes(session, NoteTable(ModuleFolder), NOTE_BY_ID) ==
-                             DMOpenResult::Opened,
-                         "iNoteH > 0"))
+    if (!OpenNoteTable(session, ModuleFolder, NOTE_BY_ID))
         return;
     if (!ZELKOR_CHECK_AS(DMSeek(session.Handle(), RecordNo, DMSEEK_SET) >= 0, "CHKAssert >= 0"))
         return;
@@ -147,9 +145,7 @@ void TModifyNoteForm::AppendNoteExecute()
     if (text.size() > NOTE_TEXT_MAX)
         return;
     DMSession session;
-    if (!ZELKOR_CHECK_AS(OpenWithNumberedIndexes(session, NoteTable(ModuleFolder), NOTE_BY_ID) ==
-                             DMOpenResult::Opened,
-                         "iNoteH > 0"))
+    if (!OpenNoteTable(session, ModuleFolder, NOTE_BY_ID))
         return;
     DMCS *notes = session.Handle();
     // A full table is refused before anything is logged.
@@ -188,9 +184,7 @@ void TModifyNoteForm::EditNoteExecute()
         return;
     const std::string text = m_guard->Bytes();
     DMSession session;
-    if (!ZELKOR_CHECK_AS(OpenWithNumberedIndexes(session, NoteTable(ModuleFolder), NOTE_BY_ID) ==
-                             DMOpenResult::Opened,
-                         "iNoteH > 0"))
+    if (!OpenNoteTable(session, ModuleFolder, NOTE_BY_ID))
         return;
     DMCS *notes = session.Handle();
     const long record = DMSeek(notes, RecordNo, DMSEEK_SET);

@@ -22,6 +22,11 @@ inline constexpr std::size_t NOTE_TEXT_MAX = 4095;
 
 NumberedIndexTable NoteTable(const std::filesystem::path &moduleFolder);
 
+// Opens the notes table of moduleFolder in session with the given master
+// index (OpenWithNumberedIndexes); a table that cannot be opened is
+// reported as the assertion "iNoteH > 0".
+bool OpenNoteTable(DMSession &session, const std::filesystem::path &moduleFolder, WORD master);
+
 // Makes the note at list row `row` current in a table opened with
 // NoteTable: row of all notes in the master index's order (category 255),
 // or of the notes of one category. The record number, or a DM error code.

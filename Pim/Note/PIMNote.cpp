@@ -301,15 +301,22 @@ void TNote::NewExecute()
     RunEditor(dialog);
 }
 
-void TNote::EditExecute()
+int TNote::TakeSelectedRow(int captionId)
 {
     const int row = NoteView->SelectedRow();
-    if (row < 0) {
-        ShowMessageBox(this, Strings.Text(STR_NOTE_NONE_SELECTED), Strings.Text(STR_NOTE_CANNOT_EDIT_CAPTION),
-                       MessageButtons::Ok, MessageIcon::Error);
+    if (row < 0)
+        ShowMessageBox(this, Strings.Text(STR_NOTE_NONE_SELECTED), Strings.Text(captionId), MessageButtons::Ok,
+                       MessageIcon::Error);
+    else
+        m_selectedPosition = row;
+    return row;
+}
+
+void TNote::EditExecute()
+{
+    const int row = TakeSelectedRow(STR_NOTE_CANNOT_EDIT_CAPTION);
+    if (row < 0)
         return;
-    }
-    m_selectedPosition = row;
     PIMModifyLock lock(this);
     if (!lock.Held())
         return;
@@ -318,9 +325,7 @@ void TNote::EditExecute()
     dialog.setWindowTitle(Strings.Text(STR_NOTE_EDIT_CAPTION));
     {
         DMSession session;
-        if (!ZELKOR_CHECK_AS(OpenWithNumberedIndexes(session, NoteTable(ModuleFolder), WORD(m_listOrder)) ==
-                                 DMOpenResult::Opened,
-                             "iNoteH > 0"))
+        if (!OpenNoteTable(session, ModuleFolder, WORD(m_listOrder)))
             return;
         const long record = SeekNoteRow(session.Handle(), m_categoryId, row);
         if (!ZELKOR_CHECK_AS(record >= 0, "CHKAssert >= 0"))
@@ -334,13 +339,9 @@ void TNote::EditExecute()
 
 void TNote::DeleteExecute()
 {
-    const int row = NoteView->SelectedRow();
-    if (row < 0) {
-        ShowMessageBox(this, Strings.Text(STR_NOTE_NONE_SELECTED), Strings.Text(STR_NOTE_CANNOT_DELETE_CAPTION),
-                       MessageButtons::Ok, MessageIcon::Error);
+    const int row = TakeSelectedRow(STR_NOTE_CANNOT_DELETE_CAPTION);
+    if (row < 0)
         return;
-    }
-    m_selectedPosition = row;
     if (ShowMessageBox(this, Strings.Text(STR_NOTE_DELETE_QUESTION), Strings.Text(STR_NOTE_DELETE_CAPTION),
                        MessageButtons::YesNo, MessageIcon::Question, 1) != MessageAnswer::Yes)
         return;
@@ -349,9 +350,7 @@ void TNote::DeleteExecute()
         return;
     {
         DMSession session;
-        if (!ZELKOR_CHECK_AS(OpenWithNumberedIndexes(session, NoteTable(ModuleFolder), WORD(m_listOrder)) ==
-                                 DMOpenResult::Opened,
-                             "iNoteH > 0"))
+        if (!OpenNoteTable(session, ModuleFolder, WORD(m_listOrder)))
             return;
         DMCS *notes = session.Handle();
         uint32_t id = 0;

@@ -76,6 +76,9 @@ private:
     // Fills, shows and frees an editor; refills the list after a save.
     void RunEditor(TModifyNoteForm &dialog);
     void EnableRecordActions(bool rows);
+    // The selected row for Edit or Delete; with none, says so in a box of
+    // that caption and gives -1.
+    int TakeSelectedRow(int captionId);
 
     PIMSTRING Strings;
     PIMGroupTable m_groupTable{};

@@ -18,15 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<uint8_t> LE32s(const std::vector<int32_t> &values)
-{
-    std::vector<uint8_t> bytes;
-    for (int32_t v : values)
-        for (int shift = 0; shift < 32; shift += 8)
-            bytes.push_back(uint8_t(uint32_t(v) >> shift));
-    return bytes;
-}
-
 std::vector<std::string> g_assertions;
 
 class NoteFrameTest : public NoteFixture {
@@ -73,7 +64,7 @@ TEST_F(NoteFrameTest, FirstEntryMakesTheFolderAndLeavingKeepsOnlyWhatLasts)
     Leave();
     for (const char *name : {"Ndx1.Ndx", "Ndx2.Ndx", "Ndx3.Ndx"})
         EXPECT_FALSE(fs::exists(NoteFile(name))) << name;
-    EXPECT_EQ(ReadBytes(NoteFile(SIZE_FILE_NAME)), LE32s({300, 80, 185}));
+    EXPECT_EQ(ReadBytes(NoteFile(SIZE_FILE_NAME)), LE32Bytes({300, 80, 185}));
     EXPECT_FALSE(notes.New->isEnabled());
     EXPECT_TRUE(g_assertions.empty());
 }
@@ -81,19 +72,19 @@ TEST_F(NoteFrameTest, FirstEntryMakesTheFolderAndLeavingKeepsOnlyWhatLasts)
 TEST_F(NoteFrameTest, WidthsComeBackAndAShortSizeFileGivesThePanelItsDefault)
 {
     fs::create_directories(NoteFolder());
-    WriteBytes(NoteFile(SIZE_FILE_NAME), LE32s({250, 120, 210}));
+    WriteBytes(NoteFile(SIZE_FILE_NAME), LE32Bytes({250, 120, 210}));
     TNote &notes = OpenNotes();
     EXPECT_EQ(notes.NoteView->header()->sectionSize(0), 250);
     EXPECT_EQ(notes.NoteView->header()->sectionSize(1), 120);
     Leave();
-    EXPECT_EQ(ReadBytes(NoteFile(SIZE_FILE_NAME)), LE32s({250, 120, 210}));
+    EXPECT_EQ(ReadBytes(NoteFile(SIZE_FILE_NAME)), LE32Bytes({250, 120, 210}));
 
-    WriteBytes(NoteFile(SIZE_FILE_NAME), LE32s({400, 90}));
+    WriteBytes(NoteFile(SIZE_FILE_NAME), LE32Bytes({400, 90}));
     form->SelectModule(PIM_NOTE);
     EXPECT_EQ(notes.NoteView->header()->sectionSize(0), 400);
     EXPECT_EQ(notes.NoteView->header()->sectionSize(1), 90);
     Leave();
-    EXPECT_EQ(ReadBytes(NoteFile(SIZE_FILE_NAME)), LE32s({400, 90, 185}));
+    EXPECT_EQ(ReadBytes(NoteFile(SIZE_FILE_NAME)), LE32Bytes({400, 90, 185}));
 }
 
 TEST_F(NoteFrameTest, ListShowsFirstLinesAndCategoriesInTextOrder)
