@@ -1,0 +1,167 @@
+// The main window of the cable sync program: the port chosen, opened and
+// closed; the protocol trace; the "Now Syncing" panel during a run; the menu
+// and, where the desktop has a tray, the tray icon.
+//
+// Threads: everything here runs on the main thread. The serial library's
+// reader thread only queues what it receives (sync/ComRx.h); the window
+// takes each chunk out in arrival order, sets the idle count to 0 and hands
+// a non-empty chunk to RxChar. So RxChar, the timers and the deferred
+// actions never run at the same time and share the run state without a lock.
+//
+// What the link reaches: RxChar (each received chunk), ConnectTimer with
+// ConnectTimerTimer (the one-second tick; IdleSeconds counts the ticks since
+// the last chunk), StoreDeferredAction (work to run 50 ms later, outside the
+// current handler), SendToPort (bytes out on the open port), Trace,
+// SetStatus, WriteLog and ClosePort.
+#ifndef SYNC_MAINFORM_H
+#define SYNC_MAINFORM_H
+
+#include "sync/ComRx.h"
+
+#include <QMainWindow>
+#include <QSystemTrayIcon>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+class QTimer;
+class SerrinBinding;
+class WindowPresence;
+
+// The application title the desktop looks for: it does not start while a
+// window of this title exists, and a second start raises it.
+inline constexpr char QUAYLINK_TITLE[] = "Quaylink";
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    // Work that must not run inside the handler that asks for it.
+    enum DeferredAction {
+        SHOW_SYNC_PANEL = 1,      // the "Now Syncing" panel in place of the port controls
+        HIDE_SYNC_PANEL = 2,      // the port controls back
+        SWITCH_TO_HIGH_SPEED = 3, // the port closed and opened again at 115200 baud
+        CLOSE_PORT_AFTER_RUN = 5, // the port closed, then "Hay Man, it's OK"
+    };
+
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    QFrame *Panel1;
+    QGroupBox *GroupBox1;
+    QComboBox *ComboBox1;
+    QPushButton *Button1;
+    QPushButton *Button2;
+    QPushButton *Button7;
+    QFrame *Panel3;
+    QLabel *Label2;
+    QLabel *Image1;
+    QLabel *Image2;
+    QLabel *Image3;
+    QFrame *Panel4;
+    QLabel *Label3;
+    QProgressBar *ProgressBar2;
+    QLabel *Label4;
+    QProgressBar *ProgressBar1;
+    QPlainTextEdit *Memo1;
+    QAction *Clear1;
+    QStatusBar *StatusBar1;
+    QMenu *File1;
+    QAction *DownloadAP1;
+    QAction *Exit1;
+    QAction *About1;
+    QSystemTrayIcon *TrayIcon1;
+    QMenu *PopupMenu2;
+    QAction *Exit2;
+    QTimer *ConnectTimer;
+    QTimer *BmpTimer;
+    QTimer *ShowPanelTimer;
+
+    // Every non-empty chunk the handheld sent, in arrival order. Writes the
+    // chunk's length into the trace.
+    virtual void RxChar(const uint8_t *data, int length);
+
+    // Runs the action on the main thread 50 ms from now. Actions stored
+    // close together each run, in the order stored.
+    void StoreDeferredAction(DeferredAction action);
+
+    // Writes on the open port; the count written, 0 when no port is open or
+    // the line failed.
+    int32_t SendToPort(const void *data, int32_t length);
+
+    // The trace in Memo1, and the status bar.
+    void Trace(const QString &line);
+    void SetStatus(const QString &text);
+
+    // Appends an entry for the table to Quaylink.log in the data folder;
+    // for any table but 0 the status bar shows "Syncing <TABLE>...".
+    void WriteLog(int table, const QString &message);
+
+    // Closes the port (waiting 500 ms for the line to settle) and hides the
+    // "Now Syncing" panel 50 ms later.
+    void ClosePort();
+
+    bool PortOpen() const { return m_portStatus != 0; }
+    bool HighSpeed() const { return m_highSpeed != 0; }
+    int IdleSeconds() const { return m_idleSeconds; }
+    void ResetIdleSeconds() { m_idleSeconds = 0; }
+
+public slots:
+    void FormCreate();
+    void FormClose();
+    void Button1Click();
+    void Button2Click();
+    void Button7Click();
+    void Exit1Click();
+    void Exit2Click();
+    void About1Click();
+    void Clear1Click();
+    void ConnectTimerTimer();
+    void BmpTimerTimer();
+    void ShowPanelTimerTimer();
+    void TrayIcon1Click(QSystemTrayIcon::ActivationReason reason);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void OpenPort();
+    // Closes the library's port: no more chunks come, none stay queued, and
+    // the line is left to settle.
+    void TerminatePort();
+    void UpdatePortControls();
+    void RunDeferredAction(int action);
+    void ArmShowPanelTimer();
+    void ShowSyncingPanel(bool show);
+    void BringForward();
+
+    struct Deferred {
+        int action;
+        std::chrono::steady_clock::time_point due;
+    };
+
+    std::unique_ptr<WindowPresence> m_presence;
+    RxHandover m_handover;
+    const SerrinBinding *m_serrin = nullptr;
+    uint16_t m_portStatus = 0;
+    uint16_t m_highSpeed = 0;
+    int m_idleSeconds = 0;
+    int m_bmpCount = 0;
+    std::deque<Deferred> m_deferred;
+    bool m_closed = false;
+    bool m_centred = false;
+};
+
+#endif

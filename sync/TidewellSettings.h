@@ -1,0 +1,17 @@
+// The sync program's port settings in the registry file, under
+// HKEY_LOCAL_MACHINE\software\tidewell: COMPort, the index of the chosen
+// port (0 = COM1 ... 3 = COM4), and BaudRate, the speed of the last link
+// (0 = 115200, 1 = 57600).
+#ifndef SYNC_TIDEWELLSETTINGS_H
+#define SYNC_TIDEWELLSETTINGS_H
+
+inline constexpr char TIDEWELL_KEY[] = "HKEY_LOCAL_MACHINE\\software\\tidewell";
+
+// The stored port index; 1 (COM2) when the value is missing, not a number
+// or outside 0 to 3.
+int ReadComPortSetting();
+
+// False when the registry file cannot be written.
+bool WriteComPortSetting(int portIndex);
+
+#endif

@@ -1,0 +1,72 @@
+// Tidewell started as the desktop and the user start it: one instance, a
+// second start bringing the first forward, the desktop's request to close.
+#include "sync/MainForm.h"
+
+#include "platform/broadcast.h"
+#include "platform/namedlock.h"
+#include "platform/registry.h"
+#include "platform/windowpresence.h"
+#include "sync/SyncLocks.h"
+#include "sync/SyncMessages.h"
+#include "sync/TidewellSettings.h"
+#include "sync/tests/TidewellTestSupport.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+using StartTest = TidewellTest;
+
+TEST_F(StartTest, SecondStartBringsTheFirstWindowForwardAndEnds)
+{
+    // The first instance is this test: its lock and its window.
+    NamedLock instance(INSTANCE_LOCK_NAME);
+    ASSERT_TRUE(instance.TryLock());
+    TForm1 first;
+    first.showMinimized();
+    ASSERT_TRUE(first.isMinimized());
+
+    QElapsedTimer clock;
+    clock.start();
+    QProcess *second = Start("Tidewell", {});
+    QSignalSpy ended(second, &QProcess::finished);
+    // The event loop runs meanwhile, so the first window can answer.
+    ASSERT_TRUE(ended.wait(10000));
+#ifndef __SANITIZE_ADDRESS__
+    // A bound for normal builds: sanitizer builds run several times slower.
+    EXPECT_LT(clock.elapsed(), 2000);
+#endif
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_FALSE(first.isMinimized());
+    EXPECT_TRUE(first.isVisible());
+}
+
+TEST_F(StartTest, ProgramRunsAloneUntilTheDesktopClosesIt)
+{
+    MessageSubscription stopped(MsgSyncStopped);
+    QSignalSpy told(&stopped, &MessageSubscription::Received);
+    QProcess *program = Start("Tidewell", {});
+    QSignalSpy programEnded(program, &QProcess::finished);
+    ASSERT_TRUE(QTest::qWaitFor([] { return IsWindowOpen(QUAYLINK_TITLE); }, 10000));
+    EXPECT_TRUE(IsNamedLockHeld(INSTANCE_LOCK_NAME));
+
+    QProcess *second = Start("Tidewell", {});
+    QSignalSpy secondEnded(second, &QProcess::finished);
+    ASSERT_TRUE(secondEnded.wait(10000));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_EQ(program->state(), QProcess::Running);
+
+    ASSERT_TRUE(BroadcastMessage(MSG_CLOSE_YOURSELF));
+    ASSERT_TRUE(programEnded.wait(10000));
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->exitCode(), 0);
+    EXPECT_TRUE(told.count() == 1 || told.wait(10000)) << "Hey Man, sync is stop. went out";
+    EXPECT_FALSE(IsWindowOpen(QUAYLINK_TITLE));
+    EXPECT_FALSE(IsNamedLockHeld(INSTANCE_LOCK_NAME));
+    EXPECT_EQ(RegistryReadInt(TIDEWELL_KEY, "COMPort"), 1);
+}
+
+} // namespace
