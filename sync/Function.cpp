@@ -34,10 +34,6 @@ constexpr int kLastFolderNumber = 998;
 constexpr char kNoFolderText[] = "Zelkor Desktop had tried create files more than 999 times. Please check your disk";
 constexpr char kNoFolderCaption[] = "File Create Error";
 
-// A re-keyed table restarts its ids above this; a counter made here keeps
-// this word after the id.
-constexpr uint32_t kRekeyedCounter = 0x80000000;
-constexpr uint16_t kNewCounterWord = 0x0101;
 constexpr uint16_t kUnfiled = 1;
 
 constexpr uint16_t kFirstTable = PIM_NOTE;
@@ -275,7 +271,9 @@ int SendAll(uint16_t table)
         return 0;
 
     const fs::path idFile = *module / ID_FILE_NAME;
-    PIMIDCounter counter{kRekeyedCounter, kNewCounterWord};
+    // A re-keyed table's ids start again above the fresh counter; the word
+    // stays as stored.
+    PIMIDCounter counter{FRESH_PC_COUNTER, FRESH_COUNTER_WORD};
     PIMIDCounter stored;
     if (ReadIDCounter(idFile, stored) == SettingsRead::Whole)
         counter.wWord = stored.wWord;
