@@ -1,5 +1,6 @@
 #include "Pim/Data/GbkName.h"
 
+#include <algorithm>
 #include <cstring>
 
 static bool IsLeadByte(unsigned char c)
@@ -26,7 +27,8 @@ void StoreCp936Name(char *field, size_t fieldSize, std::string_view text)
     text = text.substr(0, text.find('\0'));
     size_t length = Cp936FitLength(text, fieldSize - 1);
     std::memset(field, 0, fieldSize);
-    std::memcpy(field, text.data(), length);
+    // copy_n, not memcpy: an empty view may have no buffer at all.
+    std::copy_n(text.data(), length, field);
 }
 
 std::string_view FieldText(const char *field, size_t fieldSize)

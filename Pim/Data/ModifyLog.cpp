@@ -17,16 +17,6 @@ long CountRows(DMCS *log, uint32_t uid)
     return rows;
 }
 
-int AppendRow(DMCS *log, ModifyKind kind, uint32_t uid)
-{
-    uint32_t type = kind;
-    // A row that is not flushed is dropped when the log is closed.
-    if (DMAppend(log) < 0 || DMWrite(log, FIELD_MODIFY_TYPE, &type, sizeof type) < 0 ||
-        DMWrite(log, FIELD_UID, &uid, sizeof uid) < 0 || DMFlush(log) < 0)
-        return 0;
-    return 1;
-}
-
 // Folds one change of uid into the open log.
 int FoldChange(DMCS *log, uint32_t uid, ModifyKind change)
 {
@@ -34,7 +24,7 @@ int FoldChange(DMCS *log, uint32_t uid, ModifyKind change)
     if (rows < 0)
         return 0;
     if (rows == 0)
-        return AppendRow(log, change, uid);
+        return AppendModifyEntry(log, change, uid) ? 1 : 0;
     // Several rows of one id are an error case no change may make worse.
     if (rows > 1 || change == NEW_TABLE)
         return 0;
@@ -74,6 +64,14 @@ int LogChange(const std::filesystem::path &moduleFolder, uint32_t uid, ModifyKin
 }
 
 }  // namespace
+
+bool AppendModifyEntry(DMCS *log, ModifyKind kind, uint32_t uid)
+{
+    uint32_t type = kind;
+    // A row that is not flushed is dropped when the log is closed.
+    return DMAppend(log) >= 0 && DMWrite(log, FIELD_MODIFY_TYPE, &type, sizeof type) >= 0 &&
+           DMWrite(log, FIELD_UID, &uid, sizeof uid) >= 0 && DMFlush(log) >= 0;
+}
 
 long ReadModifyEntry(DMCS *log, ModifyEntry &entry)
 {

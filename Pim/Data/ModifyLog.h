@@ -45,6 +45,10 @@ int LogEditedRecord(const std::filesystem::path &moduleFolder, uint32_t uid);
 // an EDITED_TABLE row becomes DELETED_TABLE.
 int LogDeletedRecord(const std::filesystem::path &moduleFolder, uint32_t uid);
 
+// Appends the row (kind, uid) to an open Modify.dm and stores it, as it is:
+// for callers that rebuild a log whole. False when the engine refuses.
+bool AppendModifyEntry(DMCS *log, ModifyKind kind, uint32_t uid);
+
 // Reads both fields of the current row of an open Modify.dm; the engine's
 // result of the last read, negative when a read failed.
 long ReadModifyEntry(DMCS *log, ModifyEntry &entry);

@@ -87,11 +87,10 @@ bool WriteLastUniqueID(const std::filesystem::path &path, uint32_t id)
 
 TableUniqueID NextIDAboveTable(const std::filesystem::path &idFile, DMCS *table, WORD idField)
 {
-    constexpr uint16_t kFreshWord = 257;
     PIMIDCounter stored;
     if (ReadIDCounter(idFile, stored) != SettingsRead::Whole)
-        stored = {0x80000000u, kFreshWord};
-    uint32_t last = std::max(stored.dwLastID, 0x80000000u);
+        stored = {FRESH_PC_COUNTER, FRESH_COUNTER_WORD};
+    uint32_t last = std::max(stored.dwLastID, FRESH_PC_COUNTER);
 
     if (DMGetRecordCount(table) > 0) {
         uint32_t highest = 0;

@@ -12,6 +12,9 @@
 
 inline constexpr size_t ID_FILE_SIZE = 6;
 inline constexpr uint32_t FIRST_PC_UNIQUEID = 0x80000001;
+// A counter made afresh: no PC id issued yet, and the word it is given.
+inline constexpr uint32_t FRESH_PC_COUNTER = 0x80000000;
+inline constexpr uint16_t FRESH_COUNTER_WORD = 0x0101;
 
 struct PIMIDCounter {
     uint32_t dwLastID;

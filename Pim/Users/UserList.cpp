@@ -114,9 +114,9 @@ bool UserList::DeleteCurrent()
     return true;
 }
 
-std::optional<std::string> FreeUserFolder(std::string_view name)
+std::optional<std::string> FreeUserFolder(std::string_view name, int lastNumber)
 {
-    for (int n = -1; n <= 999; ++n) {
+    for (int n = -1; n <= lastNumber; ++n) {
         const std::string folder = n < 0 ? std::string(name) : std::string(name) + "_" + std::to_string(n);
         std::optional<fs::path> path = UserFolderPath(folder);
         if (!path || folder.size() > USER_FOLDER_NAME_MAX)

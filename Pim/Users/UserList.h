@@ -85,9 +85,10 @@ private:
 };
 
 // The first free folder name for a new user called name: the name itself,
-// else name_0 to name_999, each only where it fits the Path field and may be
-// a folder name. Anything of that name in the data folder takes it, a file
-// such as Users.dm too. Nothing when every one is taken.
-std::optional<std::string> FreeUserFolder(std::string_view name);
+// else name_0 to name_<lastNumber>, each only where it fits the Path field
+// and may be a folder name. Anything of that name in the data folder takes
+// it, a file such as Users.dm too. Nothing when every one is taken. The
+// desktop tries up to 999, the sync program up to 998.
+std::optional<std::string> FreeUserFolder(std::string_view name, int lastNumber = 999);
 
 #endif

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -72,6 +73,15 @@ TEST(StoreCp936Name, PadsWithZeroAndStopsAtNul)
     std::memset(field, 'Z', sizeof field);
     StoreCp936Name(field, sizeof field, std::string("ab\0cd", 5));
     EXPECT_EQ(std::string(field, sizeof field), std::string("ab") + std::string(16, '\0'));
+}
+
+// An empty view may have no buffer behind it: the field is only cleared.
+TEST(StoreCp936Name, EmptyViewClearsTheField)
+{
+    char field[18];
+    std::memset(field, 'Z', sizeof field);
+    StoreCp936Name(field, sizeof field, std::string_view());
+    EXPECT_EQ(std::string(field, sizeof field), std::string(sizeof field, '\0'));
 }
 
 TEST(FieldText, StopsAtNulOrFieldEnd)
