@@ -62,7 +62,7 @@ bool MakeFolder(const fs::path &folder)
 std::string HandheldUserName(const uint8_t *syncInfo)
 {
     const std::string_view field =
-        FieldText(reinterpret_cast<const char *>(syncInfo + SYNC_INFO_NAME_OFFSET), USER_NAME_SIZE);
+        FieldText(reinterpret_cast<const char *>(syncInfo + SYNC_INFO_NAME_OFFSET), SYNC_INFO_NAME_SIZE);
     return std::string(field.substr(0, USER_NAME_MAX));
 }
 

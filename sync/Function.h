@@ -19,18 +19,12 @@
 #define SYNC_FUNCTION_H
 
 #include "Pim/Users/UserList.h"
+#include "sync/LinkProtocol.h"
 
-#include <cstddef>
 #include <cstdint>
 
-// The handheld's unit record as the data layer reads it: 62 bytes, the
-// user name NUL-padded in 20 bytes at offset 10, the serial number
-// NUL-padded in 32 bytes at offset 30.
-inline constexpr std::size_t SYNC_INFO_SIZE = 62;
-inline constexpr std::size_t SYNC_INFO_NAME_OFFSET = 10;
-inline constexpr std::size_t SYNC_INFO_SERIAL_OFFSET = 30;
-inline constexpr std::size_t SYNC_INFO_SERIAL_SIZE = 32;
-static_assert(SYNC_INFO_SERIAL_OFFSET - SYNC_INFO_NAME_OFFSET == USER_NAME_SIZE);
+// The SyncInfo's name field is the user dialog's name buffer.
+static_assert(SYNC_INFO_NAME_SIZE == USER_NAME_SIZE);
 
 // Starts a run: finds the desktop user the handheld belongs to (adding a
 // new user with a folder of its own, or asking in the user dialog when the

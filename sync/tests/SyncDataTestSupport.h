@@ -7,11 +7,10 @@
 #include "Pim/Data/PIMFiles.h"
 #include "Pim/Data/PIMSchema.h"
 #include "Pim/Users/tests/UsersTestSupport.h"
-#include "platform/byteorder.h"
 #include "sync/Function.h"
+#include "testsupport/HandheldUnits.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <iterator>
 #include <optional>
@@ -19,29 +18,23 @@
 #include <string_view>
 #include <vector>
 
-using SyncInfo = std::array<uint8_t, SYNC_INFO_SIZE>;
 using Bytes = std::vector<uint8_t>;
 
 inline const std::string kHandheldSerial = "ZK-20240517-0001";
 
-// A SyncInfo as the handheld sends it: version 1, four bytes the PC never
-// reads, a last-sync time, then name and serial NUL-padded.
-inline SyncInfo MakeSyncInfo(std::string_view name, std::string_view serial, uint32_t lastSync = 0x5F000000)
+// A SyncInfo as the handheld sends it, with the four bytes the PC never
+// reads set, so that a change to them shows.
+inline SyncInfo MakeSyncInfo(std::string_view name, std::string_view serial, int32_t lastSync = 0x5F000000)
 {
-    SyncInfo info{};
-    PutLE16(info.data(), 1);
+    SyncInfo info = HandheldSyncInfo(SYNC_APP_VERSION, lastSync, name, serial);
     const uint8_t opaque[] = {0xA1, 0xB2, 0xC3, 0xD4};
-    std::copy(std::begin(opaque), std::end(opaque), info.begin() + 2);
-    PutLE32(info.data() + 6, lastSync);
-    std::copy_n(name.begin(), std::min(name.size(), USER_NAME_SIZE), info.begin() + SYNC_INFO_NAME_OFFSET);
-    std::copy_n(serial.begin(), std::min(serial.size(), SYNC_INFO_SERIAL_SIZE),
-                info.begin() + SYNC_INFO_SERIAL_OFFSET);
+    std::copy(std::begin(opaque), std::end(opaque), info.bytes + 2);
     return info;
 }
 
 inline Bytes InfoBytes(const SyncInfo &info)
 {
-    return Bytes(info.begin(), info.end());
+    return Bytes(std::begin(info.bytes), std::end(info.bytes));
 }
 
 // The six module folders' names, from the suite's one table.
@@ -81,7 +74,7 @@ protected:
         WriteBytes(data / "Ann" / QUAYLINK_INI_NAME, {0x00, 0x00, 0x00, 0x5F});
         SyncInfo info = last;
         char folder[USER_PATH_SIZE] = {};
-        EXPECT_EQ(SyncStart(info.data(), folder), 0);
+        EXPECT_EQ(SyncStart(info.bytes, folder), 0);
         return data / "Ann";
     }
 

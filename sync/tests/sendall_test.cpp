@@ -196,7 +196,7 @@ TEST_F(SendAllTest, NothingOutsideARun)
     {
         DialogDriver driver;
         driver.When<TUsers>([](TUsers *users) { users->close(); });
-        EXPECT_EQ(SyncStart(stranger.data(), folder), -1);
+        EXPECT_EQ(SyncStart(stranger.bytes, folder), -1);
     }
     EXPECT_TRUE(BlockBuffer.empty());
     EXPECT_EQ(SendAll(PIM_NOTE), 0);

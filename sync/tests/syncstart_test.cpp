@@ -51,7 +51,7 @@ void AnswerDialog(DialogDriver &driver, Dialog dialog, const std::string &chosen
 
 std::string NameField(const SyncInfo &info)
 {
-    return std::string(reinterpret_cast<const char *>(info.data()) + SYNC_INFO_NAME_OFFSET, USER_NAME_SIZE);
+    return std::string(reinterpret_cast<const char *>(info.bytes) + SYNC_INFO_NAME_OFFSET, SYNC_INFO_NAME_SIZE);
 }
 
 std::string Padded(const std::string &text, std::size_t size)
@@ -76,7 +76,7 @@ protected:
     {
         DialogDriver driver;
         AnswerDialog(driver, dialog, chosen);
-        return SyncStart(info.data(), folder);
+        return SyncStart(info.bytes, folder);
     }
 };
 
@@ -138,11 +138,11 @@ TEST_F(SyncStartTest, UserMappingCases)
         std::memset(folder, 'x', sizeof folder);
         EXPECT_EQ(Start(info, folder, c.dialog, c.chosen), c.result);
 
-        EXPECT_EQ(NameField(info), Padded(c.nameAfter, USER_NAME_SIZE));
+        EXPECT_EQ(NameField(info), Padded(c.nameAfter, SYNC_INFO_NAME_SIZE));
         // Nothing but the name may change in the SyncInfo.
-        EXPECT_TRUE(std::equal(sent.begin(), sent.begin() + SYNC_INFO_NAME_OFFSET, info.begin()));
-        EXPECT_TRUE(std::equal(sent.begin() + SYNC_INFO_SERIAL_OFFSET, sent.end(),
-                               info.begin() + SYNC_INFO_SERIAL_OFFSET));
+        EXPECT_TRUE(std::equal(sent.bytes, sent.bytes + SYNC_INFO_NAME_OFFSET, info.bytes));
+        EXPECT_TRUE(std::equal(sent.bytes + SYNC_INFO_SERIAL_OFFSET, std::end(sent.bytes),
+                               info.bytes + SYNC_INFO_SERIAL_OFFSET));
         EXPECT_EQ(ListedUsers(), c.usersAfter);
         if (c.result < 0) {
             EXPECT_EQ(std::string(folder, sizeof folder), std::string(sizeof folder, 'x'));
@@ -319,7 +319,7 @@ TEST_F(SyncStartTest, ShortSyncInfCountsAsMissing)
 // Only the first 19 bytes of a name without its NUL count.
 TEST_F(SyncStartTest, NameFilledToTheEndOfItsField)
 {
-    const std::string full(USER_NAME_SIZE, 'n');
+    const std::string full(SYNC_INFO_NAME_SIZE, 'n');
     SyncInfo info = MakeSyncInfo(full, kHandheldSerial);
     char folder[USER_PATH_SIZE] = {};
     EXPECT_EQ(Start(info, folder), 1);
