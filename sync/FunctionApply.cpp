@@ -40,9 +40,10 @@ enum : WORD { LOG_FIELD_MODIFY_TYPE = 0, LOG_FIELD_UID = 1 };
 
 // A counter made here starts with this word after the id.
 constexpr uint16_t kNewCounterWord = 0x0101;
-// Above every id: where the ids restart when ID.dat cannot be trusted and
-// the table holds no PC-made id.
-constexpr uint32_t kNoPCID = 0x80000000;
+// Bit 31 marks the ids made on the PC. A counter that cannot be trusted
+// restarts from the highest such id of the table, or from this value alone
+// when there is none.
+constexpr uint32_t kPCIDBit = 0x80000000;
 constexpr uint16_t kUnfiled = GROUP_UNFILED;
 constexpr WORD kFullTable = 0xFFFF;
 
@@ -156,14 +157,14 @@ private:
 
     bool HighestPCID(uint32_t &highest) const
     {
-        highest = kNoPCID;
+        highest = kPCIDBit;
         const WORD count = DMGetRecordCount(m_records);
         for (WORD r = 0; r < count; ++r) {
             uint32_t id = 0;
             DWORD length = sizeof id;
             if (DMSeek(m_records, r, DMSEEK_SET) < 0 || DMRead(m_records, 0, &id, &length) < 0)
                 return false;
-            if (length == sizeof id && (id & kNoPCID))
+            if (length == sizeof id && (id & kPCIDBit))
                 highest = std::max(highest, id);
         }
         return true;

@@ -5,6 +5,7 @@
 #ifndef SYNC_TESTS_APPLYTESTSUPPORT_H
 #define SYNC_TESTS_APPLYTESTSUPPORT_H
 
+#include "Pim/Data/ModifyLog.h"
 #include "sync/tests/SyncDataTestSupport.h"
 #include "testsupport/HandheldUnits.h"
 

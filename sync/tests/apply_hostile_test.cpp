@@ -4,6 +4,7 @@
 // no index file is left behind.
 #include "sync/Function.h"
 
+#include "platform/byteorder.h"
 #include "sync/tests/ApplyTestSupport.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "Pim/Data/PIMGroupTable.h"
 #include "Pim/Data/TypeLists.h"
+#include "platform/byteorder.h"
 #include "sync/tests/ApplyTestSupport.h"
 
 #include <cstring>
@@ -24,10 +25,10 @@ Bytes SlotOf(const Bytes &file, size_t slot, size_t size = 20)
     return Bytes(file.begin() + long(slot * size), file.begin() + long((slot + 1) * size));
 }
 
-Bytes ListBytes(const std::vector<TypeListSlot> &slots)
+Bytes ListBytes(const std::vector<TypeListSlot> &list)
 {
     Bytes bytes;
-    for (const TypeListSlot &slot : slots) {
+    for (const TypeListSlot &slot : list) {
         const Bytes one = Slot(slot.wNumber, FieldText(slot.szName, TYPE_NAME_SIZE));
         bytes.insert(bytes.end(), one.begin(), one.end());
     }

@@ -121,7 +121,10 @@ TEST_F(ApplyRecordsTest, EveryTableStoresRecordsUnderTheirIds)
         EXPECT_EQ(Apply(table, NEW_TABLE, BareImage(module, 9)), 1);
         EXPECT_EQ(Apply(table, DELETED_TABLE, DeletedIdsBlock(table, {7})), 1);
 
-        EXPECT_EQ(StoredImages(module), (Images{BareImage(module, 8), BareImage(module, 9)}));
+        // A deletion may move records in storage order: compared as a set.
+        Images stored = StoredImages(module);
+        std::sort(stored.begin(), stored.end());
+        EXPECT_EQ(stored, (Images{BareImage(module, 8), BareImage(module, 9)}));
         EXPECT_EQ(LogRows(user, module), Log{});
         EXPECT_EQ(IndexFiles(user), std::vector<std::string>{});
     }
