@@ -46,6 +46,18 @@ std::vector<uint8_t> DeletedIdsBlock(unsigned table, const std::vector<uint32_t>
     return DeletedTableBlock(table, {section});
 }
 
+std::vector<uint8_t> PatchedBE16(std::vector<uint8_t> block, size_t at, uint16_t value)
+{
+    PutBE16(&block[at], value);
+    return block;
+}
+
+std::vector<uint8_t> PatchedBE32(std::vector<uint8_t> block, size_t at, uint32_t value)
+{
+    PutBE32(&block[at], value);
+    return block;
+}
+
 namespace {
 
 void AppendText(std::vector<uint8_t> &data, std::string_view text, size_t size)

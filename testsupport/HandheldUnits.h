@@ -29,6 +29,11 @@ std::vector<uint8_t> DeletedTableBlock(unsigned table, const std::vector<Handhel
 // A DeletedTable with one section of deleted ids.
 std::vector<uint8_t> DeletedIdsBlock(unsigned table, const std::vector<uint32_t> &ids);
 
+// The block with a big-endian number written over the bytes at offset at:
+// a descriptor or length damaged on purpose.
+std::vector<uint8_t> PatchedBE16(std::vector<uint8_t> block, size_t at, uint16_t value);
+std::vector<uint8_t> PatchedBE32(std::vector<uint8_t> block, size_t at, uint32_t value);
+
 // Entries of a type-list or category section: a 16-bit number, then the
 // name in 18 bytes, NUL-padded (a name of 18 bytes has no NUL).
 struct NamedEntry {

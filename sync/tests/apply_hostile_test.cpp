@@ -4,24 +4,11 @@
 // no index file is left behind.
 #include "sync/Function.h"
 
-#include "platform/byteorder.h"
 #include "sync/tests/ApplyTestSupport.h"
 
 namespace {
 
 const Bytes kCounter = {0x10, 0x00, 0x00, 0x80, 0x01, 0x01};
-
-Bytes Patched16(Bytes block, size_t at, uint16_t value)
-{
-    PutBE16(&block[at], value);
-    return block;
-}
-
-Bytes Patched32(Bytes block, size_t at, uint32_t value)
-{
-    PutBE32(&block[at], value);
-    return block;
-}
 
 Bytes Cut(Bytes block, size_t size)
 {
@@ -69,16 +56,16 @@ TEST_F(ApplyHostileTest, HostileBlocksChangeNothing)
         cases.push_back({std::to_string(size) + " bytes", PIM_NOTE, DELETED_TABLE, Cut(ids, size), 1});
     const HostileCase more[] = {
         {"a section count of 0xFFFF in 24 bytes", PIM_NOTE, DELETED_TABLE,
-         Patched16(DeletedIdsBlock(PIM_NOTE, {}), 2, 0xFFFF), 1},
+         PatchedBE16(DeletedIdsBlock(PIM_NOTE, {}), 2, 0xFFFF), 1},
         {"the descriptor cut off", PIM_NOTE, DELETED_TABLE, Cut(ids, 23), 1},
-        {"an offset near 2^32", PIM_NOTE, DELETED_TABLE, Patched32(ids, 14, 0xFFFFFFFE), 1},
-        {"a length near 2^32", PIM_NOTE, DELETED_TABLE, Patched32(ids, 18, 0xFFFFFFFC), 1},
+        {"an offset near 2^32", PIM_NOTE, DELETED_TABLE, PatchedBE32(ids, 14, 0xFFFFFFFE), 1},
+        {"a length near 2^32", PIM_NOTE, DELETED_TABLE, PatchedBE32(ids, 18, 0xFFFFFFFC), 1},
         {"the ids past the end", PIM_NOTE, DELETED_TABLE, Cut(ids, 27), 1},
         {"kind 2 with length 4 for 4 entries", PIM_MONEY, DELETED_TABLE,
          DeletedTableBlock(PIM_MONEY, {{2, 4, Bytes(4, 'x')}}), 1},
         {"a kind the PC does not use", PIM_NOTE, DELETED_TABLE, DeletedTableBlock(PIM_NOTE, {{6, 1, Bytes(4, 0)}}), 1},
         {"a 20-byte note whose text length says 4,096", PIM_NOTE, EDITED_TABLE,
-         Patched16(RecordImage().Number32(7).Text("Seven!!").Number16(2).bytes(), 2, 4096), 0},
+         PatchedBE16(RecordImage().Number32(7).Text("Seven!!").Number16(2).bytes(), 2, 4096), 0},
         {"an id field of 2 bytes", PIM_NOTE, NEW_TABLE, RecordImage().Number16(7).Text("Seven").Number16(2).bytes(),
          0},
         {"a text longer than its field", PIM_NOTE, EDITED_TABLE,

@@ -2,7 +2,6 @@
 // on blocks built byte by byte, the damaged ones included.
 #include "sync/DeletedTable.h"
 
-#include "platform/byteorder.h"
 #include "testsupport/HandheldUnits.h"
 
 #include <gtest/gtest.h>
@@ -32,18 +31,6 @@ std::vector<Taken> Walk(const Bytes &block)
     return taken;
 }
 
-Bytes Patched16(Bytes block, size_t at, uint16_t value)
-{
-    PutBE16(&block[at], value);
-    return block;
-}
-
-Bytes Patched32(Bytes block, size_t at, uint32_t value)
-{
-    PutBE32(&block[at], value);
-    return block;
-}
-
 TEST(DeletedTableWalk, SectionsTakenAndSkipped)
 {
     const Bytes ids = DeletedIdsBlock(1, {5, 9, 0x80000004});
@@ -61,12 +48,12 @@ TEST(DeletedTableWalk, SectionsTakenAndSkipped)
         {"head only", Bytes(ids.begin(), ids.begin() + 12), {}},
         {"11 bytes", Bytes(ids.begin(), ids.begin() + 11), {}},
         {"no block", {}, {}},
-        {"a count of 0xFFFF in 24 bytes", Patched16(DeletedIdsBlock(1, {}), 2, 0xFFFF), {{1, 24, 0}}},
-        {"a count of 0", Patched16(ids, 2, 0), {}},
+        {"a count of 0xFFFF in 24 bytes", PatchedBE16(DeletedIdsBlock(1, {}), 2, 0xFFFF), {{1, 24, 0}}},
+        {"a count of 0", PatchedBE16(ids, 2, 0), {}},
         {"the descriptor cut off", Bytes(ids.begin(), ids.begin() + 23), {}},
         {"the entries cut off", Bytes(ids.begin(), ids.begin() + 35), {}},
-        {"an offset near 2^32", Patched32(ids, 14, 0xFFFFFFF8), {}},
-        {"a length near 2^32", Patched32(ids, 18, 0xFFFFFFF4), {}},
+        {"an offset near 2^32", PatchedBE32(ids, 14, 0xFFFFFFF8), {}},
+        {"a length near 2^32", PatchedBE32(ids, 18, 0xFFFFFFF4), {}},
         {"4 bytes for 4 entries of 20", DeletedTableBlock(3, {{2, 4, Bytes(4, 0)}}), {}},
         {"10 bytes for 3 entries", DeletedTableBlock(1, {{8, 3, Bytes(10, 0)}}), {}},
         {"length without count", DeletedTableBlock(1, {{1, 0, Bytes(4, 0)}}), {}},
@@ -75,7 +62,7 @@ TEST(DeletedTableWalk, SectionsTakenAndSkipped)
         {"a section skipped, the next one taken",
          DeletedTableBlock(4, {{8, 2, Bytes(20, 0)}, NamedSection(8, {{3, "E"}})}), {{8, 56, 1}}},
         // The head's own sizes are not used.
-        {"head sizes wrong", Patched32(Patched32(ids, 4, 0), 8, 0xFFFFFFFF), {{1, 24, 3}}},
+        {"head sizes wrong", PatchedBE32(PatchedBE32(ids, 4, 0), 8, 0xFFFFFFFF), {{1, 24, 3}}},
     };
     for (const WalkCase &c : cases) {
         SCOPED_TRACE(c.name);
