@@ -13,6 +13,7 @@ cd "$(dirname "$0")/.."
 targets=(
   "dm_fuzz dm/fuzz 90"
   "tidewell_assembler_fuzz sync/fuzz 60"
+  "tidewell_apply_fuzz sync/fuzz/apply 60"
 )
 
 chosen=()

@@ -53,6 +53,41 @@ int SyncStart(uint8_t syncInfo[SYNC_INFO_SIZE], char folder[USER_PATH_SIZE]);
 // (the table may then be half re-keyed: the next full re-key mends it).
 int SendAll(uint16_t table);
 
+// Stores one block the handheld sent for a table (1 to 6): its DeletedTable
+// (kind DELETED_TABLE), an edited record or a new record (EDITED_TABLE,
+// NEW_TABLE: a whole-record image as the engine stores it, numbers
+// big-endian), settling conflicts with the PC's own changes since the last
+// sync, which the module's change log Modify.dm lists. block holds length
+// bytes; it is first copied into the run's BlockBuffer.
+//   1: handled.
+//   0: nothing stored, and sending the block again could not help: an
+//      unknown kind or table, no run, an image that does not fit the table's
+//      schema, a record whose change-log row is of no known kind.
+//  -1: the PC could not store what it should have: a folder, database,
+//      Modify.dm, ID.dat, list file or index that cannot be made, opened or
+//      written, no PC id left (ID.dat at 0xFFFFFFFF), a table holding 65,535
+//      records. Whatever was checked before the first change leaves every
+//      file as it was; the handheld keeps its change and sends it again in a
+//      later run, and storing it again gives what storing it once gives.
+// Index files built for a call are gone when it returns.
+//
+// Both sides changed a record differently (or the handheld's new record has
+// an id the PC made a record of since): both versions stay, the handheld's
+// under its id, the PC's under a fresh one logged as new (ID.dat's counter
+// plus 1, written at once; a missing or damaged counter restarts above the
+// highest PC-made id of the table). The same change on both sides, or a
+// deletion on both, only removes the PC's row.
+int SyncSetToPC(uint32_t length, const uint8_t *block, uint16_t table, uint32_t kind);
+
+// The three kinds of SyncSetToPC, on the block in the BlockBuffer (length
+// bytes of it). ApplyDeletedTable: the handheld's deleted ids, then its
+// type lists (Cus.typ, Pay.typ, Currency.typ of the expense table,
+// Custitle.typ of the address table) and its categories (Group.grp; a
+// category changed or removed takes the PC's records of it to "Unfiled").
+int ApplyDeletedTable(uint32_t length, uint16_t table);
+int ApplyEditedRecord(uint32_t length, uint16_t table);
+int ApplyNewRecord(uint32_t length, uint16_t table);
+
 // Ends the run: forgets the user folder and frees the block. Always true.
 bool SyncEnd();
 

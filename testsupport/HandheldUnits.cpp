@@ -17,24 +17,84 @@ SyncInfo HandheldSyncInfo(uint16_t version, int32_t lastSync, std::string_view n
     return info;
 }
 
+std::vector<uint8_t> DeletedTableBlock(unsigned table, const std::vector<HandheldSection> &sections)
+{
+    // Head (table, sections, head size, total), a descriptor per section
+    // (kind, offset, length, count), then the data.
+    const uint32_t head = uint32_t(12 + 12 * sections.size());
+    std::vector<uint8_t> block(head);
+    PutBE16(&block[0], uint16_t(table));
+    PutBE16(&block[2], uint16_t(sections.size()));
+    PutBE32(&block[4], head);
+    for (size_t i = 0; i < sections.size(); ++i) {
+        uint8_t *descriptor = &block[12 + 12 * i];
+        PutBE16(descriptor, sections[i].kind);
+        PutBE32(descriptor + 2, uint32_t(block.size()));
+        PutBE32(descriptor + 6, uint32_t(sections[i].data.size()));
+        PutBE16(descriptor + 10, sections[i].count);
+        block.insert(block.end(), sections[i].data.begin(), sections[i].data.end());
+    }
+    PutBE32(&block[8], uint32_t(block.size()));
+    return block;
+}
+
 std::vector<uint8_t> DeletedIdsBlock(unsigned table, const std::vector<uint32_t> &ids)
 {
-    // Head (table, sections, head size, total), one descriptor (kind 1,
-    // offset, length, count), then the ids.
-    const uint32_t head = 24;
-    const uint32_t length = uint32_t(4 * ids.size());
-    std::vector<uint8_t> block(head + length);
-    PutBE16(&block[0], uint16_t(table));
-    PutBE16(&block[2], 1);
-    PutBE32(&block[4], head);
-    PutBE32(&block[8], head + length);
-    PutBE16(&block[12], 1);
-    PutBE32(&block[14], head);
-    PutBE32(&block[18], length);
-    PutBE16(&block[22], uint16_t(ids.size()));
+    HandheldSection section{1, uint16_t(ids.size()), std::vector<uint8_t>(4 * ids.size())};
     for (size_t i = 0; i < ids.size(); ++i)
-        PutBE32(&block[head + 4 * i], ids[i]);
+        PutBE32(&section.data[4 * i], ids[i]);
+    return DeletedTableBlock(table, {section});
+}
+
+std::vector<uint8_t> PatchedBE16(std::vector<uint8_t> block, size_t at, uint16_t value)
+{
+    PutBE16(&block[at], value);
     return block;
+}
+
+std::vector<uint8_t> PatchedBE32(std::vector<uint8_t> block, size_t at, uint32_t value)
+{
+    PutBE32(&block[at], value);
+    return block;
+}
+
+namespace {
+
+void AppendText(std::vector<uint8_t> &data, std::string_view text, size_t size)
+{
+    const size_t at = data.size();
+    data.resize(at + size, 0);
+    memcpy(&data[at], text.data(), std::min(text.size(), size));
+}
+
+void AppendNumber(std::vector<uint8_t> &data, uint16_t number)
+{
+    data.push_back(uint8_t(number >> 8));
+    data.push_back(uint8_t(number));
+}
+
+} // namespace
+
+HandheldSection NamedSection(uint16_t kind, const std::vector<NamedEntry> &entries)
+{
+    HandheldSection section{kind, uint16_t(entries.size()), {}};
+    for (const NamedEntry &entry : entries) {
+        AppendNumber(section.data, entry.number);
+        AppendText(section.data, entry.name, 18);
+    }
+    return section;
+}
+
+HandheldSection CurrencySection(const std::vector<CurrencyEntry> &entries)
+{
+    HandheldSection section{4, uint16_t(entries.size()), {}};
+    for (const CurrencyEntry &entry : entries) {
+        AppendNumber(section.data, entry.number);
+        AppendText(section.data, entry.name, 18);
+        AppendText(section.data, entry.symbol, 4);
+        AppendText(section.data, entry.rate, 8);
+    }
+    return section;
 }
 
 RecordImage &RecordImage::Number32(uint32_t value)
