@@ -1,0 +1,84 @@
+// The viewer's window tests: the main window on screen over a test's own
+// folder, its dialogs answered by a script, and what its lists show read
+// back as texts.
+#ifndef DMTOOL_VIEWER_TESTS_WINDOWTESTSUPPORT_H
+#define DMTOOL_VIEWER_TESTS_WINDOWTESTSUPPORT_H
+
+#include "dmtool/viewer/MainForm.h"
+#include "dmtool/viewer/tests/ViewerTestSupport.h"
+#include "platform/dialogscript.h"
+#include "testsupport/DialogDriver.h"
+
+#include <QAbstractItemModel>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+#include <memory>
+
+// The control of that name on form itself, not on a window it owns: the main
+// window and its dialogs have controls of the same names.
+template <class T>
+T *Control(QWidget *form, const char *name)
+{
+    for (T *control : form->findChildren<T *>(name))
+        if (control->window() == form)
+            return control;
+    ADD_FAILURE() << "no control " << name << " on " << form->metaObject()->className();
+    return nullptr;
+}
+
+inline void Click(QWidget *form, const char *button)
+{
+    QTest::mouseClick(Control<QPushButton>(form, button), Qt::LeftButton);
+}
+
+class ViewerWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        form = std::make_unique<TMainForm>();
+        form->show();
+    }
+
+    QString Path(const std::string &name) const { return QString::fromStdString(folder.file(name)); }
+
+    QAbstractItemModel *Records() const { return Control<QTreeView>(form.get(), "RecordList")->model(); }
+
+    QStringList Captions() const
+    {
+        QStringList captions;
+        for (int c = 0; c < Records()->columnCount(); ++c)
+            captions << Records()->headerData(c, Qt::Horizontal).toString();
+        return captions;
+    }
+
+    QStringList Row(int row) const
+    {
+        QStringList texts;
+        for (int c = 0; c < Records()->columnCount(); ++c)
+            texts << Records()->index(row, c).data().toString();
+        return texts;
+    }
+
+    QStringList Column(int column) const
+    {
+        QStringList texts;
+        for (int r = 0; r < Records()->rowCount(); ++r)
+            texts << Records()->index(r, column).data().toString();
+        return texts;
+    }
+
+    // Chooses the database in the open dialog.
+    void Open(const std::string &path)
+    {
+        script.AnswerPath(QString::fromStdString(path));
+        Click(form.get(), "OpenBtn");
+    }
+
+    TempFolder folder;
+    DialogScript script;
+    std::unique_ptr<TMainForm> form;
+};
+
+#endif
