@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTreeView>
 #include <memory>
+#include <vector>
 
 // The control of that name on form itself, not on a window it owns: the main
 // window and its dialogs have controls of the same names.
@@ -67,6 +68,16 @@ protected:
         for (int r = 0; r < Records()->rowCount(); ++r)
             texts << Records()->index(r, column).data().toString();
         return texts;
+    }
+
+    // The message boxes shown so far.
+    std::vector<ShownDialog> Messages() const
+    {
+        std::vector<ShownDialog> boxes;
+        for (const ShownDialog &shown : script.Shown())
+            if (shown.kind == DialogKind::MessageBox)
+                boxes.push_back(shown);
+        return boxes;
     }
 
     // Chooses the database in the open dialog.

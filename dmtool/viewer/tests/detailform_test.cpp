@@ -48,15 +48,6 @@ protected:
         Click(form.get(), "DetailBtn");
     }
 
-    std::vector<ShownDialog> Messages() const
-    {
-        std::vector<ShownDialog> boxes;
-        for (const ShownDialog &shown : script.Shown())
-            if (shown.kind == DialogKind::MessageBox)
-                boxes.push_back(shown);
-        return boxes;
-    }
-
     std::string db;
 };
 

@@ -71,15 +71,6 @@ protected:
         QTest::keyClick(edit, Qt::Key_Return);
     }
 
-    std::vector<ShownDialog> Messages() const
-    {
-        std::vector<ShownDialog> boxes;
-        for (const ShownDialog &shown : script.Shown())
-            if (shown.kind == DialogKind::MessageBox)
-                boxes.push_back(shown);
-        return boxes;
-    }
-
     void ExpectOpenError(const std::string &path)
     {
         ASSERT_EQ(Messages().size(), 1u);
