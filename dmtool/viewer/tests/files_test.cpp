@@ -71,8 +71,9 @@ TEST_F(IndexFilesTest, DamagedOrShortHeadersDoNotBelong)
     Patch("Note.Ndx", 0, 'M'); // magic "NX"
     EXPECT_FALSE(Belongs("Note.Ndx"));
 
-    WriteBytes(folder / "Short.ndx", std::vector<uint8_t>(ReadBytes(folder / "Note.Ndx").begin(),
-                                                          ReadBytes(folder / "Note.Ndx").begin() + 37));
+    std::vector<uint8_t> shortHeader = ReadBytes(folder / "Note.Ndx");
+    shortHeader.resize(37);
+    WriteBytes(folder / "Short.ndx", shortHeader);
     EXPECT_FALSE(Belongs("Short.ndx"));
     EXPECT_FALSE(Belongs("Missing.ndx"));
 

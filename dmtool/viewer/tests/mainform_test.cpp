@@ -74,7 +74,7 @@ protected:
     void ExpectOpenError(const std::string &path)
     {
         ASSERT_EQ(Messages().size(), 1u);
-        const ShownDialog &box = Messages()[0];
+        const ShownDialog box = Messages()[0];
         EXPECT_EQ(box.text, "Error when open " + QString::fromStdString(path));
         EXPECT_EQ(box.caption, "ERROR");
         EXPECT_EQ(box.icon, MessageIcon::Warning);
