@@ -17,6 +17,9 @@ bin/libLangora.so            the language module (English and Simplified Chinese
 Pim/Users/libpimusers.a      the user list and its dialogs, the About box
 Pim/Data/libpimdata.a        PIM table schemas, the user folder's files, the change log
 bin/dm_vs_sqlite_bench       the DM engine measured against SQLite
+bin/Ferrox                   the DM to dBase III converter
+bin/makezlk2                 the handheld executable builder (format 2.0)
+bin/makezlk                  the handheld executable builder (format 1.1)
 bin/Quillet                  the DM viewer
 LIST
 echo "Run every test with: bash scripts/test.sh"

@@ -8,7 +8,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev dbus-daemon
   lrzsz libsqlite3-dev
+  python3-dbfread
   clang libclang-rt-14-dev
+  binutils-m68k-linux-gnu
 )
 
 missing=()

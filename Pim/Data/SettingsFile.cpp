@@ -1,37 +1,22 @@
 #include "Pim/Data/SettingsFile.h"
+#include "platform/readfile.h"
+#include "platform/tempfile.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <string>
 #include <unistd.h>
 
 SettingsRead ReadSettingsFile(const std::filesystem::path &path, size_t wantBytes,
                               std::vector<uint8_t> &bytes)
 {
-    bytes.clear();
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    switch (ReadFileStart(path, wantBytes, bytes)) {
+    case FileStart::NotOpened:
         return errno == ENOENT ? SettingsRead::Missing : SettingsRead::Failed;
-
-    bytes.resize(wantBytes);
-    size_t got = 0;
-    while (got < wantBytes) {
-        ssize_t n = read(fd, bytes.data() + got, wantBytes - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            close(fd);
-            bytes.clear();
-            return SettingsRead::Failed;
-        }
-        if (n == 0)
-            break;
-        got += size_t(n);
+    case FileStart::ReadFailed:
+        return SettingsRead::Failed;
+    default:
+        return bytes.size() == wantBytes ? SettingsRead::Whole : SettingsRead::Short;
     }
-    close(fd);
-    bytes.resize(got);
-    return got == wantBytes ? SettingsRead::Whole : SettingsRead::Short;
 }
 
 static bool WriteAll(int fd, const uint8_t *data, size_t length)
@@ -50,18 +35,8 @@ static bool WriteAll(int fd, const uint8_t *data, size_t length)
 
 bool ReplaceSettingsFile(const std::filesystem::path &path, const void *data, size_t length)
 {
-    // The temporary file lies beside the target so that the rename stays on
-    // one file system and is atomic. O_EXCL keeps two writers apart; the mode
-    // leaves the permissions to the umask, as for any other new file.
     std::filesystem::path temp;
-    int fd = -1;
-    for (unsigned attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temp = path;
-        temp += "." + std::to_string(getpid()) + "." + std::to_string(attempt) + ".tmp";
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
+    int fd = CreateTempBeside(path, temp);
     if (fd < 0)
         return false;
 

@@ -5,6 +5,7 @@
 #include "Pim/Users/PIMUser.h"
 #include "Pim/Users/tests/UsersTestSupport.h"
 #include "platform/assertion.h"
+#include "testsupport/FormControls.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -15,19 +16,6 @@
 #include <cstring>
 
 namespace {
-
-template <class T>
-T *Control(QWidget *form, const char *name)
-{
-    T *control = form->findChild<T *>(name);
-    EXPECT_NE(control, nullptr) << name;
-    return control;
-}
-
-void Click(QWidget *form, const char *button)
-{
-    QTest::mouseClick(Control<QPushButton>(form, button), Qt::LeftButton);
-}
 
 // Types a name into the name dialog (pasted, so that any character goes in).
 void EnterName(TModifyUser *dialog, const QString &name)

@@ -8,30 +8,12 @@
 #include "dmtool/viewer/tests/ViewerTestSupport.h"
 #include "platform/dialogscript.h"
 #include "testsupport/DialogDriver.h"
+#include "testsupport/FormControls.h"
 
 #include <QAbstractItemModel>
-#include <QPushButton>
-#include <QTest>
 #include <QTreeView>
 #include <memory>
 #include <vector>
-
-// The control of that name on form itself, not on a window it owns: the main
-// window and its dialogs have controls of the same names.
-template <class T>
-T *Control(QWidget *form, const char *name)
-{
-    for (T *control : form->findChildren<T *>(name))
-        if (control->window() == form)
-            return control;
-    ADD_FAILURE() << "no control " << name << " on " << form->metaObject()->className();
-    return nullptr;
-}
-
-inline void Click(QWidget *form, const char *button)
-{
-    QTest::mouseClick(Control<QPushButton>(form, button), Qt::LeftButton);
-}
 
 class ViewerWindowTest : public ::testing::Test {
 protected:

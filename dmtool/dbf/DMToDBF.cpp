@@ -1,0 +1,217 @@
+// The conversion: the DM database is read through the engine, the table
+// written through the dBase III writer, record by record.
+#include "dmtool/dbf/DMToDBF.h"
+
+#include "dm/dm.h"
+#include "dmtool/dbf/dbf.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
+
+namespace {
+
+TransferCallback g_transferCallback;
+
+constexpr long kMaxFieldLength = 255;
+constexpr DWORD kTextBufferSize = kMaxFieldLength + 1;
+
+// The table field's width for a DM field; 0 for a type the engine does not
+// define.
+int WidthOf(BYTE type, WORD maxLength)
+{
+    switch (type) {
+    case DM_FIELD_TYPE_USHORT:
+        return 6;
+    case DM_FIELD_TYPE_SHORT:
+        return 7;
+    case DM_FIELD_TYPE_ULONG:
+        return 12;
+    case DM_FIELD_TYPE_LONG:
+        return 13;
+    case DM_FIELD_TYPE_CHAR:
+    case DM_FIELD_TYPE_BINARY:
+        return maxLength;
+    }
+    return 0;
+}
+
+// The stored size of a present number (2 or 4); 0 for texts and binary values.
+DWORD NumberSize(BYTE type)
+{
+    switch (type) {
+    case DM_FIELD_TYPE_USHORT:
+    case DM_FIELD_TYPE_SHORT:
+        return 2;
+    case DM_FIELD_TYPE_ULONG:
+    case DM_FIELD_TYPE_LONG:
+        return 4;
+    }
+    return 0;
+}
+
+template <class Number>
+Number NumberAt(const uint8_t *value)
+{
+    Number number;
+    std::memcpy(&number, value, sizeof number);
+    return number;
+}
+
+// What goes into the table for one stored value: a number as its digits
+// ("0" when absent), a text up to its NUL, binary bytes as stored. The
+// content's length (0: the field stays blank), or -1 for a number whose
+// stored length is neither 0 nor its size.
+long FieldContent(BYTE type, const uint8_t *value, DWORD length, char content[kTextBufferSize])
+{
+    if (type == DM_FIELD_TYPE_CHAR || type == DM_FIELD_TYPE_BINARY) {
+        const void *nul = type == DM_FIELD_TYPE_CHAR ? std::memchr(value, 0, length) : nullptr;
+        long size = nul ? static_cast<const uint8_t *>(nul) - value : long(length);
+        std::memcpy(content, value, size_t(size));
+        return size;
+    }
+    if (length == 0)
+        return std::snprintf(content, kTextBufferSize, "0");
+    if (length != NumberSize(type))
+        return -1;
+    switch (type) {
+    case DM_FIELD_TYPE_USHORT:
+        return std::snprintf(content, kTextBufferSize, "%u", unsigned(NumberAt<uint16_t>(value)));
+    case DM_FIELD_TYPE_SHORT:
+        return std::snprintf(content, kTextBufferSize, "%d", int(NumberAt<int16_t>(value)));
+    case DM_FIELD_TYPE_ULONG:
+        return std::snprintf(content, kTextBufferSize, "%lu", static_cast<unsigned long>(NumberAt<uint32_t>(value)));
+    default:
+        return std::snprintf(content, kTextBufferSize, "%ld", static_cast<long>(NumberAt<int32_t>(value)));
+    }
+}
+
+// The table field of every DM field, or a result code.
+int DefineFields(DMCS *db, DBFFieldDef *definitions, WORD fieldCount)
+{
+    for (WORD k = 0; k < fieldCount; ++k) {
+        char name[32] = {};
+        if (DMGetFieldName(db, k, name) != 0)
+            return kConvertBadField;
+        DBFFieldDef &definition = definitions[k];
+        // Names alike in their first 10 characters stay alike.
+        std::memcpy(definition.name, name, DBF_FIELD_NAME_SIZE);
+        definition.name[DBF_FIELD_NAME_SIZE] = '\0';
+        definition.type = 'C';
+        WORD maxLength = DMGetFieldLength(db, k);
+        if (maxLength == 0)
+            return kConvertBadField;
+        if (maxLength > kMaxFieldLength)
+            return kConvertFieldTooLong;
+        BYTE type = 0;
+        if (DMGetFieldType(db, k, &type) != 0 || WidthOf(type, maxLength) == 0)
+            return kConvertReadFailed;
+        definition.width = uint8_t(WidthOf(type, maxLength));
+        definition.decimals = 0;
+    }
+    return kConvertOK;
+}
+
+int CopyRecords(DMCS *db, DBFTable *table, WORD fieldCount, WORD recordCount)
+{
+    for (long j = 0; j < recordCount; ++j) {
+        if (g_transferCallback)
+            g_transferCallback(j, recordCount);
+        if (DMSeek(db, j, DMSEEK_SET) != j)
+            return kConvertReadFailed;
+        if (DBFAppend(table) != j)
+            return kConvertWriteFailed;
+        for (WORD k = 0; k < fieldCount; ++k) {
+            BYTE type = 0;
+            if (DMGetFieldType(db, k, &type) != 0)
+                return kConvertReadFailed;
+            uint8_t value[kTextBufferSize];
+            DWORD length = NumberSize(type) ? NumberSize(type) : kTextBufferSize;
+            if (DMRead(db, k, value, &length) != j)
+                return kConvertReadFailed;
+            char content[kTextBufferSize];
+            long size = FieldContent(type, value, length, content);
+            if (size < 0)
+                return kConvertReadFailed;
+            // A new record is blank already: an empty value needs no write.
+            if (size > 0 && DBFWrite(table, k, content, size) != j)
+                return kConvertWriteFailed;
+        }
+    }
+    return kConvertOK;
+}
+
+// From the open database on: the definitions, the table, the records. The
+// writer is ended on every way out, after the table is closed.
+int ConvertOpenDatabase(DMCS *db, const char *dbfFile, uint16_t counts[2])
+{
+    WORD fieldCount = DMGetFieldCount(db);
+    WORD recordCount = DMGetRecordCount(db);
+    counts[0] = fieldCount;
+    counts[1] = recordCount;
+    std::unique_ptr<DBFFieldDef[]> definitions(new (std::nothrow) DBFFieldDef[fieldCount]());
+    if (!definitions)
+        return kConvertNoMemory;
+    int result = DefineFields(db, definitions.get(), fieldCount);
+    if (result != kConvertOK)
+        return result;
+
+    DBFInitial();
+    if (!DBFCreate(dbfFile, definitions.get(), fieldCount)) {
+        DBFTerminate();
+        return kConvertNotCreated;
+    }
+    DBFTable *table = DBFOpen(dbfFile);
+    if (!table) {
+        // The table was made by this call and is still empty: no half result stays.
+        DBFDelete(dbfFile);
+        DBFTerminate();
+        return kConvertWriteFailed;
+    }
+    result = CopyRecords(db, table, fieldCount, recordCount);
+    DBFClose(table);
+    DBFTerminate();
+    return result;
+}
+
+} // namespace
+
+void SetTransferCallback(TransferCallback callback)
+{
+    g_transferCallback = std::move(callback);
+}
+
+int ConvertDMToDBF(const char *dmFile, const char *dbfFile, uint16_t counts[2])
+{
+    if (!dmFile || !*dmFile || !dbfFile || !*dbfFile || !counts)
+        return kConvertBadName;
+    if (DMInitial() != 0)
+        return kConvertNoEngine;
+    DMCS *db = DMDBOpen(dmFile);
+    int result = kConvertNoDatabase;
+    if (db) {
+        result = ConvertOpenDatabase(db, dbfFile, counts);
+        DMDBClose(db);
+    }
+    DMTerminate();
+    return result;
+}
+
+int DeleteTargetFile(const char *dbfFile)
+{
+    return DBFDelete(dbfFile) == 0 ? kConvertOK : kConvertNotDeleted;
+}
+
+std::string helper_GetDBFNameWithPath(const std::string &dmPath)
+{
+    size_t slash = dmPath.rfind('/');
+    size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    size_t stop = dmPath.rfind('.');
+    // A full stop in a folder name is no extension.
+    if (stop == std::string::npos || stop < nameStart)
+        return dmPath + ".dbf";
+    bool upper = stop + 1 < dmPath.size() && dmPath[stop + 1] == 'D';
+    return dmPath.substr(0, stop + 1) + (upper ? "DBF" : "dbf");
+}

@@ -1,0 +1,34 @@
+#include "platform/readfile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+FileStart ReadFileStart(const std::filesystem::path &path, size_t limit, std::vector<uint8_t> &bytes)
+{
+    bytes.clear();
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return FileStart::NotOpened;
+
+    bytes.resize(limit);
+    size_t got = 0;
+    while (got < limit) {
+        ssize_t n = read(fd, bytes.data() + got, limit - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            int error = errno;
+            close(fd);
+            bytes.clear();
+            errno = error;
+            return FileStart::ReadFailed;
+        }
+        if (n == 0)
+            break;
+        got += size_t(n);
+    }
+    close(fd);
+    bytes.resize(got);
+    return FileStart::Read;
+}

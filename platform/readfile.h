@@ -1,0 +1,18 @@
+// Reading the first bytes of a file, up to a limit, with every short read
+// and interruption handled. No Qt: console tools use it too.
+#ifndef PLATFORM_READFILE_H
+#define PLATFORM_READFILE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+enum class FileStart { Read, NotOpened, ReadFailed };
+
+// Reads at most limit bytes from the start of the file; bytes holds what was
+// read (fewer when the file is shorter). On failure bytes is empty and errno
+// tells why.
+FileStart ReadFileStart(const std::filesystem::path &path, size_t limit, std::vector<uint8_t> &bytes);
+
+#endif
