@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -102,4 +103,30 @@ bool RegistryWriteInt(const std::string &keyPath, const std::string &valueName, 
 bool RegistryWriteString(const std::string &keyPath, const std::string &valueName, const std::string &value)
 {
     return Write(keyPath, valueName, QString::fromStdString(value));
+}
+
+std::vector<std::string> RegistryValueNames(const std::string &keyPath)
+{
+    std::vector<std::string> names;
+    QString group = GroupOf(keyPath);
+    if (group.isEmpty())
+        return names;
+    QSettings settings(FileName(), QSettings::IniFormat);
+    settings.beginGroup(group);
+    for (const QString &name : settings.childKeys())
+        names.push_back(name.toStdString());
+    return names;
+}
+
+bool RegistryRemoveKey(const std::string &keyPath)
+{
+    QString group = GroupOf(keyPath);
+    if (group.isEmpty())
+        return false;
+    if (!std::filesystem::exists(RegistryFilePath()))
+        return true;
+    QSettings settings(FileName(), QSettings::IniFormat);
+    settings.remove(group);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
 }

@@ -21,5 +21,7 @@ bin/Ferrox                   the DM to dBase III converter
 bin/makezlk2                 the handheld executable builder (format 2.0)
 bin/makezlk                  the handheld executable builder (format 1.1)
 bin/Quillet                  the DM viewer
+bin/libVantle.so             the build add-in (register it with bin/devhost --register)
+bin/devhost                  the stand-in IDE host the build add-in runs in
 LIST
 echo "Run every test with: bash scripts/test.sh"

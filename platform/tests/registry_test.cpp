@@ -94,3 +94,48 @@ TEST_F(PortNameTest, RegistryFileOverridesOnePort)
     EXPECT_EQ(SerialPortDevice(1), "/dev/ttyS1");
     EXPECT_EQ(SerialPortDevice(2), "/dev/ttyS2");  // an empty entry keeps the default
 }
+
+TEST_F(RegistryTest, DefaultValueIsTheValueNamedAt)
+{
+    const std::string key = "HKEY_CLASSES_ROOT\\Zelkor.Sample.1\\CLSID";
+    ASSERT_TRUE(RegistryWriteString(key, "@", "{00000000-0000-0000-0000-000000000001}"));
+    EXPECT_EQ(RegistryReadString(key, "@"), "{00000000-0000-0000-0000-000000000001}");
+    EXPECT_EQ(RegistryValueNames(key), std::vector<std::string>{"@"});
+}
+
+TEST_F(RegistryTest, ValueNamesAreThoseOfTheKeyItself)
+{
+    const std::string key = "HKEY_CURRENT_USER\\Software\\Host\\AddIns";
+    EXPECT_TRUE(RegistryValueNames(key).empty());
+    ASSERT_TRUE(RegistryWriteInt(key, "Zelkor.Sample.1", 1));
+    ASSERT_TRUE(RegistryWriteInt(key, "Another Add-in", 0));
+    ASSERT_TRUE(RegistryWriteInt(key + "\\Sub", "Deeper", 1));
+    EXPECT_EQ(RegistryValueNames(key), (std::vector<std::string>{"Another Add-in", "Zelkor.Sample.1"}));
+}
+
+TEST_F(RegistryTest, RemovingAKeyTakesItsValuesAndSubKeysAndNothingElse)
+{
+    const std::string classes = "HKEY_CLASSES_ROOT\\CLSID";
+    ASSERT_TRUE(RegistryWriteString(classes + "\\{A}", "@", "class A"));
+    ASSERT_TRUE(RegistryWriteString(classes + "\\{A}\\InprocServer32", "ThreadingModel", "both"));
+    ASSERT_TRUE(RegistryWriteString(classes + "\\{A}2", "@", "a sibling whose name starts the same"));
+    ASSERT_TRUE(RegistryWriteString(classes, "Loose", "a value of the parent"));
+    ASSERT_TRUE(RegistryWriteString("HKEY_CLASSES_ROOT\\{A}", "@", "same name under another parent"));
+
+    ASSERT_TRUE(RegistryRemoveKey(classes + "\\{A}"));
+    EXPECT_FALSE(RegistryKeyExists(classes + "\\{A}"));
+    EXPECT_FALSE(RegistryReadString(classes + "\\{A}\\InprocServer32", "ThreadingModel"));
+    EXPECT_EQ(RegistryReadString(classes + "\\{A}2", "@"), "a sibling whose name starts the same");
+    EXPECT_EQ(RegistryReadString(classes, "Loose"), "a value of the parent");
+    EXPECT_EQ(RegistryReadString("HKEY_CLASSES_ROOT\\{A}", "@"), "same name under another parent");
+
+    EXPECT_TRUE(RegistryRemoveKey(classes + "\\{Missing}"));
+    EXPECT_FALSE(RegistryRemoveKey(""));
+    EXPECT_FALSE(RegistryRemoveKey("\\"));
+}
+
+TEST_F(RegistryTest, RemovingFromNoFileMakesNoFile)
+{
+    EXPECT_TRUE(RegistryRemoveKey("HKEY_CLASSES_ROOT\\CLSID"));
+    EXPECT_FALSE(std::filesystem::exists(RegistryFilePath()));
+}

@@ -1,0 +1,53 @@
+// The command object: the target of the add-in's two commands, made at
+// connection and released at disconnection. It keeps the host's application
+// for its whole life and connects the two event sinks while it lives.
+// Called on the host's window thread.
+#ifndef SDK_BUILD_VUDUR_COMMANDS_H
+#define SDK_BUILD_VUDUR_COMMANDS_H
+
+#include "sdk/build/devhost/DevHostApi.h"
+#include "sdk/build/vudur/ThisLibrary.h"
+#include "sdk/build/vudur/VantleEvents.h"
+
+#include <memory>
+
+// The methods the host runs by name.
+class ICommands : public IDevCommandTarget {
+public:
+    virtual DevResult BuildCommandMethod() = 0;
+    virtual DevResult StopBuildCommandMethod() = 0;
+
+protected:
+    ~ICommands() = default;
+};
+
+class Commands final : public ICommands {
+public:
+    // Connects the application-events sink at the application and the
+    // debugger-events sink at its debugger.
+    explicit Commands(IDevApplication *application);
+    // Disconnects what is still connected.
+    ~Commands();
+    Commands(const Commands &) = delete;
+    Commands &operator=(const Commands &) = delete;
+
+    // Takes both sinks off the host and releases them.
+    void DisconnectSinks();
+
+    IDevApplication *Application() const { return application_; }
+
+    DevResult InvokeMethod(const std::string &methodName) override;
+    DevResult BuildCommandMethod() override;
+    DevResult StopBuildCommandMethod() override;
+
+private:
+    IDevApplication *application_;
+    std::unique_ptr<ApplicationEvents> applicationEvents_;
+    long applicationEventsCookie_ = 0;
+    IDevDebugger *debugger_ = nullptr;
+    std::unique_ptr<DebuggerEvents> debuggerEvents_;
+    long debuggerEventsCookie_ = 0;
+    LibraryUse use_;
+};
+
+#endif
