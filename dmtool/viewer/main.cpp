@@ -1,6 +1,6 @@
 // Quillet: shows a DM database, its fields and the index files beside it.
-#include "dmtool/viewer/MainForm.h"
 #include "dm/dm.h"
+#include "dmtool/viewer/MainForm.h"
 #include "platform/dialogs.h"
 
 #include <QApplication>
