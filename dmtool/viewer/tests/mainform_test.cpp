@@ -102,6 +102,8 @@ TEST_F(MainFormTest, ShowsEveryRecordInStorageOrder)
     EXPECT_TRUE(list->isEnabled());
     EXPECT_FALSE(form->LoadingForm->isVisible());
     EXPECT_EQ(form->LoadingForm->windowTitle(), "Loading...");
+    EXPECT_EQ(form->LoadingForm->ProgressBar->maximum(), 4);
+    EXPECT_EQ(form->LoadingForm->ProgressBar->value(), 4);
 
     const std::vector<ShownDialog> &shown = script.Shown();
     ASSERT_EQ(shown.size(), 1u);
@@ -232,6 +234,22 @@ TEST_F(MainFormTest, NullOptionTakesEffectAtTheNextLoad)
     EXPECT_EQ(Row(2).back(), "");
     Click(form.get(), "ReloadBtn");
     EXPECT_EQ(Row(2), (QStringList{"2", "12", "bob", "NULL"}));
+}
+
+TEST_F(MainFormTest, ValueLargerThanTheCellBufferReadsAsAbsent)
+{
+    const std::string db = CreateDatabase(folder, "Big.dm",
+                                          {MakeField("ID", DM_FIELD_TYPE_USHORT, 2),
+                                           MakeField("BLOB", DM_FIELD_TYPE_BINARY, 1000)},
+                                          {{U16(1), Bytes(513, 0x7f)}, {U16(2), Bytes(512, 0)}});
+    Open(db);
+    EXPECT_EQ(Column(2), (QStringList{"", ""}));
+    form->SetShowNull(true);
+    Click(form.get(), "ReloadBtn");
+    // The 512-byte value fits and is only too long to show; the 513-byte
+    // one does not fit at all.
+    EXPECT_EQ(Column(2), (QStringList{"NULL", ""}));
+    EXPECT_TRUE(Messages().empty());
 }
 
 TEST_F(MainFormTest, UnreachableRecordLeavesItsRowEmptyAndTheLoadGoesOn)
@@ -417,6 +435,8 @@ TEST_F(IndexTest, TypedIndexLoadsOnlyWhenConfirmed)
     EXPECT_TRUE(form->NDXPathname.isEmpty());
     QTest::keyClick(edit, Qt::Key_Return);
     ExpectOpenError(db);
+    // The engine refuses the index for its time stamp.
+    EXPECT_EQ(DMGetLastError(), DMERR_NDX_BAD_FILE);
     EXPECT_EQ(Column(0), (QStringList{"0", "1", "2", "3"}));
     // Leaving the box after that confirms nothing new.
     QFocusEvent focusOut(QEvent::FocusOut, Qt::TabFocusReason);
