@@ -35,6 +35,9 @@ TDetailForm::TDetailForm(TShowMemoForm *showMemoForm, QWidget *parent)
     ListView->setColumnWidth(0, 40);
     ListView->setColumnWidth(1, 150);
     ListView->setColumnWidth(2, 200);
+    // The last column takes what the window leaves, no more: no sideways
+    // scrolling at the window's own width.
+    ListView->setColumnWidth(3, 50);
 
     Panel2 = new QFrame(this);
     Panel2->setObjectName("Panel2");

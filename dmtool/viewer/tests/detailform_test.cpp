@@ -8,6 +8,7 @@
 
 #include <QFontInfo>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <filesystem>
 
@@ -63,6 +64,11 @@ TEST_F(DetailFormTest, ListsTheFieldsNumberedFromZero)
             EXPECT_EQ(list->headerItem()->text(0), "Field");
             EXPECT_EQ(list->headerItem()->text(3), "Length");
             EXPECT_EQ(FieldRows(detail), fields);
+            EXPECT_EQ(list->columnWidth(0), 40);
+            EXPECT_EQ(list->columnWidth(1), 150);
+            EXPECT_EQ(list->columnWidth(2), 200);
+            // At the form's own size the columns fit without sideways scrolling.
+            EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
         });
     // Closing empties the list for the next time.
     EXPECT_EQ(Control<QTreeWidget>(form->DetailForm, "ListView")->topLevelItemCount(), 0);
