@@ -21,7 +21,6 @@
 
 #include <functional>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -83,23 +82,15 @@ void EngineLoad(const std::filesystem::path &folder, const QTreeView &, long rec
 
 using Load = void (*)(const std::filesystem::path &, const QTreeView &, long);
 
-// Peak memory is taken once per run name, on a run of its own outside the
-// timed iterations.
-std::map<std::string, long> gPeakKiB;
-
 void Measure(benchmark::State &state, Load load, StoreWorkspace &workspace, const QTreeView &list,
              const std::string &name)
 {
     const long records = long(state.range(0));
     try {
         const std::filesystem::path folder = workspace.Start(StoreKind::DM, size_t(records), StartState::Appended);
-        auto peak = gPeakKiB.find(name);
-        if (peak == gPeakKiB.end())
-            peak = gPeakKiB.emplace(name, PeakExtraKiB([&] { load(folder, list, records); })).first;
+        CountPeakKiB(state, name, [&] { load(folder, list, records); });
         for (auto _ : state)
             load(folder, list, records);
-        if (peak->second >= 0)
-            state.counters["peak_KiB"] = double(peak->second);
     } catch (const std::exception &e) {
         state.SkipWithError(e.what());
     }
