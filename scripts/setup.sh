@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev dbus-daemon
   fonts-wqy-microhei
   lrzsz libsqlite3-dev python3
+  gcc xxd
   python3-dbfread
   clang libclang-rt-14-dev
   binutils-m68k-linux-gnu
