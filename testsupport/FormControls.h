@@ -7,19 +7,22 @@
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <type_traits>
 
 // The control of that name and class inside form; a test failure when there
-// is none. A control of form's own window comes before one of a dialog that
+// is none. A widget of form's own window comes before one of a dialog that
 // form owns, which may use the same names.
 template <class T>
 T *Control(QWidget *form, const char *name)
 {
-    const QList<T *> controls = form->findChildren<T *>(name);
-    for (T *control : controls)
-        if (control->window() == form->window())
-            return control;
-    EXPECT_FALSE(controls.isEmpty()) << name;
-    return controls.isEmpty() ? nullptr : controls.front();
+    T *control = form->findChild<T *>(name);
+    if constexpr (std::is_base_of_v<QWidget, T>)
+        if (control && control->window() != form->window())
+            for (T *own : form->findChildren<T *>(name))
+                if (own->window() == form->window())
+                    return own;
+    EXPECT_NE(control, nullptr) << name;
+    return control;
 }
 
 inline void Click(QWidget *form, const char *button)
