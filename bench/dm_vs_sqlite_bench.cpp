@@ -22,7 +22,6 @@
 
 #include <functional>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -70,10 +69,6 @@ const Operation kOperations[] = {
     {"Pack", kFull, StartState::Deleted, true, [](AddressStore &s, const AddressBook &) { s.Pack(); }},
 };
 
-// Peak memory is taken once per run name, on a run of its own outside the
-// timed iterations.
-std::map<std::string, long> gPeakKiB;
-
 void Measure(benchmark::State &state, const Operation &op, StoreKind kind, StoreWorkspace &workspace,
              const std::string &name)
 {
@@ -84,19 +79,15 @@ void Measure(benchmark::State &state, const Operation &op, StoreKind kind, Store
                                : workspace.Start(kind, records, op.start);
     };
     try {
-        auto peak = gPeakKiB.find(name);
-        if (peak == gPeakKiB.end()) {
-            std::unique_ptr<AddressStore> store = MakeStore(kind, folder());
-            peak = gPeakKiB.emplace(name, PeakExtraKiB([&] { op.run(*store, book); })).first;
-        }
+        std::unique_ptr<AddressStore> measured;
+        CountPeakKiB(state, name, [&] { op.run(*measured, book); }, [&] { measured = MakeStore(kind, folder()); });
+        measured.reset();
         for (auto _ : state) {
             state.PauseTiming();
             std::unique_ptr<AddressStore> store = MakeStore(kind, folder());
             state.ResumeTiming();
             op.run(*store, book);
         }
-        if (peak->second >= 0)
-            state.counters["peak_KiB"] = double(peak->second);
     } catch (const std::exception &e) {
         state.SkipWithError(e.what());
     }

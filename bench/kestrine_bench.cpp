@@ -157,21 +157,15 @@ void AppendWithEngine(Sample &s)
         throw std::runtime_error("the engine refused a record");
 }
 
-std::map<std::string, long> gPeakKiB;
-
 void Measure(benchmark::State &state, const std::string &name, const std::function<void(Sample &)> &work)
 {
     try {
         Sample &sample = SampleOf(long(state.range(0)));
         if (!fs::exists(sample.dmPath))
             BuildWithWizard(sample); // the database the write-back reads
-        auto peak = gPeakKiB.find(name);
-        if (peak == gPeakKiB.end())
-            peak = gPeakKiB.emplace(name, PeakExtraKiB([&] { work(sample); })).first;
+        CountPeakKiB(state, name, [&] { work(sample); });
         for (auto _ : state)
             work(sample);
-        if (peak->second >= 0)
-            state.counters["peak_KiB"] = double(peak->second);
         state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
     } catch (const std::exception &e) {
         state.SkipWithError(e.what());

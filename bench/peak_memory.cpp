@@ -1,7 +1,10 @@
 #include "bench/peak_memory.h"
 
+#include <benchmark/benchmark.h>
+
 #include <fstream>
 #include <malloc.h>
+#include <map>
 #include <string>
 
 namespace {
@@ -33,4 +36,18 @@ long PeakExtraKiB(const std::function<void()> &action)
     action();
     long peak = StatusKiB("VmHWM:");
     return before < 0 || peak < 0 ? -1 : peak - before;
+}
+
+void CountPeakKiB(benchmark::State &state, const std::string &name, const std::function<void()> &action,
+                  const std::function<void()> &setup)
+{
+    static std::map<std::string, long> peaks;
+    auto peak = peaks.find(name);
+    if (peak == peaks.end()) {
+        if (setup)
+            setup();
+        peak = peaks.emplace(name, PeakExtraKiB(action)).first;
+    }
+    if (peak->second >= 0)
+        state.counters["peak_KiB"] = double(peak->second);
 }

@@ -54,6 +54,10 @@ std::size_t CharacterLength(std::string_view text)
 // Decodes; bad bytes become U+FFFD when lossy, else end the decode.
 std::optional<std::string> Decode(std::string_view cp936, bool lossy)
 {
+    // The code page's single bytes below 0x80 are ASCII: most stored texts
+    // need no converter, which is costly to set up for each one.
+    if (std::all_of(cp936.begin(), cp936.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(cp936);
     Converter converter("UTF-8", "CP936");
     if (!converter.Ok())
         return std::nullopt;

@@ -7,12 +7,20 @@
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <type_traits>
 
-// The control of that name and class inside form; a test failure when there is none.
+// The control of that name and class inside form; a test failure when there
+// is none. A widget of form's own window comes before one of a dialog that
+// form owns, which may use the same names.
 template <class T>
 T *Control(QWidget *form, const char *name)
 {
     T *control = form->findChild<T *>(name);
+    if constexpr (std::is_base_of_v<QWidget, T>)
+        if (control && control->window() != form->window())
+            for (T *own : form->findChildren<T *>(name))
+                if (own->window() == form->window())
+                    return own;
     EXPECT_NE(control, nullptr) << name;
     return control;
 }

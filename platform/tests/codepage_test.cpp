@@ -20,6 +20,15 @@ TEST(CodePageTest, DecodesAndEncodesBothWays)
     EXPECT_EQ(Cp936ToUtf8(""), "");
 }
 
+TEST(CodePageTest, AsciiBytesDecodeToThemselves)
+{
+    std::string ascii;
+    for (int c = 0; c < 0x80; ++c)
+        ascii += char(c);
+    EXPECT_EQ(Cp936ToUtf8(ascii), ascii);
+    EXPECT_EQ(Cp936ToUtf8Lossy(ascii), ascii);
+}
+
 TEST(CodePageTest, TextThatGrowsThreefoldDecodesWhole)
 {
     // Each one-byte euro sign is three bytes of UTF-8, as is each stand-in.
