@@ -3,8 +3,6 @@
 #include "platform/tempfile.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <unistd.h>
 
 SettingsRead ReadSettingsFile(const std::filesystem::path &path, size_t wantBytes,
                               std::vector<uint8_t> &bytes)
@@ -19,32 +17,7 @@ SettingsRead ReadSettingsFile(const std::filesystem::path &path, size_t wantByte
     }
 }
 
-static bool WriteAll(int fd, const uint8_t *data, size_t length)
-{
-    while (length > 0) {
-        ssize_t n = write(fd, data, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        length -= size_t(n);
-    }
-    return true;
-}
-
 bool ReplaceSettingsFile(const std::filesystem::path &path, const void *data, size_t length)
 {
-    std::filesystem::path temp;
-    int fd = CreateTempBeside(path, temp);
-    if (fd < 0)
-        return false;
-
-    bool ok = WriteAll(fd, static_cast<const uint8_t *>(data), length) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok)
-        ok = std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok)
-        unlink(temp.c_str());
-    return ok;
+    return ReplaceFileWhole(path, data, length);
 }

@@ -1,6 +1,9 @@
 // The command object.
 #include "sdk/build/vudur/Commands.h"
 
+#include "sdk/build/vudur/BuildDialog.h"
+#include "sdk/build/vudur/ProjectScan.h"
+
 namespace {
 
 struct MethodEntry {
@@ -55,6 +58,19 @@ DevResult Commands::InvokeMethod(const std::string &methodName)
 
 DevResult Commands::BuildCommandMethod()
 {
+    application_->ExecuteCommand("FileSaveAll");
+    application_->ExecuteCommand("WorkspaceSave");
+    std::string project, configuration;
+    if (application_->ActiveProjectFullName(project) != kDevOk || project.empty() ||
+        application_->ActiveConfigurationName(configuration) != kDevOk || configuration.empty())
+        return kDevOk;
+
+    application_->EnableModeless(false);
+    if (ScanProjectFile(project, configuration, applications_)) {
+        BuildDialog dialog(applications_);
+        dialog.exec();
+    }
+    application_->EnableModeless(true);
     return kDevOk;
 }
 

@@ -1,6 +1,7 @@
 // The Setup dialog.
 #include "sdk/build/vudur/SetupDialog.h"
 
+#include "sdk/build/vudur/ControlName.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
 
@@ -10,15 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QString ControlName(int id)
-{
-    return QString("id%1").arg(id);
-}
-
-} // namespace
 
 SetupDialog::SetupDialog(const ToolPaths &paths, QWidget *parent) : QDialog(parent), paths_(paths)
 {

@@ -14,6 +14,12 @@ const StringEntry g_strings[] = {
     // A command's texts after its name: button text, status tip, tool tip.
     {kStringBuildCommand, "\nBuildCommand\nBuild Zelkor Project\nBuild Zelkor Project"},
     {kStringStopBuildCommand, "\nStopBuildCommand\nStop Build Zelkor Project\nStop Build  Zelkor Project"},
+    // Lines of a project file: the group of the handheld applications, a
+    // group's start and end, a file of a group.
+    {kStringApplicationsGroup, "# Begin Group \"Applications\""},
+    {kStringBeginGroup, "# Begin Group"},
+    {kStringEndGroup, "# End Group"},
+    {kStringSource, "SOURCE="},
     // Where the SDK installs its cross tool chain.
     {kStringDefaultRootPath, "/opt/zlkgsdk"},
     {kStringDefaultLibPath, "/opt/zlkgsdk/zelkor/m68k-zelkor-coff/lib"},

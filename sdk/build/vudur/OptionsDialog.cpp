@@ -1,0 +1,91 @@
+// The Options dialog.
+#include "sdk/build/vudur/OptionsDialog.h"
+
+#include "sdk/build/vudur/ControlName.h"
+#include "platform/codepage.h"
+#include "platform/dialogs.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QValidator>
+#include <QVBoxLayout>
+
+namespace {
+
+// Takes a text only while its code page 936 form fits the byte limit and
+// every character has one: typing or pasting beyond is refused.
+class Cp936Validator : public QValidator {
+public:
+    Cp936Validator(std::size_t byteLimit, QObject *parent) : QValidator(parent), byteLimit_(byteLimit) {}
+
+    State validate(QString &input, int &) const override
+    {
+        Cp936Text text = Utf8ToCp936(input.toStdString(), byteLimit_);
+        return text.cut || text.unrepresentable ? Invalid : Acceptable;
+    }
+
+private:
+    std::size_t byteLimit_;
+};
+
+} // namespace
+
+OptionsDialog::OptionsDialog(const ApplicationRecord &record, QWidget *parent) : QDialog(parent), record_(record)
+{
+    setObjectName("OptionsDialog");
+    setWindowTitle("Options");
+
+    auto *fields = new QFormLayout;
+    for (int index = 0; index < kOptionFieldCount; ++index) {
+        const OptionField &option = g_optionFields[index];
+        edits_[index] = new QLineEdit(this);
+        edits_[index]->setObjectName(ControlName(option.editId));
+        edits_[index]->setMinimumWidth(240);
+        // A value longer than the edit takes (from a makefile edited by hand)
+        // is shown as far as it fits: that much is what the header can keep.
+        edits_[index]->setText(
+            QString::fromStdString(Cp936ToUtf8Lossy(Cp936Prefix(record_[option.field], option.byteLimit))));
+        edits_[index]->setValidator(new Cp936Validator(option.byteLimit, edits_[index]));
+        auto *label = new QLabel(QString("%1 :").arg(option.name), this);
+        label->setBuddy(edits_[index]);
+        fields->addRow(label, edits_[index]);
+    }
+
+    auto *ok = new QPushButton("OK", this);
+    ok->setObjectName(ControlName(1));
+    ok->setDefault(true);
+    auto *cancel = new QPushButton("Cancel", this);
+    cancel->setObjectName(ControlName(2));
+    connect(ok, &QPushButton::clicked, this, &OptionsDialog::OKClick);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto *form = new QVBoxLayout(this);
+    form->addLayout(fields);
+    form->addSpacing(8);
+    form->addLayout(buttons);
+}
+
+void OptionsDialog::OKClick()
+{
+    ApplicationRecord taken = record_;
+    for (int index = 0; index < kOptionFieldCount; ++index) {
+        const OptionField &option = g_optionFields[index];
+        taken[option.field] = Utf8ToCp936(edits_[index]->text().toStdString(), option.byteLimit).bytes;
+    }
+    if (std::optional<int> refused = FirstRefusedOption(taken)) {
+        const OptionField &option = g_optionFields[*refused];
+        ShowMessageBox(this, QString::fromStdString(RefusedValueMessage(option.name, option.rule)), windowTitle(),
+                       MessageButtons::Ok, MessageIcon::Warning);
+        edits_[*refused]->setFocus();
+        return;
+    }
+    record_ = taken;
+    accept();
+}
