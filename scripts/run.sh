@@ -22,5 +22,6 @@ bin/makezlk2                 the handheld executable builder (format 2.0)
 bin/makezlk                  the handheld executable builder (format 1.1)
 bin/libVantle.so             the build add-in (register it with bin/devhost --register)
 bin/devhost                  the stand-in IDE host the build add-in runs in
+bin/Kestrine                 the text-to-DM wizard (CSV or TSV text to a DM database and back)
 LIST
 echo "Run every test with: bash scripts/test.sh"
