@@ -1,7 +1,7 @@
 // The build dialog.
 #include "sdk/build/vudur/BuildDialog.h"
 
-#include "sdk/build/vudur/ControlName.h"
+#include "sdk/build/vudur/DialogLayout.h"
 #include "sdk/build/vudur/LanguageDefine.h"
 #include "sdk/build/vudur/OptionsDialog.h"
 #include "sdk/build/vudur/SetupDialog.h"

@@ -1,17 +1,15 @@
 // The Options dialog.
 #include "sdk/build/vudur/OptionsDialog.h"
 
-#include "sdk/build/vudur/ControlName.h"
+#include "sdk/build/vudur/DialogLayout.h"
 #include "platform/codepage.h"
 #include "platform/dialogs.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QValidator>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -54,22 +52,7 @@ OptionsDialog::OptionsDialog(const ApplicationRecord &record, QWidget *parent) :
         fields->addRow(label, edits_[index]);
     }
 
-    auto *ok = new QPushButton("OK", this);
-    ok->setObjectName(ControlName(1));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton("Cancel", this);
-    cancel->setObjectName(ControlName(2));
-    connect(ok, &QPushButton::clicked, this, &OptionsDialog::OKClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    auto *form = new QVBoxLayout(this);
-    form->addLayout(fields);
-    form->addSpacing(8);
-    form->addLayout(buttons);
+    connect(LayOutWithOkCancel(this, fields), &QPushButton::clicked, this, &OptionsDialog::OKClick);
 }
 
 void OptionsDialog::OKClick()

@@ -1,16 +1,14 @@
 // The Setup dialog.
 #include "sdk/build/vudur/SetupDialog.h"
 
-#include "sdk/build/vudur/ControlName.h"
+#include "sdk/build/vudur/DialogLayout.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 SetupDialog::SetupDialog(const ToolPaths &paths, QWidget *parent) : QDialog(parent), paths_(paths)
 {
@@ -36,22 +34,7 @@ SetupDialog::SetupDialog(const ToolPaths &paths, QWidget *parent) : QDialog(pare
         fields->addWidget(browse, 2 * index + 1, 1);
     }
 
-    auto *ok = new QPushButton("OK", this);
-    ok->setObjectName(ControlName(1));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton("Cancel", this);
-    cancel->setObjectName(ControlName(2));
-    connect(ok, &QPushButton::clicked, this, &SetupDialog::OKClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    auto *form = new QVBoxLayout(this);
-    form->addLayout(fields);
-    form->addSpacing(8);
-    form->addLayout(buttons);
+    connect(LayOutWithOkCancel(this, fields), &QPushButton::clicked, this, &SetupDialog::OKClick);
 }
 
 void SetupDialog::BrowseFolder(int index)
