@@ -64,7 +64,7 @@ std::string Text(Dice &dice, std::string text, size_t low, size_t high)
 std::string Company(Dice &dice)
 {
     std::string start = Capitalised(Word(dice, dice.Between(2, 3))) + " " + Pick(dice, kCompanyKinds);
-    return Text(dice, start, 20, kCompanyMax);
+    return Text(dice, start, 20, COMPANY_TEXT_MAX);
 }
 
 AddressRecord Record(Dice &dice, size_t index, std::unordered_set<std::string> &namePrefixes)
@@ -77,17 +77,17 @@ AddressRecord Record(Dice &dice, size_t index, std::unordered_set<std::string> &
     do {
         surname = Capitalised(Word(dice, dice.Between(2, 3)));
         given = Capitalised(Word(dice, dice.Between(2, 4)));
-        r.text[FieldName] = Text(dice, surname + ", " + given, 20, kNameMax);
+        r.text[FieldName] = Text(dice, surname + ", " + given, 20, NAME_TEXT_MAX);
     } while (!namePrefixes.insert(r.text[FieldName].substr(0, 16)).second);
     r.text[FieldCompany] = Company(dice);
     std::string mailbox = given + "." + surname + std::to_string(index);
     for (char &c : mailbox)
         c = char(std::tolower(static_cast<unsigned char>(c)));
-    r.text[FieldEmail] = (mailbox + "@" + Pick(dice, kDomains)).substr(0, kEmailMax);
+    r.text[FieldEmail] = (mailbox + "@" + Pick(dice, kDomains)).substr(0, EMAIL_TEXT_MAX);
     std::string street = std::to_string(dice.Between(1, 999)) + " " + Capitalised(Word(dice, 3)) + " " +
                          Pick(dice, kStreetKinds) + ",";
-    r.text[FieldAddress] = Text(dice, street, 30, kAddressMax);
-    r.text[FieldNote] = Text(dice, "Met at " + Capitalised(Word(dice, 2)) + ".", 200, kNoteMax);
+    r.text[FieldAddress] = Text(dice, street, 30, ADDRESS_TEXT_MAX);
+    r.text[FieldNote] = Text(dice, "Met at " + Capitalised(Word(dice, 2)) + ".", 200, NOTE_TEXT_MAX);
     return r;
 }
 
@@ -98,7 +98,7 @@ AddressBook MakeBook(size_t size)
     std::unordered_set<std::string> namePrefixes;
     for (size_t i = 0; i < size; ++i)
         book.records.push_back(Record(records, i, namePrefixes));
-    for (size_t i = 0; i < kSearchCount; ++i)
+    for (size_t i = 0; i < SEARCH_COUNT; ++i)
         book.searchNames.push_back(book.records[picks.Below(size)].text[FieldName]);
     for (size_t i = 0; i < size; ++i)
         book.newCompanies.push_back(Company(edits));

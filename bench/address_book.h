@@ -14,11 +14,11 @@
 enum AddressField { FieldId, FieldName, FieldCompany, FieldEmail, FieldAddress, FieldNote, AddressFieldCount };
 
 // The longest text each text field can hold, its NUL excluded.
-inline constexpr size_t kNameMax = 40;
-inline constexpr size_t kCompanyMax = 60;
-inline constexpr size_t kEmailMax = 40;
-inline constexpr size_t kAddressMax = 60;
-inline constexpr size_t kNoteMax = 480;
+inline constexpr size_t NAME_TEXT_MAX = 40;
+inline constexpr size_t COMPANY_TEXT_MAX = 60;
+inline constexpr size_t EMAIL_TEXT_MAX = 40;
+inline constexpr size_t ADDRESS_TEXT_MAX = 60;
+inline constexpr size_t NOTE_TEXT_MAX = 480;
 
 struct AddressRecord {
     uint32_t id;
@@ -33,7 +33,7 @@ struct AddressBook {
     std::vector<std::string> deletedNames; // the name of every tenth record
 };
 
-inline constexpr size_t kSearchCount = 10000;
+inline constexpr size_t SEARCH_COUNT = 10000;
 
 // The book of the given size, made once and kept. No two names agree in
 // their first 16 bytes, so a name finds one record in either store.

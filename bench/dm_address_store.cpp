@@ -4,8 +4,10 @@
 // open; a name is found with DMSearchFirst on the master index.
 #include "bench/address_store.h"
 
+#include "Pim/Data/DMSession.h"
 #include "dm/dm.h"
 
+#include <span>
 #include <stdexcept>
 
 namespace {
@@ -13,11 +15,11 @@ namespace {
 // Field order follows AddressField.
 const DMField kFields[AddressFieldCount] = {
     {"UNIQUEID", DM_FIELD_TYPE_ULONG, 4},
-    {"NAME", DM_FIELD_TYPE_CHAR, kNameMax + 1},
-    {"COMPANY", DM_FIELD_TYPE_CHAR, kCompanyMax + 1},
-    {"EMAIL", DM_FIELD_TYPE_CHAR, kEmailMax + 1},
-    {"ADDRESS", DM_FIELD_TYPE_CHAR, kAddressMax + 1},
-    {"NOTE", DM_FIELD_TYPE_CHAR, kNoteMax + 1},
+    {"NAME", DM_FIELD_TYPE_CHAR, NAME_TEXT_MAX + 1},
+    {"COMPANY", DM_FIELD_TYPE_CHAR, COMPANY_TEXT_MAX + 1},
+    {"EMAIL", DM_FIELD_TYPE_CHAR, EMAIL_TEXT_MAX + 1},
+    {"ADDRESS", DM_FIELD_TYPE_CHAR, ADDRESS_TEXT_MAX + 1},
+    {"NOTE", DM_FIELD_TYPE_CHAR, NOTE_TEXT_MAX + 1},
 };
 
 long Check(long lResult, const char *pszCall)
@@ -27,45 +29,34 @@ long Check(long lResult, const char *pszCall)
     return lResult;
 }
 
-// Text is stored with its NUL, as the desktop stores it, so that a search
-// with the NUL matches only the whole text.
-long WriteText(DMCS *pDMCS, WORD wField, const std::string &text)
+// One use of the table with the indexes given, ended whatever happens.
+DMSession Open(const std::filesystem::path &dm, const std::vector<DMSessionIndex> &indexes = {},
+               std::span<const DMField> schema = {})
 {
-    return DMWrite(pDMCS, wField, text.c_str(), DWORD(text.size() + 1));
+    DMSession session;
+    if (session.Open(dm, indexes, schema) != DMOpenResult::Opened)
+        throw std::runtime_error("open failed with " + std::to_string(session.FailedCode()));
+    return session;
 }
 
-// An open database, closed whatever happens.
-class Database {
-public:
-    explicit Database(DMCS *pDMCS) : m_pDMCS(pDMCS)
-    {
-        if (!m_pDMCS)
-            throw std::runtime_error("open failed with " + std::to_string(DMGetLastError()));
-    }
-    ~Database()
-    {
-        if (m_pDMCS)
-            DMDBClose(m_pDMCS);
-    }
-    Database(const Database &) = delete;
-    Database &operator=(const Database &) = delete;
+void Close(DMSession &session)
+{
+    if (session.Close() != DMCloseResult::Closed)
+        throw std::runtime_error("close failed with " + std::to_string(session.FailedCode()));
+}
 
-    DMCS *get() const { return m_pDMCS; }
-    void Close()
-    {
-        DMCS *pDMCS = m_pDMCS;
-        m_pDMCS = nullptr;
-        Check(DMDBClose(pDMCS), "DMDBClose");
-    }
-
-private:
-    DMCS *m_pDMCS;
-};
+// Text is stored with its NUL, as the desktop stores it, so that a search
+// with the NUL matches only the whole text.
+void WriteText(DMCS *pDMCS, WORD wField, const std::string &text)
+{
+    if (!WriteCp936Field(pDMCS, wField, text))
+        throw std::runtime_error("DMWrite failed with " + std::to_string(DMGetLastError()));
+}
 
 // Copies every field of the current record out, as a list would.
 void ReadRecord(DMCS *pDMCS)
 {
-    char buffer[kNoteMax + 1];
+    char buffer[NOTE_TEXT_MAX + 1];
     for (WORD wField = 0; wField < AddressFieldCount; ++wField) {
         DWORD dwLength = sizeof buffer;
         Check(DMRead(pDMCS, wField, buffer, &dwLength), "DMRead");
@@ -75,107 +66,103 @@ void ReadRecord(DMCS *pDMCS)
 class DMStore : public AddressStore {
 public:
     explicit DMStore(const std::filesystem::path &folder)
-        : m_dm((folder / "Address.dm").string()),
-          m_ndx{(folder / "Name.ndx").string(), (folder / "Id.ndx").string()}
+        : m_dm(folder / "Address.dm"), m_ndx{folder / "Name.ndx", folder / "Id.ndx"}
     {
-        DMInitial();
     }
-    ~DMStore() override { DMTerminate(); }
 
     void Append(const AddressBook &book) override
     {
-        Check(DMDBCreate(m_dm.c_str(), kFields, AddressFieldCount), "DMDBCreate");
-        Database db(DMDBOpen(m_dm.c_str()));
+        DMSession db = Open(m_dm, {}, kFields);
         for (const AddressRecord &record : book.records) {
-            Check(DMAppend(db.get()), "DMAppend");
-            Check(DMWrite(db.get(), FieldId, &record.id, sizeof record.id), "DMWrite");
+            Check(DMAppend(db.Handle()), "DMAppend");
+            Check(DMWrite(db.Handle(), FieldId, &record.id, sizeof record.id), "DMWrite");
             for (WORD wField = FieldName; wField < AddressFieldCount; ++wField)
-                Check(WriteText(db.get(), wField, record.text[wField]), "DMWrite");
-            Check(DMFlush(db.get()), "DMFlush");
+                WriteText(db.Handle(), wField, record.text[wField]);
+            Check(DMFlush(db.Handle()), "DMFlush");
         }
-        db.Close();
+        Close(db);
     }
 
     size_t ReadAll() override
     {
-        Database db(DMDBOpen(m_dm.c_str()));
-        WORD wRecords = DMGetRecordCount(db.get());
+        DMSession db = Open(m_dm);
+        WORD wRecords = DMGetRecordCount(db.Handle());
         for (WORD wNth = 0; wNth < wRecords; ++wNth) {
-            Check(DMSeek(db.get(), wNth, DMSEEK_SET), "DMSeek");
-            ReadRecord(db.get());
+            Check(DMSeek(db.Handle(), wNth, DMSEEK_SET), "DMSeek");
+            ReadRecord(db.Handle());
         }
-        db.Close();
+        Close(db);
         return wRecords;
     }
 
     void BuildIndex(AddressField field) override
     {
-        Check(DMCreateNDX(m_dm.c_str(), NDXOf(field), WORD(field)), "DMCreateNDX");
+        if (!BuildIndexAfresh(m_dm, {NDXOf(field), {WORD(field)}}))
+            throw std::runtime_error("DMCreateNDX failed with " + std::to_string(DMGetLastError()));
     }
 
     size_t WalkByName() override
     {
-        Database db(DMDBOpenWithNDX(m_dm.c_str(), NDXOf(FieldName)));
-        WORD wRecords = DMGetRecordCount(db.get());
+        DMSession db = Open(m_dm, {{NDXOf(FieldName), {}}});
+        WORD wRecords = DMGetRecordCount(db.Handle());
         if (wRecords > 0)
-            Check(DMSeekWithNDX(db.get(), 0, DMSEEK_SET), "DMSeekWithNDX");
+            Check(DMSeekWithNDX(db.Handle(), 0, DMSEEK_SET), "DMSeekWithNDX");
         for (WORD i = 0; i < wRecords; ++i) {
-            ReadRecord(db.get());
+            ReadRecord(db.Handle());
             // The step past the last entry answers DMERR_END_OF_NDX.
             if (i + 1 < wRecords)
-                Check(DMNextWithNDX(db.get()), "DMNextWithNDX");
+                Check(DMNextWithNDX(db.Handle()), "DMNextWithNDX");
         }
-        db.Close();
+        Close(db);
         return wRecords;
     }
 
     size_t Search(const std::vector<std::string> &names) override
     {
-        Database db(DMDBOpenWithNDX(m_dm.c_str(), NDXOf(FieldName)));
+        DMSession db = Open(m_dm, {{NDXOf(FieldName), {}}});
         size_t found = 0;
         for (const std::string &name : names)
-            found += DMSearchFirst(db.get(), name.c_str(), long(name.size() + 1)) >= 0;
-        db.Close();
+            found += DMSearchFirst(db.Handle(), name.c_str(), long(name.size() + 1)) >= 0;
+        Close(db);
         return found;
     }
 
     void RewriteCompanies(const std::vector<std::string> &companies) override
     {
-        Database db(DMDBOpen(m_dm.c_str()));
-        WORD wRecords = DMGetRecordCount(db.get());
+        DMSession db = Open(m_dm);
+        WORD wRecords = DMGetRecordCount(db.Handle());
         if (wRecords != companies.size())
             throw std::runtime_error("a company for every record");
         for (WORD wNth = 0; wNth < wRecords; ++wNth) {
-            Check(DMSeek(db.get(), wNth, DMSEEK_SET), "DMSeek");
-            Check(WriteText(db.get(), FieldCompany, companies[wNth]), "DMWrite");
+            Check(DMSeek(db.Handle(), wNth, DMSEEK_SET), "DMSeek");
+            WriteText(db.Handle(), FieldCompany, companies[wNth]);
         }
-        db.Close();
+        Close(db);
     }
 
     void Delete(const std::vector<std::string> &names) override
     {
-        const char *apszNDX[] = {NDXOf(FieldName), NDXOf(FieldId)};
-        Database db(DMDBOpenWithNDXs(m_dm.c_str(), apszNDX, 2));
+        DMSession db = Open(m_dm, {{NDXOf(FieldName), {}}, {NDXOf(FieldId), {}}});
         for (const std::string &name : names) {
-            long lNth = Check(DMSearchFirst(db.get(), name.c_str(), long(name.size() + 1)), "DMSearchFirst");
-            Check(DMSeek(db.get(), lNth, DMSEEK_SET), "DMSeek");
-            Check(DMDelete(db.get()), "DMDelete");
+            long lNth = Check(DMSearchFirst(db.Handle(), name.c_str(), long(name.size() + 1)), "DMSearchFirst");
+            Check(DMSeek(db.Handle(), lNth, DMSEEK_SET), "DMSeek");
+            Check(DMDelete(db.Handle()), "DMDelete");
         }
-        db.Close();
+        Close(db);
     }
 
     void Pack() override
     {
-        Database db(DMDBOpen(m_dm.c_str()));
-        Check(DMPack(db.get()), "DMPack");
-        db.Close();
+        DMSession db = Open(m_dm);
+        Check(DMPack(db.Handle()), "DMPack");
+        Close(db);
     }
 
 private:
-    const char *NDXOf(AddressField field) const { return m_ndx[field == FieldName ? 0 : 1].c_str(); }
+    const std::filesystem::path &NDXOf(AddressField field) const { return m_ndx[field == FieldName ? 0 : 1]; }
 
-    std::string m_dm;
-    std::string m_ndx[2];
+    std::filesystem::path m_dm;
+    std::filesystem::path m_ndx[2];
 };
 
 } // namespace

@@ -82,13 +82,13 @@ private:
 // Copies every column of the current row out, as a list would.
 void ReadRow(sqlite3_stmt *statement)
 {
-    char buffer[kNoteMax + 1];
+    char buffer[NOTE_TEXT_MAX + 1];
     uint32_t id = uint32_t(sqlite3_column_int64(statement, FieldId));
     std::memcpy(buffer, &id, sizeof id);
     for (int column = FieldName; column < AddressFieldCount; ++column) {
         const unsigned char *text = sqlite3_column_text(statement, column);
         int length = sqlite3_column_bytes(statement, column);
-        if (size_t(length) > kNoteMax)
+        if (size_t(length) > NOTE_TEXT_MAX)
             throw std::runtime_error("a text longer than any field");
         std::memcpy(buffer, text, size_t(length));
         benchmark::DoNotOptimize(buffer);

@@ -2,8 +2,8 @@
 // text in code page 936.
 #include "lang/Langora.h"
 
-#include "platform/codepage.h"
 #include "lang/texts.h"
+#include "platform/codepage.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -33,7 +33,7 @@ extern "C" __attribute__((visibility("default"))) int GetString(char *buffer, in
         buffer[0] = '\0';
         return -1;
     }
-    Cp936Text encoded = Utf8ToCp936(LocaleIsChinese() ? text->chinese : text->english, kLangoraBufferSize - 1);
+    Cp936Text encoded = Utf8ToCp936(LocaleIsChinese() ? text->chinese : text->english, LANGORA_BUFFER_SIZE - 1);
     std::memcpy(buffer, encoded.bytes.data(), encoded.bytes.size());
     buffer[encoded.bytes.size()] = '\0';
     return static_cast<int>(encoded.bytes.size());

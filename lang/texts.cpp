@@ -10,6 +10,12 @@
 //   language (and within the 17 bytes of a slot name).
 // - 1056 and 1057 must differ: the note editor tells its mode by its caption.
 // - 1044 is followed directly by a folder, 1047 and 1048 surround a module name.
+// - 1100 and up are messages this suite adds, numbered in the order they
+//   were added: 1100 to 1109 for the user dialogs; 1110 to 1113 are held for
+//   the refusal while a sync runs, the backup's two refusals and the refused
+//   record deletion; a new text takes the next free number from 1114. What a
+//   program puts into them is marked %1, %2 (never %s), so that each
+//   language may place it in its own word order.
 #include "lang/texts.h"
 
 #include <algorithm>
@@ -123,6 +129,16 @@ const LanguageText kTexts[] = {
     {1098, "To-do Not Saved", "待办事项未保存"},
     {1099, "The to-do could not be saved: the text may be too long, or the data file may be damaged or in use.",
      "无法保存待办事项：文字可能过长，或资料文件已损坏或正在使用中。"},
+
+    // The suite's own messages, numbered in the order they were added.
+    {1100, "No folder could be made for the user \"%1\", so the user was not added.",
+     "无法为使用者“%1”建立文件夹，因此未新增该使用者。"},
+    {1101, "The user list names \"%1\" as the folder of the user \"%2\", which is not a valid folder name.",
+     "使用者列表中记录的使用者“%2”的文件夹“%1”不是有效的文件夹名称。"},
+    {1102, "The user cannot be opened.", "无法打开该使用者。"},
+    {1103, "The user was removed from the list; no folder was deleted.", "该使用者已从列表中移除，但没有删除任何文件夹。"},
+    {1104, "The user name holds a character that cannot be stored in the user list. Please use other characters.",
+     "使用者名称中含有无法存入使用者列表的字符，请改用其他字符。"},
 };
 
 } // namespace

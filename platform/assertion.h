@@ -24,4 +24,8 @@ void SetAssertionReporter(AssertionReporter reporter);
 
 #define ZELKOR_CHECK(condition) ((condition) ? true : AssertionFailed(#condition, __FILE__, __LINE__))
 
+// The same check reported under the expression the program's messages have
+// always named, where the code tests it through a helper of another spelling.
+#define ZELKOR_CHECK_AS(condition, expression) ((condition) ? true : AssertionFailed(expression, __FILE__, __LINE__))
+
 #endif

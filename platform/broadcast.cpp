@@ -25,20 +25,20 @@ bool BroadcastMessage(const QString &text)
     return true;
 }
 
-MessageSubscription::MessageSubscription(const QString &text, QObject *parent) : QObject(parent), text_(text)
+MessageSubscription::MessageSubscription(const QString &text, QObject *parent) : QObject(parent), m_text(text)
 {
     std::optional<QDBusConnection> bus = SessionBus();
     if (!bus)
         return;
     // Filtered here, not by the bus: a match rule on the text would need
     // quoting that QtDBus does not do ("Hay Man, it's OK").
-    listening_ = bus->connect(QString(), kPath, kInterface, kMember, this, SLOT(OnMessage(QString)));
-    if (listening_)
+    m_listening = bus->connect(QString(), kPath, kInterface, kMember, this, SLOT(OnMessage(QString)));
+    if (m_listening)
         SyncWithBus(*bus);
 }
 
 void MessageSubscription::OnMessage(const QString &text)
 {
-    if (text == text_)
+    if (text == m_text)
         emit Received();
 }

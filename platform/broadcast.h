@@ -20,8 +20,8 @@ public:
     explicit MessageSubscription(const QString &text, QObject *parent = nullptr);
 
     // False where no bus runs: nothing will ever arrive.
-    bool Listening() const { return listening_; }
-    const QString &Text() const { return text_; }
+    bool Listening() const { return m_listening; }
+    const QString &Text() const { return m_text; }
 
 signals:
     void Received();
@@ -30,8 +30,8 @@ private slots:
     void OnMessage(const QString &text);
 
 private:
-    QString text_;
-    bool listening_ = false;
+    QString m_text;
+    bool m_listening = false;
 };
 
 #endif

@@ -11,15 +11,15 @@ namespace {
 // must not be shared between threads.
 class Converter {
 public:
-    Converter(const char *to, const char *from) : cd_(iconv_open(to, from)) {}
+    Converter(const char *to, const char *from) : m_cd(iconv_open(to, from)) {}
     ~Converter()
     {
-        if (ok())
-            iconv_close(cd_);
+        if (Ok())
+            iconv_close(m_cd);
     }
     Converter(const Converter &) = delete;
     Converter &operator=(const Converter &) = delete;
-    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    bool Ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
 
     // Converts as much of in as fits in out; returns the errno of the stop
     // (0 when all of in was converted). in and out advance.
@@ -27,14 +27,14 @@ public:
     {
         char *inPtr = const_cast<char *>(in.data());
         std::size_t inLeft = in.size();
-        std::size_t result = iconv(cd_, &inPtr, &inLeft, &out, &outLeft);
+        std::size_t result = iconv(m_cd, &inPtr, &inLeft, &out, &outLeft);
         int error = result == static_cast<std::size_t>(-1) ? errno : 0;
         in.remove_prefix(in.size() - inLeft);
         return error;
     }
 
 private:
-    iconv_t cd_;
+    iconv_t m_cd;
 };
 
 // Bytes of the character at the front of text: a whole UTF-8 sequence, or
@@ -55,7 +55,7 @@ std::size_t CharacterLength(std::string_view text)
 std::optional<std::string> Decode(std::string_view cp936, bool lossy)
 {
     Converter converter("UTF-8", "CP936");
-    if (!converter.ok())
+    if (!converter.Ok())
         return std::nullopt;
     std::string result;
     // Each input byte gives at most 3 bytes of UTF-8: the one-byte euro sign
@@ -95,7 +95,7 @@ Cp936Text Utf8ToCp936(std::string_view utf8, std::size_t byteLimit)
 {
     Cp936Text text;
     Converter converter("CP936", "UTF-8");
-    if (!converter.ok()) {
+    if (!converter.Ok()) {
         text.unrepresentable = !utf8.empty();
         return text;
     }

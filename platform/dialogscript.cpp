@@ -5,14 +5,14 @@ namespace {
 DialogScript *active = nullptr;
 } // namespace
 
-DialogScript::DialogScript() : previous_(active)
+DialogScript::DialogScript() : m_previous(active)
 {
     active = this;
 }
 
 DialogScript::~DialogScript()
 {
-    active = previous_;
+    active = m_previous;
 }
 
 DialogScript *DialogScript::Active()
@@ -22,35 +22,35 @@ DialogScript *DialogScript::Active()
 
 void DialogScript::Answer(MessageAnswer answer)
 {
-    answers_.push_back({false, answer, {}});
+    m_answers.push_back({false, answer, {}});
 }
 
 void DialogScript::AnswerPath(const QString &path)
 {
-    answers_.push_back({true, MessageAnswer::Cancel, path.isEmpty() ? QStringList() : QStringList{path}});
+    m_answers.push_back({true, MessageAnswer::Cancel, path.isEmpty() ? QStringList() : QStringList{path}});
 }
 
 void DialogScript::AnswerPaths(const QStringList &paths)
 {
-    answers_.push_back({true, MessageAnswer::Cancel, paths});
+    m_answers.push_back({true, MessageAnswer::Cancel, paths});
 }
 
 MessageAnswer DialogScript::TakeMessageAnswer(const ShownDialog &dialog, MessageAnswer byDefault)
 {
-    shown_.push_back(dialog);
-    if (answers_.empty() || answers_.front().isPath)
+    m_shown.push_back(dialog);
+    if (m_answers.empty() || m_answers.front().isPath)
         return byDefault;
-    MessageAnswer answer = answers_.front().answer;
-    answers_.pop_front();
+    MessageAnswer answer = m_answers.front().answer;
+    m_answers.pop_front();
     return answer;
 }
 
 QStringList DialogScript::TakePaths(const ShownDialog &dialog)
 {
-    shown_.push_back(dialog);
-    if (answers_.empty() || !answers_.front().isPath)
+    m_shown.push_back(dialog);
+    if (m_answers.empty() || !m_answers.front().isPath)
         return {};
-    QStringList paths = answers_.front().paths;
-    answers_.pop_front();
+    QStringList paths = m_answers.front().paths;
+    m_answers.pop_front();
     return paths;
 }

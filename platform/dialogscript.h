@@ -36,9 +36,9 @@ public:
     void AnswerPath(const QString &path);
     void AnswerPaths(const QStringList &paths);
 
-    const std::vector<ShownDialog> &Shown() const { return shown_; }
+    const std::vector<ShownDialog> &Shown() const { return m_shown; }
     // Answers queued but not taken yet.
-    std::size_t Pending() const { return answers_.size(); }
+    std::size_t Pending() const { return m_answers.size(); }
 
     // The script in force, if any (used by the dialog services).
     static DialogScript *Active();
@@ -51,9 +51,9 @@ private:
         MessageAnswer answer;
         QStringList paths;
     };
-    std::deque<Reply> answers_;
-    std::vector<ShownDialog> shown_;
-    DialogScript *previous_;
+    std::deque<Reply> m_answers;
+    std::vector<ShownDialog> m_shown;
+    DialogScript *m_previous;
 };
 
 #endif

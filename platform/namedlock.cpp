@@ -80,7 +80,7 @@ std::string LockFileName(const std::string &name)
     return file + ".lock";
 }
 
-NamedLock::NamedLock(std::string name) : name_(std::move(name)) {}
+NamedLock::NamedLock(std::string name) : m_name(std::move(name)) {}
 
 NamedLock::~NamedLock()
 {
@@ -89,16 +89,16 @@ NamedLock::~NamedLock()
 
 bool NamedLock::TryLock(std::chrono::milliseconds timeout)
 {
-    if (fd_ >= 0)
+    if (m_fd >= 0)
         return true;
-    int fd = OpenLockFile(name_, true);
+    int fd = OpenLockFile(m_name, true);
     if (fd < 0)
         return false;
     // flock has no time limit of its own: poll until the deadline.
     auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            fd_ = fd;
+            m_fd = fd;
             return true;
         }
         if (errno != EWOULDBLOCK && errno != EINTR)
@@ -114,10 +114,10 @@ bool NamedLock::TryLock(std::chrono::milliseconds timeout)
 
 void NamedLock::Release()
 {
-    if (fd_ < 0)
+    if (m_fd < 0)
         return;
-    close(fd_);  // closing the only descriptor drops the flock
-    fd_ = -1;
+    close(m_fd);  // closing the only descriptor drops the flock
+    m_fd = -1;
 }
 
 bool IsNamedLockHeld(const std::string &name)

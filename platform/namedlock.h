@@ -29,12 +29,12 @@ public:
     // (also when it held it already). False for an empty name or an unsafe folder.
     bool TryLock(std::chrono::milliseconds timeout = std::chrono::milliseconds(0));
     void Release();
-    bool Held() const { return fd_ >= 0; }
-    const std::string &Name() const { return name_; }
+    bool Held() const { return m_fd >= 0; }
+    const std::string &Name() const { return m_name; }
 
 private:
-    std::string name_;
-    int fd_ = -1;
+    std::string m_name;
+    int m_fd = -1;
 };
 
 // Whether anyone (another process, or another NamedLock here) holds the lock now.

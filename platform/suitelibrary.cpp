@@ -14,36 +14,36 @@ std::filesystem::path ExecutableFolder()
 SuiteLibrary::SuiteLibrary(const std::string &name)
 {
     if (name.empty() || name.find('/') != std::string::npos) {
-        error_ = "not a library name: \"" + name + "\"";
+        m_error = "not a library name: \"" + name + "\"";
         return;
     }
     std::filesystem::path folder = ExecutableFolder();
     if (folder.empty()) {
-        error_ = "cannot find the folder of the running program to load lib" + name + ".so";
+        m_error = "cannot find the folder of the running program to load lib" + name + ".so";
         return;
     }
     // An absolute path keeps dlopen from searching anywhere else.
     std::filesystem::path path = folder / ("lib" + name + ".so");
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle_) {
+    m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!m_handle) {
         const char *reason = dlerror();
-        error_ = "cannot load " + path.string() + (reason ? std::string(": ") + reason : std::string());
+        m_error = "cannot load " + path.string() + (reason ? std::string(": ") + reason : std::string());
     }
 }
 
 SuiteLibrary::~SuiteLibrary()
 {
-    if (handle_)
-        dlclose(handle_);
+    if (m_handle)
+        dlclose(m_handle);
 }
 
 void *SuiteLibrary::Symbol(const char *symbol)
 {
-    if (!handle_)
+    if (!m_handle)
         return nullptr;
     dlerror();
-    void *address = dlsym(handle_, symbol);
+    void *address = dlsym(m_handle, symbol);
     if (!address)
-        error_ = std::string("the library has no export ") + symbol;
+        m_error = std::string("the library has no export ") + symbol;
     return address;
 }

@@ -18,8 +18,8 @@ public:
     SuiteLibrary(const SuiteLibrary &) = delete;
     SuiteLibrary &operator=(const SuiteLibrary &) = delete;
 
-    bool Loaded() const { return handle_ != nullptr; }
-    const std::string &Error() const { return error_; }
+    bool Loaded() const { return m_handle != nullptr; }
+    const std::string &Error() const { return m_error; }
 
     // The address of an export, nullptr (and Error() set) when it is missing.
     void *Symbol(const char *symbol);
@@ -30,8 +30,8 @@ public:
     }
 
 private:
-    void *handle_ = nullptr;
-    std::string error_;
+    void *m_handle = nullptr;
+    std::string m_error;
 };
 
 #endif

@@ -31,7 +31,7 @@ std::optional<std::filesystem::path> UserFolderPath(std::string_view stored)
 
 std::optional<std::string> UserFolderStored(std::string_view onDisk)
 {
-    Cp936Text text = Utf8ToCp936(onDisk, kUserFolderNameMax);
+    Cp936Text text = Utf8ToCp936(onDisk, USER_FOLDER_NAME_MAX);
     if (text.cut || text.unrepresentable || !IsAllowedUserFolderName(text.bytes))
         return std::nullopt;
     return text.bytes;

@@ -12,7 +12,7 @@
 #include <string_view>
 
 // Longest stored folder name in bytes, without its NUL.
-inline constexpr std::size_t kUserFolderNameMax = 23;
+inline constexpr std::size_t USER_FOLDER_NAME_MAX = 23;
 
 // False for what must never become a folder: empty, "." or "..", a name
 // holding '/' or NUL, or bytes that are not code page 936.
@@ -27,7 +27,7 @@ std::optional<std::string> UserFolderOnDisk(std::string_view stored);
 std::optional<std::filesystem::path> UserFolderPath(std::string_view stored);
 
 // The stored name of an on-disk name; nothing when it has no code page 936
-// form, is longer than kUserFolderNameMax bytes in it, or is refused.
+// form, is longer than USER_FOLDER_NAME_MAX bytes in it, or is refused.
 std::optional<std::string> UserFolderStored(std::string_view onDisk);
 
 #endif

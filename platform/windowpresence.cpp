@@ -42,25 +42,25 @@ QString WindowBusName(const QString &title)
 }
 
 WindowPresence::WindowPresence(const QString &title, QObject *parent)
-    : QObject(parent), title_(title), lock_(LockName(title))
+    : QObject(parent), m_title(title), m_lock(LockName(title))
 {
-    if (!lock_.TryLock())
+    if (!m_lock.TryLock())
         return;
     std::optional<QDBusConnection> bus = SessionBus();
     if (!bus)
         return;
     // The bus drops both when the program ends, however it ends.
-    answering_ = bus->registerObject(ObjectPath(title), this, QDBusConnection::ExportScriptableSlots) &&
+    m_answering = bus->registerObject(ObjectPath(title), this, QDBusConnection::ExportScriptableSlots) &&
                  bus->registerService(WindowBusName(title));
 }
 
 WindowPresence::~WindowPresence()
 {
-    if (!answering_)
+    if (!m_answering)
         return;
     if (std::optional<QDBusConnection> bus = SessionBus()) {
-        bus->unregisterObject(ObjectPath(title_));
-        bus->unregisterService(WindowBusName(title_));
+        bus->unregisterObject(ObjectPath(m_title));
+        bus->unregisterService(WindowBusName(m_title));
     }
 }
 

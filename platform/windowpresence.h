@@ -23,9 +23,9 @@ public:
     ~WindowPresence() override;
 
     // False when another window of this title holds the lock already.
-    bool Held() const { return lock_.Held(); }
+    bool Held() const { return m_lock.Held(); }
     // Whether Raise calls reach this object (false without a bus).
-    bool Answering() const { return answering_; }
+    bool Answering() const { return m_answering; }
 
 public slots:
     Q_SCRIPTABLE void Raise();
@@ -36,9 +36,9 @@ signals:
     void RaiseRequested();
 
 private:
-    QString title_;
-    NamedLock lock_;
-    bool answering_ = false;
+    QString m_title;
+    NamedLock m_lock;
+    bool m_answering = false;
 };
 
 // Whether a window of this title exists in some program of the user.

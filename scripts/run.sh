@@ -14,7 +14,8 @@ done <<'LIST'
 dm/libdm.a                   the DM database engine
 bin/libserrin.so             the serial link library
 bin/libLangora.so            the language module (English and Simplified Chinese texts)
-Pim/Users/libpimusers.a      the user list and its dialogs, the About box
+Pim/Users/libpimuserlist.a   the user list, without windows
+Pim/Users/libpimusers.a      the user list's dialogs, the About box
 Pim/Data/libpimdata.a        PIM table schemas, the user folder's files, the change log
 bin/dm_vs_sqlite_bench       the DM engine measured against SQLite
 bin/Ferrox                   the DM to dBase III converter

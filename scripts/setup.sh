@@ -7,6 +7,7 @@ packages=(
   g++ make cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev dbus-daemon
+  fonts-wqy-microhei
   lrzsz libsqlite3-dev python3
   python3-dbfread
   clang libclang-rt-14-dev

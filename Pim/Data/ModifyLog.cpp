@@ -1,11 +1,8 @@
 #include "Pim/Data/ModifyLog.h"
 
+#include "Pim/Data/DMSession.h"
 #include "Pim/Data/PIMFiles.h"
 #include "Pim/Data/PIMSchema.h"
-
-#include <iterator>
-#include <string>
-#include <system_error>
 
 namespace {
 
@@ -69,28 +66,11 @@ int FoldChange(DMCS *log, uint32_t uid, ModifyKind change)
 
 int LogChange(const std::filesystem::path &moduleFolder, uint32_t uid, ModifyKind change)
 {
-    const std::string dm = (moduleFolder / MODIFY_DM_NAME).string();
-    const std::string ndx = (moduleFolder / MODIFY_NDX_NAME).string();
-    std::error_code ignored;
-
-    DMInitial();
-    int result = 0;
-    bool haveLog = std::filesystem::exists(dm, ignored) ||
-                   DMDBCreate(dm.c_str(), ModifyTableField, WORD(std::size(ModifyTableField))) >= 0;
-    if (haveLog) {
-        // An index left by an interrupted call would block the build.
-        if (std::filesystem::exists(ndx, ignored))
-            DMDeleteNDX(ndx.c_str());
-        if (DMCreateNDX(dm.c_str(), ndx.c_str(), FIELD_UID) >= 0) {
-            if (DMCS *log = DMDBOpenWithNDX(dm.c_str(), ndx.c_str())) {
-                result = FoldChange(log, uid, change);
-                DMDBClose(log);
-            }
-        }
-        DMDeleteNDX(ndx.c_str());
-    }
-    DMTerminate();
-    return result;
+    DMSession log;
+    if (log.Open(moduleFolder / MODIFY_DM_NAME, {{moduleFolder / MODIFY_NDX_NAME, {FIELD_UID}}}, ModifyTableField) !=
+        DMOpenResult::Opened)
+        return 0;
+    return FoldChange(log.Handle(), uid, change);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <iterator>
 
 // Indexed by module number - 1.
-static const PIMModuleFiles g_modules[] = {
+static const PIMModuleFiles kModules[] = {
     {PIM_NOTE, "Note", "Note.dm", "Note.dat", "Note.Ndx", NoteDMField, WORD(std::size(NoteDMField)),
      2, true, true, true},
     {PIM_SCHEDULE, "Schedule", "Schedule.dm", "Schedule.dat", "Schedule.Ndx", SchDMField,
@@ -22,9 +22,9 @@ static const PIMModuleFiles g_modules[] = {
 
 const PIMModuleFiles *FindPIMModule(int module)
 {
-    if (module < 1 || module > int(std::size(g_modules)))
+    if (module < 1 || module > int(std::size(kModules)))
         return nullptr;
-    return &g_modules[module - 1];
+    return &kModules[module - 1];
 }
 
 std::string NumberedIndexName(int n)

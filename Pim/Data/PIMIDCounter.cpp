@@ -51,6 +51,33 @@ uint32_t ReadNextUniqueID(const std::filesystem::path &path)
     return FIRST_PC_UNIQUEID;
 }
 
+NextUniqueID CheckNextPCUniqueID(uint32_t lastID)
+{
+    if (lastID < 0x80000000u)
+        return {NextIDResult::Damaged, 0};
+    if (lastID == 0xFFFFFFFFu)
+        return {NextIDResult::UsedUp, 0};
+    return {NextIDResult::Issued, lastID + 1};
+}
+
+NextUniqueID ReadNextUniqueIDChecked(const std::filesystem::path &path)
+{
+    PIMIDCounter counter;
+    switch (ReadIDCounter(path, counter)) {
+    case SettingsRead::Whole:
+        return CheckNextPCUniqueID(counter.dwLastID);
+    case SettingsRead::Short:
+        return {NextIDResult::Damaged, 0};
+    case SettingsRead::Failed:
+        return {NextIDResult::Unreadable, 0};
+    case SettingsRead::Missing:
+        break;
+    }
+    if (!WriteIDCounter(path, PIMIDCounter{FIRST_PC_UNIQUEID, 0}))
+        return {NextIDResult::Unreadable, 0};
+    return {NextIDResult::Issued, FIRST_PC_UNIQUEID};
+}
+
 bool WriteLastUniqueID(const std::filesystem::path &path, uint32_t id)
 {
     return WriteIDCounter(path, PIMIDCounter{id, 0});

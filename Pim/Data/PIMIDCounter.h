@@ -35,6 +35,28 @@ uint32_t NextPCUniqueID(uint32_t lastID);
 // alone and 0x80000001 is returned.
 uint32_t ReadNextUniqueID(const std::filesystem::path &path);
 
+// Why a checked read gave no id.
+enum class NextIDResult {
+    Issued,      // id is the next free one
+    Unreadable,  // ID.dat is there but cannot be read, or is missing and cannot be made
+    Damaged,     // ID.dat holds fewer than 4 bytes, or a last id without bit 31
+    UsedUp,      // the last id issued is 0xFFFFFFFF: no id is left
+};
+
+struct NextUniqueID {
+    NextIDResult result;
+    uint32_t id;  // 0 unless Issued
+};
+
+// The id after lastID, checked: never one issued already.
+NextUniqueID CheckNextPCUniqueID(uint32_t lastID);
+
+// The checked form of ReadNextUniqueID, for callers that must refuse a new
+// record rather than reuse an id. Issues the same id where that one gives a
+// real one (a missing file is created holding 0x80000001, as there); every
+// other file is left as it is and reported.
+NextUniqueID ReadNextUniqueIDChecked(const std::filesystem::path &path);
+
 // Stores id as the last one issued, with the word 0. False when nothing
 // could be written.
 bool WriteLastUniqueID(const std::filesystem::path &path, uint32_t id);

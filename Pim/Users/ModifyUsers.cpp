@@ -1,7 +1,7 @@
 // The user name dialog.
 #include "Pim/Users/ModifyUsers.h"
 
-#include "Pim/Users/PIMUser.h"
+#include "Pim/Users/UserList.h"
 #include "platform/codepage.h"
 #include "platform/dialogs.h"
 
@@ -14,10 +14,6 @@
 #include <algorithm>
 
 namespace {
-
-const QString kUnstorableCharacter =
-    QStringLiteral("The user name holds a character that cannot be stored in the user list. Please use other "
-                   "characters.");
 
 // A name becomes its user's folder name, so it holds none of the characters
 // a folder name may not hold on the PCs the list is shared with.
@@ -32,7 +28,7 @@ Cp936Text Encoded(const QString &name)
 // in bytes of code page 936, not in characters.
 QString WithinNameLimit(QString name)
 {
-    while (Encoded(name).bytes.size() > kUserNameMax)
+    while (Encoded(name).bytes.size() > USER_NAME_MAX)
         name.chop(name.back().isLowSurrogate() ? 2 : 1);
     return name;
 }
@@ -47,7 +43,7 @@ TModifyUser::TModifyUser(QWidget *parent) : QDialog(parent)
     UserEdit->setObjectName("UserEdit");
     // A character is at least one byte: a first bound; UserEditChange keeps
     // the real one.
-    UserEdit->setMaxLength(int(kUserNameMax));
+    UserEdit->setMaxLength(int(USER_NAME_MAX));
     ModifyLabel->setBuddy(UserEdit);
     OK = new QPushButton(this);
     OK->setObjectName("OK");
@@ -71,7 +67,7 @@ TModifyUser::TModifyUser(QWidget *parent) : QDialog(parent)
 
 std::string TModifyUser::StoredName() const
 {
-    return Utf8ToCp936(UserEdit->text().toStdString(), kUserNameMax).bytes;
+    return Utf8ToCp936(UserEdit->text().toStdString(), USER_NAME_MAX).bytes;
 }
 
 void TModifyUser::showEvent(QShowEvent *event)
@@ -111,7 +107,7 @@ void TModifyUser::OKClick()
     else if (name.startsWith(QLatin1Char('.')))
         Refuse(Strings.Text(STR_NAME_LEADING_DOT), Strings.Text(STR_NAME_LEADING_DOT));
     else if (Encoded(name).unrepresentable)
-        Refuse(kUnstorableCharacter, windowTitle());
+        Refuse(Strings.Text(STR_NAME_UNSTORABLE), windowTitle());
     if (Accepted)
         accept();
 }

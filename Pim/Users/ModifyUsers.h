@@ -18,7 +18,7 @@ public:
     explicit TModifyUser(QWidget *parent = nullptr);
 
     // The entered name as Users.dm stores it (code page 936, at most
-    // kUserNameMax bytes); what an accepted run returns.
+    // USER_NAME_MAX bytes); what an accepted run returns.
     std::string StoredName() const;
 
     QLabel *ModifyLabel;

@@ -27,7 +27,7 @@ public:
 private:
     SuiteLibrary Module;
     GetStringFunction GetStringAddress;
-    char Buffer[kLangoraBufferSize];
+    char Buffer[LANGORA_BUFFER_SIZE];
 };
 
 #endif

@@ -119,6 +119,14 @@ enum PIMStringId : int {
     STR_TODO_DUE_ON = 1097,
     STR_TODO_NOT_SAVED_CAPTION = 1098,
     STR_TODO_NOT_SAVED = 1099,
+
+    // The suite's own messages of the user dialogs; %1 and %2 stand where
+    // the texts say, so each language may put them in its own order
+    STR_NO_USER_FOLDER = 1100,          // %1: the user's name
+    STR_BAD_USER_FOLDER = 1101,         // %1: the folder the list names, %2: the user's name
+    STR_USER_NOT_OPENED = 1102,         // follows 1101 at OK
+    STR_USER_REMOVED_NO_FOLDER = 1103,  // follows 1101 at Delete
+    STR_NAME_UNSTORABLE = 1104,
 };
 
 #endif

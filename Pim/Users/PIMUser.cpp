@@ -1,12 +1,11 @@
-// The user list and the users dialog.
+// The users dialog.
 #include "Pim/Users/PIMUser.h"
 
+#include "Pim/Data/GbkName.h"
 #include "Pim/Users/DeleteDirTree.h"
 #include "Pim/Users/ModifyUsers.h"
-#include "Pim/Data/GbkName.h"
 #include "platform/assertion.h"
 #include "platform/codepage.h"
-#include "platform/datafolder.h"
 #include "platform/dialogs.h"
 #include "platform/userfolder.h"
 
@@ -21,31 +20,28 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ListFile(const fs::path &data, const char *name)
+// Opens the list for one action. A list that cannot be used is reported as
+// the check the users dialog has always named.
+bool OpenList(UserList &list)
 {
-    return (data / name).string();
+    return ZELKOR_CHECK_AS(list.Open(), "lDMFunRet >= 0");
 }
 
-// One text field of the current row, up to its NUL (or the whole field when
-// a damaged file left none).
-std::string ReadText(DMCS *list, UserField field, std::size_t size)
+// The row at the list position shown, when it is still the user shown:
+// another program (the sync program adds users) may have changed the list
+// since it was read.
+std::optional<UserRow> ShownRow(UserList &list, int position, const std::string &shownName)
 {
-    char text[USER_PATH_SIZE] = {};
-    DWORD length = DWORD(size);
-    DMRead(list, field, text, &length);
-    return std::string(FieldText(text, size));
-}
-
-// Whether a stored folder name may become a path: it must fit its field
-// with the NUL and pass the folder name rules.
-bool UsableFolder(const std::string &folder)
-{
-    return folder.size() <= kUserFolderNameMax && IsAllowedUserFolderName(folder);
+    std::optional<UserRow> row = list.RowAt(position);
+    if (!row || row->name != shownName)
+        return std::nullopt;
+    return row;
 }
 
 QString Shown(const std::string &stored)
@@ -53,69 +49,11 @@ QString Shown(const std::string &stored)
     return QString::fromStdString(Cp936ToUtf8Lossy(stored));
 }
 
-// Makes the row shown at position current. False when the row there is no
-// longer the user shown: another program (the sync program adds users) has
-// changed the list since it was read.
-bool SeekShownRow(DMCS *list, int position, const std::string &shownName)
+// A row whose folder may not become a path, and what became of the action.
+QString BadFolderText(PIMSTRING &strings, const UserRow &row, int outcome)
 {
-    return DMSeekWithNDX(list, position, DMSEEK_SET) >= 0 &&
-           ReadText(list, USER_NAME_FIELD, USER_NAME_SIZE) == shownName;
-}
-
-bool NameTaken(DMCS *list, const fs::path &data, const std::string &name)
-{
-    if (DMSearchFirst(list, name.c_str(), long(name.size() + 1)) >= 0)
-        return true;
-    std::optional<std::string> onDisk = UserFolderOnDisk(name);
-    std::error_code error;
-    return onDisk && fs::is_directory(data / *onDisk, error);
-}
-
-struct FolderName {
-    std::string stored;  // as Users.dm keeps it
-    fs::path path;       // where it lies
-};
-
-// The first free folder for a user: the name itself, else name_0 to
-// name_999. Anything of that name in the data folder, a file such as
-// Users.dm included, takes it.
-std::optional<FolderName> FreeFolder(const fs::path &data, const std::string &name)
-{
-    for (int n = -1; n <= 999; ++n) {
-        std::string stored = n < 0 ? name : name + "_" + std::to_string(n);
-        std::optional<std::string> onDisk = UserFolderOnDisk(stored);
-        if (!onDisk || stored.size() > kUserFolderNameMax)
-            continue;
-        std::error_code error;
-        if (fs::symlink_status(data / *onDisk, error).type() == fs::file_type::not_found)
-            return FolderName{stored, data / *onDisk};
-    }
-    return std::nullopt;
-}
-
-bool AppendUser(DMCS *list, const std::string &name, const std::string &folder)
-{
-    long lDMFunRet = DMAppend(list);
-    if (lDMFunRet >= 0)
-        lDMFunRet = DMWrite(list, USER_NAME_FIELD, name.c_str(), DWORD(name.size() + 1));
-    if (lDMFunRet >= 0)
-        lDMFunRet = DMWrite(list, USER_PATH_FIELD, folder.c_str(), DWORD(folder.size() + 1));
-    if (lDMFunRet >= 0)
-        lDMFunRet = DMFlush(list);
-    return ZELKOR_CHECK(lDMFunRet >= 0);
-}
-
-QString NoFolderText(const std::string &name)
-{
-    return QStringLiteral("No folder could be made for the user \"%1\", so the user was not added.")
-        .arg(Shown(name));
-}
-
-QString BadFolderText(const std::string &name, const std::string &folder, const QString &outcome)
-{
-    return QStringLiteral("The user list names \"%1\" as the folder of the user \"%2\", which is not a valid "
-                          "folder name. %3")
-        .arg(Shown(folder), Shown(name), outcome);
+    return strings.Text(STR_BAD_USER_FOLDER).arg(Shown(row.folder), Shown(row.name)) + QLatin1Char('\n') +
+           strings.Text(outcome);
 }
 
 // A button standing for an action: it triggers the action and follows its
@@ -136,43 +74,6 @@ QAction *NewAction(QDialog *owner, const char *name)
 }
 
 } // namespace
-
-DMCS *OpenUserList()
-{
-    const fs::path data = DataFolder();
-    const std::string dm = ListFile(data, USERS_DM_NAME);
-    const std::string ndx = ListFile(data, USERS_NDX_NAME);
-    long lDMFunRet = data.empty() ? DMERR_OPEN : DMInitial();
-    std::error_code error;
-    if (lDMFunRet >= 0 && !fs::exists(dm, error))
-        lDMFunRet = DMDBCreate(dm.c_str(), UserDMField, WORD(std::size(UserDMField)));
-    // A Users.ndx left behind by an interrupted run is stale.
-    if (lDMFunRet >= 0 && fs::exists(ndx, error))
-        lDMFunRet = DMDeleteNDX(ndx.c_str());
-    if (lDMFunRet >= 0)
-        lDMFunRet = DMCreateNDX(dm.c_str(), ndx.c_str(), USER_NAME_FIELD);
-    DMCS *list = nullptr;
-    if (lDMFunRet >= 0) {
-        list = DMDBOpenWithNDX(dm.c_str(), ndx.c_str());
-        if (!list) {
-            lDMFunRet = DMGetLastError();
-            DMDeleteNDX(ndx.c_str());
-        }
-    }
-    if (!ZELKOR_CHECK(lDMFunRet >= 0)) {
-        if (!data.empty())
-            DMTerminate();
-        return nullptr;
-    }
-    return list;
-}
-
-void CloseUserList(DMCS *list)
-{
-    DMDBClose(list);
-    DMDeleteNDX(ListFile(DataFolder(), USERS_NDX_NAME).c_str());
-    DMTerminate();
-}
 
 TUsers::TUsers(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint)
@@ -258,21 +159,16 @@ void TUsers::ShowUsersExecute()
 {
     UserListBox->clear();
     WORD n = 0;
-    if (DMCS *list = OpenUserList()) {
-        n = DMGetRecordCount(list);
-        if (n > 0) {
-            DMSeekWithNDX(list, 0, DMSEEK_SET);
-            for (WORD i = 0; i < n; ++i) {
-                std::string name = ReadText(list, USER_NAME_FIELD, USER_NAME_SIZE);
-                auto *item = new QListWidgetItem(Shown(name), UserListBox);
-                item->setData(Qt::UserRole, QByteArray::fromStdString(name));
-                DMNextWithNDX(list);
-            }
-            long record = DMSearchFirst(list, UserName.c_str(), long(UserName.size() + 1));
-            long position = record >= 0 ? DMGetNDXPosition(list, record) : 0;
-            UserListBox->setCurrentRow(int(std::max(position, 0L)));
+    UserList list;
+    if (OpenList(list)) {
+        n = list.Count();
+        for (const std::string &name : list.Names()) {
+            auto *item = new QListWidgetItem(Shown(name), UserListBox);
+            item->setData(Qt::UserRole, QByteArray::fromStdString(name));
         }
-        CloseUserList(list);
+        if (n > 0)
+            UserListBox->setCurrentRow(int(list.PositionOf(UserName).value_or(0)));
+        list.Close();
     }
     Delete->setEnabled(n > 0);
     OK->setEnabled(n > 0);
@@ -291,23 +187,22 @@ void TUsers::OKExecute()
     if (!item)
         return;
     const std::string name = item->data(Qt::UserRole).toByteArray().toStdString();
-    DMCS *list = OpenUserList();
-    if (!list)
+    UserList list;
+    if (!OpenList(list))
         return;
-    const bool same = SeekShownRow(list, UserListBox->row(item), name);
-    const std::string folder = same ? ReadText(list, USER_PATH_FIELD, USER_PATH_SIZE) : std::string();
-    CloseUserList(list);
-    if (!same) {
+    const std::optional<UserRow> row = ShownRow(list, UserListBox->row(item), name);
+    list.Close();
+    if (!row) {
         ShowListAgain(name);
         return;
     }
-    if (!UsableFolder(folder)) {
-        ShowMessageBox(this, BadFolderText(name, folder, QStringLiteral("The user cannot be opened.")),
-                       windowTitle(), MessageButtons::Ok, MessageIcon::Error);
+    if (!row->path) {
+        ShowMessageBox(this, BadFolderText(Strings, *row, STR_USER_NOT_OPENED), windowTitle(), MessageButtons::Ok,
+                       MessageIcon::Error);
         return;
     }
     UserName = name;
-    UserFolder = folder;
+    UserFolder = row->folder;
     Chosen = true;
     accept();
 }
@@ -317,7 +212,6 @@ void TUsers::NewExecute()
     TModifyUser dialog(this);
     dialog.OK->setEnabled(false);
     dialog.setWindowTitle(Strings.Text(STR_NEW_USER_CAPTION));
-    const fs::path data = DataFolder();
     // The list stays closed while the user types: the sync program may add
     // a user meanwhile, so it is opened afresh for the check and the append.
     for (;;) {
@@ -325,31 +219,32 @@ void TUsers::NewExecute()
         if (!dialog.Accepted)
             return;
         const std::string name = dialog.StoredName();
-        DMCS *list = OpenUserList();
-        if (!list)
+        UserList list;
+        if (!OpenList(list))
             return;
-        if (NameTaken(list, data, name)) {
-            CloseUserList(list);
+        if (list.NameTaken(name)) {
+            list.Close();
             ShowMessageBox(this, Strings.Text(STR_NAME_IN_USE), Strings.Text(STR_NAME_IN_USE_CAPTION),
                            MessageButtons::Ok, MessageIcon::Warning);
             continue;
         }
-        std::optional<FolderName> folder = FreeFolder(data, name);
+        const std::optional<std::string> folder = FreeUserFolder(name);
+        const std::optional<fs::path> path = folder ? UserFolderPath(*folder) : std::nullopt;
         std::error_code error;
-        if (!folder || !fs::create_directory(folder->path, error)) {
-            CloseUserList(list);
-            ShowMessageBox(this, NoFolderText(name), dialog.windowTitle(), MessageButtons::Ok,
-                           MessageIcon::Warning);
+        if (!path || !fs::create_directory(*path, error)) {
+            list.Close();
+            ShowMessageBox(this, Strings.Text(STR_NO_USER_FOLDER).arg(Shown(name)), dialog.windowTitle(),
+                           MessageButtons::Ok, MessageIcon::Warning);
             return;
         }
-        const bool added = AppendUser(list, name, folder->stored);
-        CloseUserList(list);
-        if (!added) {
-            fs::remove(folder->path, error);
+        const bool added = list.Append(name, *folder);
+        list.Close();
+        if (!ZELKOR_CHECK_AS(added, "lDMFunRet >= 0")) {
+            fs::remove(*path, error);
             return;
         }
         UserName = name;
-        UserFolder = folder->stored;
+        UserFolder = *folder;
         break;
     }
     ShowUsers->trigger();
@@ -366,27 +261,23 @@ void TUsers::DeleteExecute()
         return;
     const int position = UserListBox->row(item);
     const std::string name = item->data(Qt::UserRole).toByteArray().toStdString();
-    DMCS *list = OpenUserList();
-    if (!list)
+    UserList list;
+    if (!OpenList(list))
         return;
-    const bool same = SeekShownRow(list, position, name);
-    std::string folder;
-    if (same) {
-        folder = ReadText(list, USER_PATH_FIELD, USER_PATH_SIZE);
-        if (UsableFolder(folder))
-            DeleteDirTree(DataFolder() / *UserFolderOnDisk(folder));
-        DMDelete(list);
-        DMPack(list);
+    const std::optional<UserRow> row = ShownRow(list, position, name);
+    if (row) {
+        if (row->path)
+            DeleteDirTree(*row->path);
+        list.DeleteCurrent();
     }
-    CloseUserList(list);
-    if (!same) {
+    list.Close();
+    if (!row) {
         ShowListAgain(name);
         return;
     }
-    if (!UsableFolder(folder))
-        ShowMessageBox(this, BadFolderText(name, folder, QStringLiteral("The user was removed from the list; no "
-                                                                        "folder was deleted.")),
-                       windowTitle(), MessageButtons::Ok, MessageIcon::Warning);
+    if (!row->path)
+        ShowMessageBox(this, BadFolderText(Strings, *row, STR_USER_REMOVED_NO_FOLDER), windowTitle(),
+                       MessageButtons::Ok, MessageIcon::Warning);
     delete item;
     if (UserListBox->count() > 0) {
         UserListBox->setCurrentRow(std::min(position, UserListBox->count() - 1));

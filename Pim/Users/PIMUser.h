@@ -1,45 +1,20 @@
-// The user list Users.dm in the data folder: one row per desktop user with
-// the user's name and data folder (both code page 936, as the handheld's
-// texts are). The dialog TUsers lists, adds, deletes and picks users;
-// SelectUser runs it for the desktop and the sync program. Every use of the
-// list opens it with a fresh temporary index Users.ndx on the name and
-// closes it again before the user is asked anything.
+// The users dialog TUsers: it lists, adds, deletes and picks users of the
+// user list (Pim/Users/UserList.h); SelectUser runs it for the desktop and
+// the sync program. The list is opened for each action and closed again
+// before the user is asked anything.
 #ifndef PIM_USERS_PIMUSER_H
 #define PIM_USERS_PIMUSER_H
 
 #include "Pim/Users/PIMString.h"
-#include "dm/dm.h"
+#include "Pim/Users/UserList.h"
 
 #include <QDialog>
-#include <cstddef>
 #include <string>
 
 class QAction;
 class QLabel;
 class QListWidget;
 class QPushButton;
-
-inline constexpr char USERS_DM_NAME[] = "Users.dm";
-inline constexpr char USERS_NDX_NAME[] = "Users.ndx";
-
-enum UserField : WORD { USER_NAME_FIELD = 0, USER_PATH_FIELD = 1 };
-
-// Field sizes with the terminating NUL, which is stored too.
-inline constexpr std::size_t USER_NAME_SIZE = 20;
-inline constexpr std::size_t USER_PATH_SIZE = 24;
-inline constexpr std::size_t kUserNameMax = USER_NAME_SIZE - 1;
-
-inline constexpr DMField UserDMField[] = {
-    {"Name", DM_FIELD_TYPE_CHAR, USER_NAME_SIZE},
-    {"Path", DM_FIELD_TYPE_CHAR, USER_PATH_SIZE},
-};
-
-// Starts the engine, creates Users.dm when missing, builds Users.ndx afresh
-// and opens the list with it. A failure is reported as the failed check
-// "lDMFunRet >= 0" and gives nullptr, with the engine use ended again.
-DMCS *OpenUserList();
-// Closes the list, deletes Users.ndx and ends the engine use.
-void CloseUserList(DMCS *list);
 
 class TUsers : public QDialog {
     Q_OBJECT

@@ -94,7 +94,7 @@ int DefineFields(DMCS *db, DBFFieldDef *definitions, WORD fieldCount)
     for (WORD k = 0; k < fieldCount; ++k) {
         char name[32] = {};
         if (DMGetFieldName(db, k, name) != 0)
-            return kConvertBadField;
+            return CONVERT_BAD_FIELD;
         DBFFieldDef &definition = definitions[k];
         // Names alike in their first 10 characters stay alike.
         std::memcpy(definition.name, name, DBF_FIELD_NAME_SIZE);
@@ -102,16 +102,16 @@ int DefineFields(DMCS *db, DBFFieldDef *definitions, WORD fieldCount)
         definition.type = 'C';
         WORD maxLength = DMGetFieldLength(db, k);
         if (maxLength == 0)
-            return kConvertBadField;
+            return CONVERT_BAD_FIELD;
         if (maxLength > kMaxFieldLength)
-            return kConvertFieldTooLong;
+            return CONVERT_FIELD_TOO_LONG;
         BYTE type = 0;
         if (DMGetFieldType(db, k, &type) != 0 || WidthOf(type, maxLength) == 0)
-            return kConvertReadFailed;
+            return CONVERT_READ_FAILED;
         definition.width = uint8_t(WidthOf(type, maxLength));
         definition.decimals = 0;
     }
-    return kConvertOK;
+    return CONVERT_OK;
 }
 
 int CopyRecords(DMCS *db, DBFTable *table, WORD fieldCount, WORD recordCount)
@@ -120,27 +120,27 @@ int CopyRecords(DMCS *db, DBFTable *table, WORD fieldCount, WORD recordCount)
         if (g_transferCallback)
             g_transferCallback(j, recordCount);
         if (DMSeek(db, j, DMSEEK_SET) != j)
-            return kConvertReadFailed;
+            return CONVERT_READ_FAILED;
         if (DBFAppend(table) != j)
-            return kConvertWriteFailed;
+            return CONVERT_WRITE_FAILED;
         for (WORD k = 0; k < fieldCount; ++k) {
             BYTE type = 0;
             if (DMGetFieldType(db, k, &type) != 0)
-                return kConvertReadFailed;
+                return CONVERT_READ_FAILED;
             uint8_t value[kTextBufferSize];
             DWORD length = NumberSize(type) ? NumberSize(type) : kTextBufferSize;
             if (DMRead(db, k, value, &length) != j)
-                return kConvertReadFailed;
+                return CONVERT_READ_FAILED;
             char content[kTextBufferSize];
             long size = FieldContent(type, value, length, content);
             if (size < 0)
-                return kConvertReadFailed;
+                return CONVERT_READ_FAILED;
             // A new record is blank already: an empty value needs no write.
             if (size > 0 && DBFWrite(table, k, content, size) != j)
-                return kConvertWriteFailed;
+                return CONVERT_WRITE_FAILED;
         }
     }
-    return kConvertOK;
+    return CONVERT_OK;
 }
 
 // From the open database on: the definitions, the table, the records. The
@@ -153,22 +153,22 @@ int ConvertOpenDatabase(DMCS *db, const char *dbfFile, uint16_t counts[2])
     counts[1] = recordCount;
     std::unique_ptr<DBFFieldDef[]> definitions(new (std::nothrow) DBFFieldDef[fieldCount]());
     if (!definitions)
-        return kConvertNoMemory;
+        return CONVERT_NO_MEMORY;
     int result = DefineFields(db, definitions.get(), fieldCount);
-    if (result != kConvertOK)
+    if (result != CONVERT_OK)
         return result;
 
     DBFInitial();
     if (!DBFCreate(dbfFile, definitions.get(), fieldCount)) {
         DBFTerminate();
-        return kConvertNotCreated;
+        return CONVERT_NOT_CREATED;
     }
     DBFTable *table = DBFOpen(dbfFile);
     if (!table) {
         // The table was made by this call and is still empty: no half result stays.
         DBFDelete(dbfFile);
         DBFTerminate();
-        return kConvertWriteFailed;
+        return CONVERT_WRITE_FAILED;
     }
     result = CopyRecords(db, table, fieldCount, recordCount);
     DBFClose(table);
@@ -186,11 +186,11 @@ void SetTransferCallback(TransferCallback callback)
 int ConvertDMToDBF(const char *dmFile, const char *dbfFile, uint16_t counts[2])
 {
     if (!dmFile || !*dmFile || !dbfFile || !*dbfFile || !counts)
-        return kConvertBadName;
+        return CONVERT_BAD_NAME;
     if (DMInitial() != 0)
-        return kConvertNoEngine;
+        return CONVERT_NO_ENGINE;
     DMCS *db = DMDBOpen(dmFile);
-    int result = kConvertNoDatabase;
+    int result = CONVERT_NO_DATABASE;
     if (db) {
         result = ConvertOpenDatabase(db, dbfFile, counts);
         DMDBClose(db);
@@ -201,7 +201,7 @@ int ConvertDMToDBF(const char *dmFile, const char *dbfFile, uint16_t counts[2])
 
 int DeleteTargetFile(const char *dbfFile)
 {
-    return DBFDelete(dbfFile) == 0 ? kConvertOK : kConvertNotDeleted;
+    return DBFDelete(dbfFile) == 0 ? CONVERT_OK : CONVERT_NOT_DELETED;
 }
 
 std::string helper_GetDBFNameWithPath(const std::string &dmPath)

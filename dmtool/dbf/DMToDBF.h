@@ -14,17 +14,17 @@
 
 // Results of ConvertDMToDBF and DeleteTargetFile.
 enum : int {
-    kConvertOK = 0,
-    kConvertBadName = -1,     // a file name is missing or empty, or no counts
-    kConvertNoEngine = -2,    // the DM engine could not be started
-    kConvertNoDatabase = -3,  // the DM database could not be opened
-    kConvertNoMemory = -4,    // no memory for the field definitions
-    kConvertBadField = -5,    // a field's name or maximum length cannot be read, or it is 0
-    kConvertFieldTooLong = -6, // a field's maximum length is 256 or more
-    kConvertNotCreated = -7,  // the table could not be made (it exists, or the path fails)
-    kConvertReadFailed = -8,  // a field type, a record or a value could not be read
-    kConvertWriteFailed = -9, // the table could not be opened after creation, or written
-    kConvertNotDeleted = -10, // DeleteTargetFile could not remove the file
+    CONVERT_OK = 0,
+    CONVERT_BAD_NAME = -1,     // a file name is missing or empty, or no counts
+    CONVERT_NO_ENGINE = -2,    // the DM engine could not be started
+    CONVERT_NO_DATABASE = -3,  // the DM database could not be opened
+    CONVERT_NO_MEMORY = -4,    // no memory for the field definitions
+    CONVERT_BAD_FIELD = -5,    // a field's name or maximum length cannot be read, or it is 0
+    CONVERT_FIELD_TOO_LONG = -6, // a field's maximum length is 256 or more
+    CONVERT_NOT_CREATED = -7,  // the table could not be made (it exists, or the path fails)
+    CONVERT_READ_FAILED = -8,  // a field type, a record or a value could not be read
+    CONVERT_WRITE_FAILED = -9, // the table could not be opened after creation, or written
+    CONVERT_NOT_DELETED = -10, // DeleteTargetFile could not remove the file
 };
 
 // Called before each record with its position and the record count.

@@ -132,18 +132,18 @@ void TMainForm::TransferBtnClick()
     const QByteArray dmFile = QFile::encodeName(DMEdit->text());
     const QByteArray dbfFile = QFile::encodeName(DBFEdit->text());
     int result = Convert(dmFile, dbfFile);
-    if (result == kConvertNotCreated && PathTaken(dbfFile)) {
+    if (result == CONVERT_NOT_CREATED && PathTaken(dbfFile)) {
         if (ShowMessageBox(this, QStringLiteral("Existed! replace?"), QStringLiteral("File existed"),
                            MessageButtons::YesNo) != MessageAnswer::Yes)
             return;
-        if (DeleteTargetFile(dbfFile.constData()) == kConvertNotDeleted) {
+        if (DeleteTargetFile(dbfFile.constData()) == CONVERT_NOT_DELETED) {
             ShowMessageBox(this, QStringLiteral("File could still open!!!"), QStringLiteral("Error"),
                            MessageButtons::Ok, MessageIcon::Warning);
             return;
         }
         result = Convert(dmFile, dbfFile);
     }
-    if (result == kConvertOK) {
+    if (result == CONVERT_OK) {
         ShowMessageBox(this, QStringLiteral("Transfer OK"), QStringLiteral("Transfer OK"));
         RecordProgressBar->setValue(0);
     } else {

@@ -1,7 +1,7 @@
 #include "lang/Langora.h"
+#include "lang/texts.h"
 #include "platform/codepage.h"
 #include "platform/suitelibrary.h"
-#include "lang/texts.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +15,7 @@ namespace {
 std::vector<int> UsedIds()
 {
     std::vector<int> ids;
-    for (int id = 1001; id <= 1099; ++id)
+    for (int id = 1001; id <= 1104; ++id)
         if (id != 1017)
             ids.push_back(id);
     return ids;
@@ -41,12 +41,12 @@ protected:
 
     Result Fetch(int id)
     {
-        std::vector<char> buffer(kLangoraBufferSize + 16, '\x5A');
-        std::memset(buffer.data(), 0, kLangoraBufferSize);
+        std::vector<char> buffer(LANGORA_BUFFER_SIZE + 16, '\x5A');
+        std::memset(buffer.data(), 0, LANGORA_BUFFER_SIZE);
         int returned = getString(buffer.data(), id);
-        for (std::size_t i = kLangoraBufferSize; i < buffer.size(); ++i)
+        for (std::size_t i = LANGORA_BUFFER_SIZE; i < buffer.size(); ++i)
             EXPECT_EQ(buffer[i], '\x5A') << "id " << id << " wrote past the buffer";
-        EXPECT_NE(std::memchr(buffer.data(), 0, kLangoraBufferSize), nullptr) << "id " << id;
+        EXPECT_NE(std::memchr(buffer.data(), 0, LANGORA_BUFFER_SIZE), nullptr) << "id " << id;
         return {returned, std::string(buffer.data())};
     }
 
@@ -73,7 +73,7 @@ TEST_F(GetStringTest, EveryUsedIdHasATextInBothLanguagesThatFits)
         for (int id : UsedIds()) {
             Result result = Fetch(id);
             EXPECT_FALSE(result.text.empty()) << "id " << id;
-            EXPECT_LT(result.text.size(), std::size_t(kLangoraBufferSize)) << "id " << id;
+            EXPECT_LT(result.text.size(), std::size_t(LANGORA_BUFFER_SIZE)) << "id " << id;
             EXPECT_EQ(result.returned, int(result.text.size())) << "id " << id;
             EXPECT_TRUE(Cp936ToUtf8(result.text)) << "id " << id << " is not code page 936";
         }
@@ -133,7 +133,7 @@ TEST_F(GetStringTest, ChineseTextsAreWrittenInCodePage936)
 
 TEST_F(GetStringTest, UnknownIdsGiveAnEmptyText)
 {
-    for (int id : {0, -1, 1000, 1017, 1100, 2001, 1 << 30}) {
+    for (int id : {0, -1, 1000, 1017, 1105, 2001, 1 << 30}) {
         Result result = Fetch(id);
         EXPECT_EQ(result.text, "") << "id " << id;
         EXPECT_EQ(result.returned, -1) << "id " << id;
@@ -173,6 +173,24 @@ TEST_F(GetStringTest, TextsKeepTheRulesTheProgramsRelyOn)
         // 19 bytes and hold none of these characters.
         std::string manage = Fetch(1043).text;
         EXPECT_TRUE(manage.size() > 19 || manage.find_first_of("/\\*?\"<>|:") != std::string::npos) << manage;
+
+        // The suite's own messages mark what goes in as %1 and %2, each once.
+        const struct {
+            int id;
+            int places;
+        } messages[] = {{1100, 1}, {1101, 2}, {1102, 0}, {1103, 0}, {1104, 0}};
+        for (const auto &message : messages) {
+            std::string text = Utf8(message.id);
+            EXPECT_EQ(text.find("%s"), std::string::npos) << message.id;
+            for (int place = 1; place <= 2; ++place) {
+                std::string mark = "%" + std::to_string(place);
+                std::size_t at = text.find(mark);
+                EXPECT_EQ(at != std::string::npos, place <= message.places) << message.id << " " << mark;
+                if (at != std::string::npos) {
+                    EXPECT_EQ(text.find(mark, at + 1), std::string::npos) << message.id << " " << mark;
+                }
+            }
+        }
     }
 }
 

@@ -1,7 +1,7 @@
 #include "platform/broadcast.h"
 #include "platform/suitelibrary.h"
-#include "testsupport/TestFolders.h"
 #include "platform/windowpresence.h"
+#include "testsupport/TestFolders.h"
 
 #include <QCoreApplication>
 #include <QProcess>

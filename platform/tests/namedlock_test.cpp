@@ -17,8 +17,8 @@ public:
         int ready[2], go[2];
         if (pipe(ready) != 0 || pipe(go) != 0)
             throw std::runtime_error("pipe");
-        pid_ = fork();
-        if (pid_ == 0) {
+        m_pid = fork();
+        if (m_pid == 0) {
             NamedLock lock(name);
             char state = lock.TryLock() ? 'y' : 'n';
             (void)!write(ready[1], &state, 1);
@@ -30,42 +30,42 @@ public:
         }
         close(ready[1]);
         close(go[0]);
-        ready_ = ready[0];
-        go_ = go[1];
+        m_ready = ready[0];
+        m_go = go[1];
         char state = 0;
-        held_ = read(ready_, &state, 1) == 1 && state == 'y';
+        m_held = read(m_ready, &state, 1) == 1 && state == 'y';
     }
     ~LockHolder()
     {
         Kill();
-        close(ready_);
-        close(go_);
+        close(m_ready);
+        close(m_go);
     }
-    bool held() const { return held_; }
+    bool held() const { return m_held; }
     // Asks the child to release and waits until it has.
     void Release()
     {
-        (void)!write(go_, "g", 1);
+        (void)!write(m_go, "g", 1);
         char c;
-        ASSERT_EQ(read(ready_, &c, 1), 1);
+        ASSERT_EQ(read(m_ready, &c, 1), 1);
         ASSERT_EQ(c, 'r');
     }
     // Asks the child to release but does not wait.
-    void ReleaseSoon() { (void)!write(go_, "g", 1); }
+    void ReleaseSoon() { (void)!write(m_go, "g", 1); }
     void Kill()
     {
-        if (pid_ <= 0)
+        if (m_pid <= 0)
             return;
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
     }
 
 private:
-    pid_t pid_ = -1;
-    int ready_ = -1;
-    int go_ = -1;
-    bool held_ = false;
+    pid_t m_pid = -1;
+    int m_ready = -1;
+    int m_go = -1;
+    bool m_held = false;
 };
 
 } // namespace

@@ -14,14 +14,14 @@ namespace {
 // program that never starts fails the test instead of hanging it.
 class Fifo {
 public:
-    explicit Fifo(std::filesystem::path path) : path_(std::move(path))
+    explicit Fifo(std::filesystem::path path) : m_path(std::move(path))
     {
-        if (mkfifo(path_.c_str(), 0600) != 0)
+        if (mkfifo(m_path.c_str(), 0600) != 0)
             throw std::runtime_error("mkfifo");
-        fd_ = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        m_fd = open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     }
-    ~Fifo() { close(fd_); }
-    const std::filesystem::path &path() const { return path_; }
+    ~Fifo() { close(m_fd); }
+    const std::filesystem::path &path() const { return m_path; }
 
     // Everything written until the writer closes, or what came within 10 s.
     // (Linux reports no hang-up on a FIFO before its first writer has come.)
@@ -29,11 +29,11 @@ public:
     {
         std::string text;
         for (;;) {
-            pollfd entry{fd_, POLLIN, 0};
+            pollfd entry{m_fd, POLLIN, 0};
             if (poll(&entry, 1, 10000) <= 0)
                 return text;
             char chunk[256];
-            ssize_t n = read(fd_, chunk, sizeof chunk);
+            ssize_t n = read(m_fd, chunk, sizeof chunk);
             if (n <= 0)
                 return text;
             text.append(chunk, n);
@@ -41,8 +41,8 @@ public:
     }
 
 private:
-    std::filesystem::path path_;
-    int fd_ = -1;
+    std::filesystem::path m_path;
+    int m_fd = -1;
 };
 
 std::string ReadFile(const std::filesystem::path &path)

@@ -30,6 +30,9 @@ struct StoredCase {
     const char *what;
     std::vector<uint8_t> file;
     uint32_t next;
+    // What the checked form says of the same file.
+    NextIDResult checked;
+    uint32_t checkedId;
 };
 
 void PrintTo(const StoredCase &c, std::ostream *os)
@@ -46,16 +49,32 @@ TEST_P(NextFromFile, GivesAnIdWithBit31)
     EXPECT_EQ(ReadNextUniqueID(folder / "ID.dat"), GetParam().next) << GetParam().what;
 }
 
+// The checked form tells a real id from a counter that must not be used; it
+// never writes over a file that is there.
+TEST_P(NextFromFile, CheckedFormGivesARealIdOrSaysWhyNot)
+{
+    TempFolder folder;
+    WriteBytes(folder / "ID.dat", GetParam().file);
+    NextUniqueID next = ReadNextUniqueIDChecked(folder / "ID.dat");
+    EXPECT_EQ(next.result, GetParam().checked);
+    EXPECT_EQ(next.id, GetParam().checkedId);
+    EXPECT_EQ(ReadBytes(folder / "ID.dat"), GetParam().file);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, NextFromFile,
     testing::Values(
-        StoredCase{"fresh counter of the sync program", {0, 0, 0, 0x80, 0x01, 0x01}, 0x80000001u},
-        StoredCase{"ordinary counter", {0x10, 0, 0, 0x80, 0, 0}, 0x80000011u},
-        StoredCase{"four-byte file of a backup", {0x05, 0, 0, 0x80}, 0x80000006u},
-        StoredCase{"last id of all used", {0xFE, 0xFF, 0xFF, 0xFF, 0, 0}, 0xFFFFFFFFu},
-        StoredCase{"would wrap to 0", {0xFF, 0xFF, 0xFF, 0xFF, 0, 0}, 0x80000001u},
-        StoredCase{"id without bit 31", {0x05, 0, 0, 0, 0, 0}, 0x80000001u},
-        StoredCase{"just below bit 31", {0xFF, 0xFF, 0xFF, 0x7F, 0, 0}, 0x80000001u}));
+        StoredCase{"fresh counter of the sync program", {0, 0, 0, 0x80, 0x01, 0x01}, 0x80000001u, NextIDResult::Issued,
+                   0x80000001u},
+        StoredCase{"ordinary counter", {0x10, 0, 0, 0x80, 0, 0}, 0x80000011u, NextIDResult::Issued, 0x80000011u},
+        StoredCase{"four-byte file of a backup", {0x05, 0, 0, 0x80}, 0x80000006u, NextIDResult::Issued, 0x80000006u},
+        StoredCase{"last id of all used", {0xFE, 0xFF, 0xFF, 0xFF, 0, 0}, 0xFFFFFFFFu, NextIDResult::Issued,
+                   0xFFFFFFFFu},
+        StoredCase{"would wrap to 0", {0xFF, 0xFF, 0xFF, 0xFF, 0, 0}, 0x80000001u, NextIDResult::UsedUp, 0},
+        StoredCase{"id without bit 31", {0x05, 0, 0, 0, 0, 0}, 0x80000001u, NextIDResult::Damaged, 0},
+        StoredCase{"just below bit 31", {0xFF, 0xFF, 0xFF, 0x7F, 0, 0}, 0x80000001u, NextIDResult::Damaged, 0},
+        StoredCase{"three bytes", {0x07, 0x00, 0x00}, 0x80000001u, NextIDResult::Damaged, 0},
+        StoredCase{"empty file", {}, 0x80000001u, NextIDResult::Damaged, 0}));
 
 TEST(ReadNextUniqueID, RecreatesFileTooShortToHoldAnId)
 {
@@ -78,6 +97,34 @@ TEST(ReadNextUniqueID, StoresNothingWhereNoFileCanBeMade)
     TempFolder folder;
     EXPECT_EQ(ReadNextUniqueID(folder / "Note" / "ID.dat"), 0x80000001u);
     EXPECT_FALSE(std::filesystem::exists(folder / "Note"));
+}
+
+TEST(ReadNextUniqueIDChecked, MissingCounterStartsAtTheFirstIdAndIsStored)
+{
+    TempFolder folder;
+    NextUniqueID next = ReadNextUniqueIDChecked(folder / "ID.dat");
+    EXPECT_EQ(next.result, NextIDResult::Issued);
+    EXPECT_EQ(next.id, 0x80000001u);
+    EXPECT_EQ(ReadBytes(folder / "ID.dat"), (std::vector<uint8_t>{0x01, 0, 0, 0x80, 0, 0}));
+}
+
+TEST(ReadNextUniqueIDChecked, CounterThatCannotBeReadOrMadeIsUnreadable)
+{
+    TempFolder folder;
+    std::filesystem::create_directory(folder / "ID.dat");
+    EXPECT_EQ(ReadNextUniqueIDChecked(folder / "ID.dat").result, NextIDResult::Unreadable);
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "ID.dat"));
+    EXPECT_EQ(ReadNextUniqueIDChecked(folder / "Note" / "ID.dat").result, NextIDResult::Unreadable);
+    EXPECT_FALSE(std::filesystem::exists(folder / "Note"));
+}
+
+TEST(CheckNextPCUniqueID, NeverGivesAnIdTwice)
+{
+    EXPECT_EQ(CheckNextPCUniqueID(0x80000000u).id, 0x80000001u);
+    EXPECT_EQ(CheckNextPCUniqueID(0x8000FFFFu).id, 0x80010000u);
+    EXPECT_EQ(CheckNextPCUniqueID(0xFFFFFFFFu).result, NextIDResult::UsedUp);
+    EXPECT_EQ(CheckNextPCUniqueID(0).result, NextIDResult::Damaged);
+    EXPECT_EQ(CheckNextPCUniqueID(0x7FFFFFFFu).result, NextIDResult::Damaged);
 }
 
 TEST(WriteLastUniqueID, WritesIdAndZeroWordLittleEndian)

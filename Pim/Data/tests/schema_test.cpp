@@ -1,9 +1,9 @@
 #include "Pim/Data/PIMSchema.h"
 
 #include "Pim/Data/PIMFiles.h"
+#include "platform/byteorder.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/TempFolder.h"
-#include "platform/byteorder.h"
 
 #include <gtest/gtest.h>
 

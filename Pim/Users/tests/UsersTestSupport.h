@@ -6,10 +6,10 @@
 
 #include "Pim/Data/GbkName.h"
 #include "Pim/Users/PIMUser.h"
+#include "platform/dialogscript.h"
 #include "testsupport/DialogDriver.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/TestFolders.h"
-#include "platform/dialogscript.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,13 +19,13 @@
 
 namespace fs = std::filesystem;
 
-struct UserRow {
+struct StoredRow {
     std::string name;
     std::string path;
-    bool operator==(const UserRow &) const = default;
+    bool operator==(const StoredRow &) const = default;
 };
 
-inline void PrintTo(const UserRow &row, std::ostream *out)
+inline void PrintTo(const StoredRow &row, std::ostream *out)
 {
     *out << "{\"" << row.name << "\", \"" << row.path << "\"}";
 }
@@ -70,9 +70,9 @@ protected:
     }
 
     // Every row in storage order.
-    std::vector<UserRow> Rows() const
+    std::vector<StoredRow> Rows() const
     {
-        std::vector<UserRow> rows;
+        std::vector<StoredRow> rows;
         DMInitial();
         DMCS *list = DMDBOpen(UsersDM().c_str());
         EXPECT_NE(list, nullptr);

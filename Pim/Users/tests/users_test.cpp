@@ -102,14 +102,14 @@ TEST_F(UsersTest, FirstRunAddsTheFirstUserWithItsFolderAndChoosesIt)
     EXPECT_EQ(fs::file_size(data / "Users.dat"), 16u);
     EXPECT_TRUE(fs::is_directory(data / "bob"));
     EXPECT_FALSE(fs::exists(data / "Users.ndx"));
-    EXPECT_EQ(Rows(), (std::vector<UserRow>{{"bob", "bob"}}));
+    EXPECT_EQ(Rows(), (std::vector<StoredRow>{{"bob", "bob"}}));
 }
 
 TEST_F(UsersTest, NamesAreStoredAsCodePage936AndFoldersNamedInUtf8)
 {
     ShowUsers();
     AddThroughDialog({QString::fromUtf8("张三")});
-    EXPECT_EQ(Rows(), (std::vector<UserRow>{{"\xD5\xC5\xC8\xFD", "\xD5\xC5\xC8\xFD"}}));
+    EXPECT_EQ(Rows(), (std::vector<StoredRow>{{"\xD5\xC5\xC8\xFD", "\xD5\xC5\xC8\xFD"}}));
     EXPECT_TRUE(fs::is_directory(data / "张三"));
     EXPECT_EQ(Names(users.get()), QStringList{QString::fromUtf8("张三")});
 }
@@ -296,7 +296,7 @@ TEST_F(DataFolderTest, NameIsLimitedTo19BytesOfCodePage936)
     for (const Case &c : cases) {
         EnterName(&dialog, QString::fromUtf8(c.typed));
         EXPECT_EQ(Control<QLineEdit>(&dialog, "UserEdit")->text(), QString::fromUtf8(c.kept)) << c.typed;
-        EXPECT_LE(dialog.StoredName().size(), kUserNameMax);
+        EXPECT_LE(dialog.StoredName().size(), USER_NAME_MAX);
     }
 }
 
@@ -310,7 +310,7 @@ TEST_F(UsersTest, ListedNameIsRefusedAndAskedAgain)
     EXPECT_EQ(script.Shown()[0].text, strings.Text(STR_NAME_IN_USE));
     EXPECT_EQ(script.Shown()[0].caption, strings.Text(STR_NAME_IN_USE_CAPTION));
     EXPECT_EQ(script.Shown()[0].icon, MessageIcon::Warning);
-    EXPECT_EQ(Rows(), (std::vector<UserRow>{{"alice", "alice"}}));
+    EXPECT_EQ(Rows(), (std::vector<StoredRow>{{"alice", "alice"}}));
 }
 
 TEST_F(UsersTest, NamesEqualInTheirFirst16BytesCountAsTheSame)
@@ -321,7 +321,7 @@ TEST_F(UsersTest, NamesEqualInTheirFirst16BytesCountAsTheSame)
     AddThroughDialog({"abcdefghijklmnop2", "abcdefghijklmno2"});
     ASSERT_EQ(script.Shown().size(), 1u);
     EXPECT_EQ(script.Shown()[0].text, strings.Text(STR_NAME_IN_USE));
-    EXPECT_EQ(Rows(), (std::vector<UserRow>{{"abcdefghijklmnop1", "abcdefghijklmnop1"},
+    EXPECT_EQ(Rows(), (std::vector<StoredRow>{{"abcdefghijklmnop1", "abcdefghijklmnop1"},
                                             {"abcdefghijklmno2", "abcdefghijklmno2"}}));
     EXPECT_EQ(SelectedName(users.get()), "abcdefghijklmno2");
 }
@@ -335,7 +335,7 @@ TEST_F(UsersTest, NameOfAnExistingFolderIsRefusedUntilAFreeOneIsGiven)
     AddThroughDialog({"carol", "dave"});
     ASSERT_EQ(script.Shown().size(), 1u);
     EXPECT_EQ(script.Shown()[0].caption, strings.Text(STR_NAME_IN_USE_CAPTION));
-    EXPECT_EQ(Rows(), (std::vector<UserRow>{{"dave", "dave"}}));
+    EXPECT_EQ(Rows(), (std::vector<StoredRow>{{"dave", "dave"}}));
     EXPECT_EQ(ReadFile(data / "carol" / "keep"), "mine");
     EXPECT_EQ(Names(users.get()), QStringList{"dave"});
 }
@@ -360,7 +360,7 @@ TEST_F(UsersTest, FileOfTheSameNameMakesTheFolderNumbered)
     AddThroughDialog({"Users.dm"});
     EXPECT_TRUE(fs::is_directory(data / "Users.dm_0"));
     EXPECT_TRUE(fs::is_regular_file(UsersDM()));
-    EXPECT_EQ(Rows(), (std::vector<UserRow>{{"alice", "alice"}, {"Users.dm", "Users.dm_0"}}));
+    EXPECT_EQ(Rows(), (std::vector<StoredRow>{{"alice", "alice"}, {"Users.dm", "Users.dm_0"}}));
 }
 
 TEST_F(UsersTest, NoFreeFolderNameAddsNothingAndSaysSo)
@@ -386,7 +386,7 @@ TEST_F(UsersTest, LastFreeNumberedFolderIsUsedWithinTheFolderField)
         fs::create_directory(data / (name + "_" + std::to_string(n)));
     ShowUsers();
     AddThroughDialog({QString::fromStdString(name)});
-    EXPECT_EQ(Rows(), (std::vector<UserRow>{{name, name + "_999"}}));
+    EXPECT_EQ(Rows(), (std::vector<StoredRow>{{name, name + "_999"}}));
 }
 
 TEST_F(UsersTest, ListIsClosedWhileTheNameIsTypedSoAnotherProgramMayAddUsers)
@@ -400,7 +400,7 @@ TEST_F(UsersTest, ListIsClosedWhileTheNameIsTypedSoAnotherProgramMayAddUsers)
         Click(dialog, "OK");
     });
     Click(users.get(), "NewButton");
-    EXPECT_EQ(Rows(), (std::vector<UserRow>{{"zed", "zed"}, {"bob", "bob"}}));
+    EXPECT_EQ(Rows(), (std::vector<StoredRow>{{"zed", "zed"}, {"bob", "bob"}}));
     EXPECT_EQ(Names(users.get()), (QStringList{"bob", "zed"}));
 }
 
@@ -437,7 +437,7 @@ TEST_F(UsersTest, DeleteAnsweredNoKeepsEverything)
     script.Answer(MessageAnswer::No);
     Click(users.get(), "DeleteButton");
     EXPECT_EQ(ReadFile(data / "bob" / "Note.dm"), "data");
-    EXPECT_EQ(Rows(), (std::vector<UserRow>{{"bob", "bob"}}));
+    EXPECT_EQ(Rows(), (std::vector<StoredRow>{{"bob", "bob"}}));
     EXPECT_EQ(Names(users.get()), QStringList{"bob"});
 }
 
@@ -458,7 +458,7 @@ TEST_F(UsersTest, AfterADeleteTheNextUserOrTheNewLastIsSelected)
     EXPECT_TRUE(fs::exists(data / "alice" / "Note.dm"));
     EXPECT_FALSE(fs::exists(data / "bob"));
     EXPECT_FALSE(fs::exists(data / "carol"));
-    EXPECT_EQ(Rows(), (std::vector<UserRow>{{"alice", "alice"}}));
+    EXPECT_EQ(Rows(), (std::vector<StoredRow>{{"alice", "alice"}}));
 }
 
 TEST_F(UsersTest, ListChangedByAnotherProgramIsShownAgainBeforeAnythingIsDeleted)
@@ -479,7 +479,7 @@ TEST_F(UsersTest, ListChangedByAnotherProgramIsShownAgainBeforeAnythingIsDeleted
     script.Answer(MessageAnswer::Yes);
     Click(users.get(), "DeleteButton");
     EXPECT_FALSE(fs::exists(data / "carol"));
-    EXPECT_EQ(Rows(), (std::vector<UserRow>{{"bob", "bob"}, {"aaron", "aaron"}}));
+    EXPECT_EQ(Rows(), (std::vector<StoredRow>{{"bob", "bob"}, {"aaron", "aaron"}}));
 }
 
 TEST_F(UsersTest, OkOnAListChangedByAnotherProgramChoosesNoOneElse)
@@ -541,6 +541,84 @@ TEST_F(UsersTest, DamagedListIsReportedAndLeftAsItWas)
     EXPECT_FALSE(Control<QPushButton>(users.get(), "OKButton")->isEnabled());
     EXPECT_EQ(ReadFile(UsersDM()), damaged);
     EXPECT_FALSE(fs::exists(data / "Users.ndx"));
+}
+
+// A new user whose desktop speaks Chinese: LANG alone says so.
+class ChineseUsersTest : public UsersTest {
+protected:
+    void SetUp() override
+    {
+        UsersTest::SetUp();
+        for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+            if (const char *value = std::getenv(name))
+                saved.emplace_back(name, value);
+        unsetenv("LC_ALL");
+        unsetenv("LC_MESSAGES");
+        setenv("LANG", "zh_CN.UTF-8", 1);
+    }
+    void TearDown() override
+    {
+        for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+            unsetenv(name);
+        for (const auto &[name, value] : saved)
+            setenv(name.c_str(), value.c_str(), 1);
+    }
+
+    std::vector<std::pair<std::string, std::string>> saved;
+};
+
+TEST_F(ChineseUsersTest, NameDialogRefusesInChinese)
+{
+    const struct {
+        const char *name;
+        const char *text;
+        const char *caption;
+    } cases[] = {
+        {"a:b", "使用者名称不能包含下列字符：/ \\ * ? \" < > | :", "使用者名称无效：名称不能以“.”开头"},
+        {".bob", "使用者名称无效：名称不能以“.”开头", "使用者名称无效：名称不能以“.”开头"},
+        {"b\xC3\xB6rk", "使用者名称中含有无法存入使用者列表的字符，请改用其他字符。", "新增使用者"},
+    };
+    for (const auto &c : cases) {
+        TModifyUser dialog;
+        dialog.setWindowTitle(QString::fromUtf8("新增使用者"));
+        dialog.show();
+        DialogScript script;
+        EnterName(&dialog, QString::fromUtf8(c.name));
+        Click(&dialog, "OK");
+        ASSERT_EQ(script.Shown().size(), 1u) << c.name;
+        EXPECT_EQ(script.Shown()[0].text, QString::fromUtf8(c.text)) << c.name;
+        EXPECT_EQ(script.Shown()[0].caption, QString::fromUtf8(c.caption)) << c.name;
+        EXPECT_EQ(Control<QPushButton>(&dialog, "Cancel")->text(), QString::fromUtf8("取消"));
+    }
+}
+
+TEST_F(ChineseUsersTest, UsersDialogRefusesInChinese)
+{
+    AddUser("alice");
+    WriteFile(data / "bob", "a file, not a folder");
+    for (int n = 0; n <= 999; ++n)
+        fs::create_directory(data / ("bob_" + std::to_string(n)));
+    ShowUsers();
+    EXPECT_EQ(users->windowTitle(), QString::fromUtf8("使用者"));
+    DialogScript script;
+    AddThroughDialog({"alice", "bob"});
+    ASSERT_EQ(script.Shown().size(), 2u);
+    EXPECT_EQ(script.Shown()[0].text,
+              QString::fromUtf8("该名称已在使用者列表中，或已有同名的文件夹。请输入其他名称。"));
+    EXPECT_EQ(script.Shown()[0].caption, QString::fromUtf8("名称已被使用"));
+    EXPECT_EQ(script.Shown()[1].text, QString::fromUtf8("无法为使用者“bob”建立文件夹，因此未新增该使用者。"));
+
+    AddRow("eve", "../outside");
+    ShowUsers("eve");
+    Click(users.get(), "OKButton");
+    script.Answer(MessageAnswer::Yes);
+    Click(users.get(), "DeleteButton");
+    ASSERT_EQ(script.Shown().size(), 5u);
+    const QString bad = QString::fromUtf8("使用者列表中记录的使用者“eve”的文件夹“../outside”不是有效的文件夹名称。");
+    EXPECT_EQ(script.Shown()[2].text, bad + '\n' + QString::fromUtf8("无法打开该使用者。"));
+    EXPECT_EQ(script.Shown()[3].text, QString::fromUtf8("确定要删除所选使用者及其全部资料吗？"));
+    EXPECT_EQ(script.Shown()[4].text, bad + '\n' + QString::fromUtf8("该使用者已从列表中移除，但没有删除任何文件夹。"));
+    EXPECT_EQ(Rows(), (std::vector<StoredRow>{{"alice", "alice"}}));
 }
 
 } // namespace

@@ -5,8 +5,8 @@
 // even offset and size), the tiling of the .dat by the blocks, the chain of
 // neighbours and wLastNth, every block's magic and used size, and
 // lWasteBytes as the exact sum of the free tails. An empty list means sound.
-#ifndef DM_TESTS_DMCHECK_H
-#define DM_TESTS_DMCHECK_H
+#ifndef DM_TESTS_SUPPORT_DMCHECK_H
+#define DM_TESTS_SUPPORT_DMCHECK_H
 
 #include <cstdint>
 #include <string>

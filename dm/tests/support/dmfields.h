@@ -1,7 +1,7 @@
 // Small helpers for engine tests: a field definition in one call, and a
 // fixed clock for the update stamp.
-#ifndef DM_TESTS_DMFIELDS_H
-#define DM_TESTS_DMFIELDS_H
+#ifndef DM_TESTS_SUPPORT_DMFIELDS_H
+#define DM_TESTS_SUPPORT_DMFIELDS_H
 
 #include "dm/dm.h"
 

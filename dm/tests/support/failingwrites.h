@@ -1,7 +1,7 @@
 // Making an engine call meet failing writes: one of a handle's files is put
 // behind a read-only descriptor for the call, and given back afterwards.
-#ifndef DM_TESTS_FAILINGWRITES_H
-#define DM_TESTS_FAILINGWRITES_H
+#ifndef DM_TESTS_SUPPORT_FAILINGWRITES_H
+#define DM_TESTS_SUPPORT_FAILINGWRITES_H
 
 #include <functional>
 #include <string>

@@ -1,8 +1,8 @@
 // Helpers for the index tests: field values in host order, records written
 // through the engine, an index file's record numbers read straight from
 // its bytes, and a walk in the master index's key order.
-#ifndef DM_TESTS_NDXFIXTURE_H
-#define DM_TESTS_NDXFIXTURE_H
+#ifndef DM_TESTS_SUPPORT_NDXFIXTURE_H
+#define DM_TESTS_SUPPORT_NDXFIXTURE_H
 
 #include "dm/dm.h"
 

@@ -23,9 +23,9 @@ bool MakeDatabase(const std::string &dmFile, const std::vector<DMField> &fields,
         stored = stored && DMAppend(db) >= 0;
         for (size_t k = 0; k < record.size() && stored; ++k) {
             const DMValue &value = record[k];
-            if (value.kind == DMValue::kBytes) {
+            if (value.kind == DMValue::BYTES) {
                 stored = DMWrite(db, WORD(k), value.bytes.data(), DWORD(value.bytes.size())) >= 0;
-            } else if (value.kind == DMValue::kNumber) {
+            } else if (value.kind == DMValue::NUMBER) {
                 // Host order, in the width of the field's type.
                 bool narrow = fields[k].bFieldType <= DM_FIELD_TYPE_SHORT;
                 uint16_t n16 = uint16_t(value.number);

@@ -17,14 +17,14 @@
 // One stored DM value: absent, a number (stored in its field's width) or
 // bytes as given (Text adds the NUL a DM text is stored with).
 struct DMValue {
-    enum Kind { kAbsent, kNumber, kBytes } kind = kAbsent;
+    enum Kind { ABSENT, NUMBER, BYTES } kind = ABSENT;
     int64_t number = 0;
     std::string bytes;
 };
 inline DMValue Absent() { return {}; }
-inline DMValue Number(int64_t n) { return {DMValue::kNumber, n, {}}; }
-inline DMValue Text(const std::string &s) { return {DMValue::kBytes, 0, s + '\0'}; }
-inline DMValue Bytes(const std::string &b) { return {DMValue::kBytes, 0, b}; }
+inline DMValue Number(int64_t n) { return {DMValue::NUMBER, n, {}}; }
+inline DMValue Text(const std::string &s) { return {DMValue::BYTES, 0, s + '\0'}; }
+inline DMValue Bytes(const std::string &b) { return {DMValue::BYTES, 0, b}; }
 
 // Makes the database with these records; false (with a test failure) when
 // the engine refuses.

@@ -1,8 +1,8 @@
 // The conversion: DM databases made through the engine, converted, and the
 // tables compared byte for byte with the format and read by dbfread.
 #include "dmtool/dbf/DMToDBF.h"
-#include "dmtool/dbf/dbf.h"
 #include "dm/tests/support/dmfields.h"
+#include "dmtool/dbf/dbf.h"
 #include "dmtool/dbf/tests/FerroxTestSupport.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/TempFolder.h"
@@ -119,7 +119,7 @@ const ConvertCase kConvertCases[] = {
      "[\"" + std::string(254, 'x') + "\"]\n[\"" + std::string(255, 'y') + "\"]\n"},
     {"CHAR 256 stops before any table is made",
      {MakeField("SHORT", DM_FIELD_TYPE_CHAR, 10), MakeField("TOOLONG", DM_FIELD_TYPE_CHAR, 256)},
-     {{Text("a"), Text("b")}}, kConvertFieldTooLong, {}, {}, ""},
+     {{Text("a"), Text("b")}}, CONVERT_FIELD_TOO_LONG, {}, {}, ""},
 };
 
 void PrintTo(const ConvertCase &c, std::ostream *out) { *out << c.name; }
@@ -161,19 +161,19 @@ TEST_F(ConvertTest, ProgressIsToldBeforeEachRecord)
 TEST_F(ConvertTest, MissingNamesOrCountsAreRefused)
 {
     ASSERT_TRUE(MakeDatabase(dm, kPeople, kPeopleRecords));
-    EXPECT_EQ(ConvertDMToDBF(nullptr, dbf.c_str(), counts), kConvertBadName);
-    EXPECT_EQ(ConvertDMToDBF("", dbf.c_str(), counts), kConvertBadName);
-    EXPECT_EQ(ConvertDMToDBF(dm.c_str(), nullptr, counts), kConvertBadName);
-    EXPECT_EQ(ConvertDMToDBF(dm.c_str(), "", counts), kConvertBadName);
-    EXPECT_EQ(ConvertDMToDBF(dm.c_str(), dbf.c_str(), nullptr), kConvertBadName);
+    EXPECT_EQ(ConvertDMToDBF(nullptr, dbf.c_str(), counts), CONVERT_BAD_NAME);
+    EXPECT_EQ(ConvertDMToDBF("", dbf.c_str(), counts), CONVERT_BAD_NAME);
+    EXPECT_EQ(ConvertDMToDBF(dm.c_str(), nullptr, counts), CONVERT_BAD_NAME);
+    EXPECT_EQ(ConvertDMToDBF(dm.c_str(), "", counts), CONVERT_BAD_NAME);
+    EXPECT_EQ(ConvertDMToDBF(dm.c_str(), dbf.c_str(), nullptr), CONVERT_BAD_NAME);
     EXPECT_FALSE(std::filesystem::exists(dbf));
 }
 
 TEST_F(ConvertTest, DatabaseThatCannotBeOpenedMakesNoTable)
 {
-    EXPECT_EQ(Convert(), kConvertNoDatabase);
+    EXPECT_EQ(Convert(), CONVERT_NO_DATABASE);
     WriteFile(dm, "not a database");
-    EXPECT_EQ(Convert(), kConvertNoDatabase);
+    EXPECT_EQ(Convert(), CONVERT_NO_DATABASE);
     EXPECT_FALSE(std::filesystem::exists(dbf));
 }
 
@@ -185,9 +185,9 @@ TEST_F(ConvertTest, FieldsTheTableCannotHoldMakeNoTable)
         uint16_t maxLength;
         int result;
     } damages[] = {
-        {"a type code none of the six", 4, 20, kConvertReadFailed},
-        {"a type code beyond them", 200, 20, kConvertReadFailed},
-        {"a maximum length of 0", DM_FIELD_TYPE_CHAR, 0, kConvertBadField},
+        {"a type code none of the six", 4, 20, CONVERT_READ_FAILED},
+        {"a type code beyond them", 200, 20, CONVERT_READ_FAILED},
+        {"a maximum length of 0", DM_FIELD_TYPE_CHAR, 0, CONVERT_BAD_FIELD},
     };
     for (const Damage &d : damages) {
         std::filesystem::remove(dm);
@@ -203,16 +203,16 @@ TEST_F(ConvertTest, ExistingTableIsLeftAsItWas)
 {
     ASSERT_TRUE(MakeDatabase(dm, kPeople, kPeopleRecords));
     WriteFile(dbf, "someone else's table");
-    EXPECT_EQ(Convert(), kConvertNotCreated);
+    EXPECT_EQ(Convert(), CONVERT_NOT_CREATED);
     EXPECT_EQ(ReadFile(dbf), "someone else's table");
-    EXPECT_EQ(Convert(), kConvertNotCreated);
+    EXPECT_EQ(Convert(), CONVERT_NOT_CREATED);
 }
 
 TEST_F(ConvertTest, TableInAMissingFolderIsNotCreated)
 {
     ASSERT_TRUE(MakeDatabase(dm, kPeople, kPeopleRecords));
     dbf = folder.file("missing/Test.dbf");
-    EXPECT_EQ(Convert(), kConvertNotCreated);
+    EXPECT_EQ(Convert(), CONVERT_NOT_CREATED);
 }
 
 TEST_F(ConvertTest, TableThatCannotBeOpenedAfterCreationIsRemoved)
@@ -226,7 +226,7 @@ TEST_F(ConvertTest, TableThatCannotBeOpenedAfterCreationIsRemoved)
     std::vector<DBFTable *> taken;
     for (int i = 0; i < DBF_MAX_TABLES; ++i)
         taken.push_back(DBFOpen(other.c_str()));
-    EXPECT_EQ(Convert(), kConvertWriteFailed);
+    EXPECT_EQ(Convert(), CONVERT_WRITE_FAILED);
     EXPECT_FALSE(std::filesystem::exists(dbf));
     for (DBFTable *table : taken)
         EXPECT_EQ(DBFClose(table), 0) << "the conversion's end left the other tables open";
@@ -240,7 +240,7 @@ TEST_F(ConvertTest, FailedWriteKeepsTheRecordsConvertedSoFar)
     {
         // Room for the header and 10 records, and the end mark.
         FileSizeLimit limit(193 + 10 * 59 + 1);
-        EXPECT_EQ(Convert(), kConvertWriteFailed);
+        EXPECT_EQ(Convert(), CONVERT_WRITE_FAILED);
     }
     const std::string first = "2147483649  7     Alice" + Blanks(15) + "-5     0" + Blanks(12);
     EXPECT_TRUE(ReadBytes(dbf) == ExpectedTable(kPeopleTable, std::vector<std::string>(10, first)));
@@ -250,7 +250,7 @@ TEST_F(ConvertTest, UnreadableRecordStopsTheConversion)
 {
     ASSERT_TRUE(MakeDatabase(dm, kPeople, kPeopleRecords));
     std::filesystem::resize_file(folder.file("Test.dat"), 0);
-    EXPECT_EQ(Convert(), kConvertReadFailed);
+    EXPECT_EQ(Convert(), CONVERT_READ_FAILED);
     EXPECT_TRUE(ReadBytes(dbf) == ExpectedTable(kPeopleTable, {}));
 }
 
@@ -259,9 +259,9 @@ TEST_F(ConvertTest, DeleteTargetFileRemovesOnlyAFile)
     WriteFile(dbf, "old");
     EXPECT_EQ(DeleteTargetFile(dbf.c_str()), 0);
     EXPECT_FALSE(std::filesystem::exists(dbf));
-    EXPECT_EQ(DeleteTargetFile(dbf.c_str()), kConvertNotDeleted);
+    EXPECT_EQ(DeleteTargetFile(dbf.c_str()), CONVERT_NOT_DELETED);
     std::filesystem::create_directory(dbf);
-    EXPECT_EQ(DeleteTargetFile(dbf.c_str()), kConvertNotDeleted);
+    EXPECT_EQ(DeleteTargetFile(dbf.c_str()), CONVERT_NOT_DELETED);
     EXPECT_TRUE(std::filesystem::is_directory(dbf));
     std::filesystem::remove(dbf);
 }

@@ -10,14 +10,14 @@
 namespace {
 
 // File header fields.
-constexpr uint32_t SECTION_COUNT_FIELD = 2;     // u16
-constexpr uint32_t OPTIONAL_SIZE_FIELD = 16;    // u16
+constexpr uint32_t kSectionCountField = 2;  // u16
+constexpr uint32_t kOptionalSizeField = 16; // u16
 // Section header fields.
-constexpr uint32_t SECTION_SIZE_FIELD = 16;     // u32
-constexpr uint32_t RAW_POINTER_FIELD = 20;      // u32
-constexpr uint32_t RELOC_POINTER_FIELD = 24;    // u32
-constexpr uint32_t RELOC_COUNT_FIELD = 32;      // u16
-constexpr uint32_t SECTIONS_NEEDED = 3;
+constexpr uint32_t kSectionSizeField = 16;  // u32
+constexpr uint32_t kRawPointerField = 20;   // u32
+constexpr uint32_t kRelocPointerField = 24; // u32
+constexpr uint32_t kRelocCountField = 32;   // u16
+constexpr uint32_t kSectionsNeeded = 3;
 
 struct SectionHeader {
     uint32_t size, rawPointer, relocPointer;
@@ -87,24 +87,24 @@ bool ReadLinkedCoff(int fd, CoffProgram &program, std::string &why)
     std::vector<uint8_t> header;
     if (!file.read(0, COFF_FILE_HEADER_SIZE, header, "the file is shorter than a COFF file header"))
         return false;
-    const uint16_t sectionCount = GetBE16(&header[SECTION_COUNT_FIELD]);
-    if (sectionCount < SECTIONS_NEEDED) {
-        why = std::to_string(sectionCount) + " sections declared, at least " + std::to_string(SECTIONS_NEEDED) +
+    const uint16_t sectionCount = GetBE16(&header[kSectionCountField]);
+    if (sectionCount < kSectionsNeeded) {
+        why = std::to_string(sectionCount) + " sections declared, at least " + std::to_string(kSectionsNeeded) +
               " needed";
         return false;
     }
     // The optional header is skipped by the size it declares.
-    const uint64_t optionalSize = GetBE16(&header[OPTIONAL_SIZE_FIELD]);
+    const uint64_t optionalSize = GetBE16(&header[kOptionalSizeField]);
 
     std::vector<uint8_t> headers;
-    if (!file.read(COFF_FILE_HEADER_SIZE + optionalSize, SECTIONS_NEEDED * COFF_SECTION_HEADER_SIZE, headers,
+    if (!file.read(COFF_FILE_HEADER_SIZE + optionalSize, kSectionsNeeded * COFF_SECTION_HEADER_SIZE, headers,
                    "the section headers run past the end of the file"))
         return false;
-    SectionHeader sections[SECTIONS_NEEDED];
-    for (uint32_t i = 0; i < SECTIONS_NEEDED; ++i) {
+    SectionHeader sections[kSectionsNeeded];
+    for (uint32_t i = 0; i < kSectionsNeeded; ++i) {
         const uint8_t *at = &headers[i * COFF_SECTION_HEADER_SIZE];
-        sections[i] = {GetBE32(at + SECTION_SIZE_FIELD), GetBE32(at + RAW_POINTER_FIELD),
-                       GetBE32(at + RELOC_POINTER_FIELD), GetBE16(at + RELOC_COUNT_FIELD)};
+        sections[i] = {GetBE32(at + kSectionSizeField), GetBE32(at + kRawPointerField),
+                       GetBE32(at + kRelocPointerField), GetBE16(at + kRelocCountField)};
     }
     const SectionHeader &code = sections[0], &data = sections[1], &bss = sections[2];
 

@@ -32,20 +32,20 @@ namespace {
 // ---- The two builds ----
 
 #if ZLK_COLOR_ICONS
-const char BANNER_VERSION[] = "v1.7";
+const char kBannerVersion[] = "v1.7";
 const ZLKFormatInfo &Format() { return ZLKFormat20(); }
-constexpr int FULL_FORM = 17;
-constexpr int SHORT_FORM = 15;
-const char USAGE[] = "Usage: %s [COFF] [ARRAY] [ZLK] [FILENAME] [APPNAME] [VERSION] [DATE] [COMMENT] [LANGUAGE] "
-                     "[SCRN WIDTH] [SCRN HEIGHT] [SMALL ICON] [LARGE ICON] [CPU] [GROUP] [SMALL COLOR ICON] "
-                     "[LARGE COLOR ICON]\n";
+constexpr int kFullForm = 17;
+constexpr int kShortForm = 15;
+const char kUsage[] = "Usage: %s [COFF] [ARRAY] [ZLK] [FILENAME] [APPNAME] [VERSION] [DATE] [COMMENT] [LANGUAGE] "
+                      "[SCRN WIDTH] [SCRN HEIGHT] [SMALL ICON] [LARGE ICON] [CPU] [GROUP] [SMALL COLOR ICON] "
+                      "[LARGE COLOR ICON]\n";
 #else
-const char BANNER_VERSION[] = "v1.6";
+const char kBannerVersion[] = "v1.6";
 const ZLKFormatInfo &Format() { return ZLKFormat11(); }
-constexpr int FULL_FORM = 15;
-constexpr int SHORT_FORM = 13;
-const char USAGE[] = "Usage: %s [COFF] [ARRAY] [ZLK] [FILENAME] [APPNAME] [VERSION] [DATE] [COMMENT] [LANGUAGE] "
-                     "[SCRN WIDTH] [SCRN HEIGHT] [SMALL ICON] [LARGE ICON] [CPU] [GROUP]\n";
+constexpr int kFullForm = 15;
+constexpr int kShortForm = 13;
+const char kUsage[] = "Usage: %s [COFF] [ARRAY] [ZLK] [FILENAME] [APPNAME] [VERSION] [DATE] [COMMENT] [LANGUAGE] "
+                      "[SCRN WIDTH] [SCRN HEIGHT] [SMALL ICON] [LARGE ICON] [CPU] [GROUP]\n";
 #endif
 
 // ---- Arguments ----
@@ -64,7 +64,7 @@ struct TextArgument {
     std::string ZLKHeader::*member;
 };
 
-const TextArgument g_textArguments[] = {
+const TextArgument kTextArguments[] = {
     {POS_FILENAME, ZLK_FILENAME, &ZLKHeader::fileName}, {POS_APPNAME, ZLK_APPNAME, &ZLKHeader::appName},
     {POS_VERSION, ZLK_VERSION, &ZLKHeader::version},    {POS_DATE, ZLK_DATE, &ZLKHeader::date},
     {POS_COMMENT, ZLK_COMMENT, &ZLKHeader::comment},    {POS_LANGUAGE, ZLK_LANGUAGE, &ZLKHeader::language},
@@ -81,7 +81,7 @@ struct IconKind {
     const char *refused; // the size a refused mono icon is said to lack
 };
 
-const IconKind g_iconKinds[] = {
+const IconKind kIconKinds[] = {
     {ZLK_RES_SMALLICON, false, "small", "Small", "16x16"},
     {ZLK_RES_LARGEICON, false, "large", "Large", "32x32"},
     {ZLK_RES_SMALLCICON, true, "small color", "Small Color", nullptr},
@@ -98,9 +98,9 @@ int IconPosition(ZLKResourceType type, int argumentCount)
     case ZLK_RES_LARGEICON:
         return POS_LARGEICON;
     case ZLK_RES_SMALLCICON:
-        return argumentCount == FULL_FORM ? POS_SMALLCICON : POS_CPU;
+        return argumentCount == kFullForm ? POS_SMALLCICON : POS_CPU;
     default:
-        return argumentCount == FULL_FORM ? POS_LARGECICON : POS_GROUP;
+        return argumentCount == kFullForm ? POS_LARGECICON : POS_GROUP;
     }
 }
 
@@ -268,12 +268,12 @@ bool WriteExecutableBody(PendingOutput &zlk, const ZLKHeader &header, const Coff
 int Build(int argc, char **argv)
 {
     // 1, 2: banner and argument count.
-    std::printf("Zelkor (R) PDA Execution File(.ZLK) Build Utility, Version: %s\n", BANNER_VERSION);
+    std::printf("Zelkor (R) PDA Execution File(.ZLK) Build Utility, Version: %s\n", kBannerVersion);
     std::printf("Copyright (C) Zelkor Data System Inc. All rights reserved.\n\n\n");
     std::printf("ZLK Format Version: v%s\n", Format().versionText);
     const int argumentCount = argc - 1;
-    if (argumentCount != FULL_FORM && argumentCount != SHORT_FORM) {
-        std::printf(USAGE, argv[0]);
+    if (argumentCount != kFullForm && argumentCount != kShortForm) {
+        std::printf(kUsage, argv[0]);
         return 1;
     }
     std::vector<std::string> args(argv, argv + argc);
@@ -282,8 +282,8 @@ int Build(int argc, char **argv)
     // their fields (CPU and GROUP too, when given).
     for (int position = POS_ARRAY; position <= POS_LANGUAGE; ++position)
         args[position] = args[position].substr(0, args[position].find('\r'));
-    for (const TextArgument &text : g_textArguments) {
-        if (text.position >= POS_CPU && argumentCount != FULL_FORM)
+    for (const TextArgument &text : kTextArguments) {
+        if (text.position >= POS_CPU && argumentCount != kFullForm)
             continue;
         if (args[text.position].size() > text.field.longest()) {
             std::printf("Argument %d must be smaller than or equal to %u characters\n", int(text.position),
@@ -296,8 +296,8 @@ int Build(int argc, char **argv)
     ZLKHeader header;
     header.cpu = "2";
     header.group = "Demo";
-    for (const TextArgument &text : g_textArguments) {
-        if (text.position < POS_CPU || argumentCount == FULL_FORM)
+    for (const TextArgument &text : kTextArguments) {
+        if (text.position < POS_CPU || argumentCount == kFullForm)
             header.*text.member = args[text.position];
     }
     header.screenWidth = uint16_t(std::strtol(args[POS_SCRNWIDTH].c_str(), nullptr, 10));
@@ -328,7 +328,7 @@ int Build(int argc, char **argv)
     std::vector<Icon> icons(format.resourceCount);
     uint32_t resLength = ZLKEmptyResLength(format);
     for (uint32_t i = 0; i < format.resourceCount; ++i) {
-        const IconKind &kind = *std::find_if(std::begin(g_iconKinds), std::end(g_iconKinds),
+        const IconKind &kind = *std::find_if(std::begin(kIconKinds), std::end(kIconKinds),
                                              [&](const IconKind &k) { return k.type == format.resourceOrder[i]; });
         if (!LoadIcon(kind, args[IconPosition(kind.type, argumentCount)], icons[i]))
             return 1;

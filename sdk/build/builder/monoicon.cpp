@@ -7,12 +7,12 @@ namespace {
 
 // BMP fields, little-endian; only the low byte of width, height and bit
 // count is looked at.
-constexpr size_t PIXEL_OFFSET_FIELD = 10; // u32
-constexpr size_t WIDTH_FIELD = 18;
-constexpr size_t HEIGHT_FIELD = 22;
-constexpr size_t BIT_COUNT_FIELD = 28;
-constexpr size_t PALETTE_FIELD = 54;      // first entry, 4 bytes
-constexpr size_t HEADER_END = PALETTE_FIELD + 4;
+constexpr size_t kPixelOffsetField = 10; // u32
+constexpr size_t kWidthField = 18;
+constexpr size_t kHeightField = 22;
+constexpr size_t kBitCountField = 28;
+constexpr size_t kPaletteField = 54;     // first entry, 4 bytes
+constexpr size_t kHeaderEnd = kPaletteField + 4;
 
 // Nibble bits abcd become aabbccdd: one 1-bit pixel to one 2-bit pixel.
 uint8_t DoubleBits(uint8_t nibble)
@@ -30,18 +30,18 @@ uint8_t DoubleBits(uint8_t nibble)
 bool ConvertMonoIcon(const std::vector<uint8_t> &bmp, std::vector<uint8_t> &icon)
 {
     icon.clear();
-    if (bmp.size() < HEADER_END || bmp[0] != 'B' || bmp[1] != 'M' || bmp[BIT_COUNT_FIELD] != 1)
+    if (bmp.size() < kHeaderEnd || bmp[0] != 'B' || bmp[1] != 'M' || bmp[kBitCountField] != 1)
         return false;
-    const uint8_t width = bmp[WIDTH_FIELD], height = bmp[HEIGHT_FIELD];
+    const uint8_t width = bmp[kWidthField], height = bmp[kHeightField];
     if (width < 1 || width > ZLK_MONOICON_LARGEST || height < 1 || height > ZLK_MONOICON_LARGEST)
         return false;
     // Stored rows are padded to 4 bytes and lie bottom row first.
     const size_t storedRow = (width + 31) / 32 * 4;
-    const uint64_t pixels = GetLE32(&bmp[PIXEL_OFFSET_FIELD]);
+    const uint64_t pixels = GetLE32(&bmp[kPixelOffsetField]);
     if (pixels + uint64_t(height) * storedRow > bmp.size())
         return false;
     // A first palette colour of black means a 0 bit is the drawn colour.
-    const bool invert = GetLE32(&bmp[PALETTE_FIELD]) == 0;
+    const bool invert = GetLE32(&bmp[kPaletteField]) == 0;
 
     icon.resize(ZLKMonoIconSize(width, height));
     ZLKEncodeMonoIconHeader(width, height, icon.data());

@@ -14,7 +14,7 @@ struct TextFieldMember {
     std::string ZLKHeader::*member;
 };
 
-const TextFieldMember g_textFields[] = {
+const TextFieldMember kTextFields[] = {
     {ZLK_MAGIC, &ZLKHeader::magic},       {ZLK_FORMAT, &ZLKHeader::format},
     {ZLK_FILENAME, &ZLKHeader::fileName}, {ZLK_APPNAME, &ZLKHeader::appName},
     {ZLK_VERSION, &ZLKHeader::version},   {ZLK_DATE, &ZLKHeader::date},
@@ -22,16 +22,16 @@ const TextFieldMember g_textFields[] = {
     {ZLK_GROUP, &ZLKHeader::group},       {ZLK_LANGUAGE, &ZLKHeader::language},
 };
 
-const ZLKResourceType g_order20[] = {ZLK_RES_SMALLICON, ZLK_RES_LARGEICON, ZLK_RES_SMALLCICON,
+const ZLKResourceType kOrder20[] = {ZLK_RES_SMALLICON, ZLK_RES_LARGEICON, ZLK_RES_SMALLCICON,
                                      ZLK_RES_LARGECICON};
-const ZLKResourceType g_order11[] = {ZLK_RES_SMALLICON, ZLK_RES_LARGEICON};
+const ZLKResourceType kOrder11[] = {ZLK_RES_SMALLICON, ZLK_RES_LARGEICON};
 
 } // namespace
 
 void ZLKEncodeHeader(const ZLKHeader &header, uint8_t bytes[ZLK_HEADER_SIZE])
 {
     std::memset(bytes, 0, ZLK_HEADER_SIZE);
-    for (const TextFieldMember &text : g_textFields) {
+    for (const TextFieldMember &text : kTextFields) {
         const std::string &value = header.*text.member;
         std::memcpy(bytes + text.field.offset, value.data(), std::min<size_t>(value.size(), text.field.longest()));
     }
@@ -48,7 +48,7 @@ bool ZLKDecodeHeader(const uint8_t *file, size_t length, ZLKHeader &header)
 {
     if (length < ZLK_HEADER_SIZE)
         return false;
-    for (const TextFieldMember &text : g_textFields) {
+    for (const TextFieldMember &text : kTextFields) {
         const char *start = reinterpret_cast<const char *>(file + text.field.offset);
         header.*text.member = std::string(start, strnlen(start, text.field.size));
     }
@@ -149,13 +149,13 @@ bool ZLKReadResources(const uint8_t *file, size_t length, uint32_t resOffset,
 
 const ZLKFormatInfo &ZLKFormat20()
 {
-    static const ZLKFormatInfo format{"2.0", g_order20, std::size(g_order20)};
+    static const ZLKFormatInfo format{"2.0", kOrder20, std::size(kOrder20)};
     return format;
 }
 
 const ZLKFormatInfo &ZLKFormat11()
 {
-    static const ZLKFormatInfo format{"1.1", g_order11, std::size(g_order11)};
+    static const ZLKFormatInfo format{"1.1", kOrder11, std::size(kOrder11)};
     return format;
 }
 
@@ -207,7 +207,7 @@ private:
     bool m_failed = false;
 };
 
-const char g_hexDigits[] = "0123456789abcdef";
+const char kHexDigits[] = "0123456789abcdef";
 
 // k in lower-case hexadecimal without leading zeros.
 size_t HexText(uint64_t k, char *out)
@@ -215,7 +215,7 @@ size_t HexText(uint64_t k, char *out)
     char reversed[16];
     size_t n = 0;
     do {
-        reversed[n++] = g_hexDigits[k & 0xF];
+        reversed[n++] = kHexDigits[k & 0xF];
         k >>= 4;
     } while (k != 0);
     for (size_t i = 0; i < n; ++i)
@@ -236,8 +236,8 @@ bool ZLKWriteArray(FILE *listing, const char *name, const uint8_t *bytes, uint32
         char *at = text;
         *at++ = '0';
         *at++ = 'x';
-        *at++ = g_hexDigits[byte >> 4];
-        *at++ = g_hexDigits[byte & 0xF];
+        *at++ = kHexDigits[byte >> 4];
+        *at++ = kHexDigits[byte & 0xF];
         if (k != length)
             *at++ = ',';
         if (k % 4 == 0)

@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr uint32_t FILE_HEADER_SIZE = 20, SECTION_HEADER_SIZE = 40, RELOCATION_SIZE = 10;
-constexpr uint32_t LINK_BASE = 0x10000000;
+constexpr uint32_t kFileHeaderSize = 20, kSectionHeaderSize = 40, kRelocationSize = 10;
+constexpr uint32_t kLinkBase = 0x10000000;
 
 } // namespace
 
@@ -18,9 +18,9 @@ CoffFixture LinkedProgram(const std::vector<uint8_t> &code, const std::vector<ui
                           uint32_t bssSize)
 {
     CoffFixture fixture;
-    const uint32_t dataAddress = LINK_BASE + uint32_t(code.size());
+    const uint32_t dataAddress = kLinkBase + uint32_t(code.size());
     fixture.sections = {
-        {".text", LINK_BASE, uint32_t(code.size()), code, {}, COFF_STYP_TEXT, {}, {}, {}},
+        {".text", kLinkBase, uint32_t(code.size()), code, {}, COFF_STYP_TEXT, {}, {}, {}},
         {".data", dataAddress, uint32_t(data.size()), data, {}, COFF_STYP_DATA, {}, {}, {}},
         {".bss", dataAddress + uint32_t(data.size()), bssSize, {}, {}, COFF_STYP_BSS, {}, {}, {}},
     };
@@ -34,7 +34,7 @@ CoffFixture LinkedProgram(const std::vector<uint8_t> &code, const std::vector<ui
 std::vector<uint8_t> CoffBytes(const CoffFixture &fixture)
 {
     const uint32_t count = uint32_t(fixture.sections.size());
-    const uint32_t headersEnd = FILE_HEADER_SIZE + fixture.optionalHeaderSize + count * SECTION_HEADER_SIZE;
+    const uint32_t headersEnd = kFileHeaderSize + fixture.optionalHeaderSize + count * kSectionHeaderSize;
 
     // Where each section's raw data and relocation entries go.
     std::vector<uint32_t> rawAt(count), relocAt(count);
@@ -45,7 +45,7 @@ std::vector<uint8_t> CoffBytes(const CoffFixture &fixture)
     }
     for (uint32_t i = 0; i < count; ++i) {
         relocAt[i] = fixture.sections[i].relocations.empty() ? 0 : at;
-        at += uint32_t(fixture.sections[i].relocations.size()) * RELOCATION_SIZE;
+        at += uint32_t(fixture.sections[i].relocations.size()) * kRelocationSize;
     }
 
     std::vector<uint8_t> bytes(at, 0);
@@ -54,7 +54,7 @@ std::vector<uint8_t> CoffBytes(const CoffFixture &fixture)
     PutBE16(&bytes[16], fixture.declaredOptionalHeaderSize.value_or(fixture.optionalHeaderSize));
     for (uint32_t i = 0; i < count; ++i) {
         const CoffSectionFixture &section = fixture.sections[i];
-        uint8_t *header = &bytes[FILE_HEADER_SIZE + fixture.optionalHeaderSize + i * SECTION_HEADER_SIZE];
+        uint8_t *header = &bytes[kFileHeaderSize + fixture.optionalHeaderSize + i * kSectionHeaderSize];
         std::memcpy(header, section.name.data(), std::min<size_t>(section.name.size(), 8));
         PutBE32(header + 8, section.address);
         PutBE32(header + 12, section.address);
@@ -70,7 +70,7 @@ std::vector<uint8_t> CoffBytes(const CoffFixture &fixture)
             PutBE32(entry, relocation.address);
             PutBE32(entry + 4, relocation.symbol);
             PutBE16(entry + 8, relocation.type);
-            entry += RELOCATION_SIZE;
+            entry += kRelocationSize;
         }
     }
     return bytes;

@@ -18,7 +18,7 @@ namespace {
 
 // Start-up code with absolute references to bss, code and data, ending in
 // the marker; then main, which reaches data and bss by absolute addresses.
-const char PROGRAM[] = R"(
+const char kProgram[] = R"(
 	.text
 	.globl	_start
 _start:
@@ -45,7 +45,7 @@ stack_top:
 
 // Data right after the code, bss right after the data, each padded to four
 // bytes, so that the file's areas and the linked addresses agree.
-const char LINKER_SCRIPT[] = R"(
+const char kLinkerScript[] = R"(
 SECTIONS
 {
   . = 0x10000000;
@@ -99,8 +99,8 @@ TEST(M68kTest, RelocationsOfRealLinkedCodeReachTheExecutable)
     ASSERT_TRUE(std::filesystem::exists(M68K_AS) && std::filesystem::exists(M68K_LD))
         << "Debian's binutils-m68k-linux-gnu is needed (scripts/setup.sh installs it)";
     TempFolder folder;
-    WriteFile(folder / "program.s", PROGRAM);
-    WriteFile(folder / "link.ld", LINKER_SCRIPT);
+    WriteFile(folder / "program.s", kProgram);
+    WriteFile(folder / "link.ld", kLinkerScript);
     ProgramRun run = RunProgram({M68K_AS, "-m68000", "-o", folder.file("program.o"), folder.file("program.s")},
                                 folder / "as.txt");
     ASSERT_EQ(run.exitCode, 0) << run.output;

@@ -17,13 +17,13 @@
 
 namespace {
 
-const std::string BANNER20 = "Zelkor (R) PDA Execution File(.ZLK) Build Utility, Version: v1.7\n"
-                             "Copyright (C) Zelkor Data System Inc. All rights reserved.\n\n\n"
-                             "ZLK Format Version: v2.0\n";
-const std::string BANNER11 = "Zelkor (R) PDA Execution File(.ZLK) Build Utility, Version: v1.6\n"
-                             "Copyright (C) Zelkor Data System Inc. All rights reserved.\n\n\n"
-                             "ZLK Format Version: v1.1\n";
-const std::string NO_ICONS = "Warning ! No small ICON.\n"
+const std::string kBanner20 = "Zelkor (R) PDA Execution File(.ZLK) Build Utility, Version: v1.7\n"
+                              "Copyright (C) Zelkor Data System Inc. All rights reserved.\n\n\n"
+                              "ZLK Format Version: v2.0\n";
+const std::string kBanner11 = "Zelkor (R) PDA Execution File(.ZLK) Build Utility, Version: v1.6\n"
+                              "Copyright (C) Zelkor Data System Inc. All rights reserved.\n\n\n"
+                              "ZLK Format Version: v1.1\n";
+const std::string kNoIcons = "Warning ! No small ICON.\n"
                              "Warning ! No large ICON.\n"
                              "Warning ! No small color ICON.\n"
                              "Warning ! No large color ICON.\n";
@@ -103,10 +103,10 @@ TEST_F(MakezlkTest, AWrongArgumentCountPrintsTheUsageLine)
         std::string expected;
     };
     const Case cases[] = {
-        {MAKEZLK2_PATH, 16, BANNER20 + usage2}, {MAKEZLK2_PATH, 18, BANNER20 + usage2},
-        {MAKEZLK2_PATH, 13, BANNER20 + usage2}, {MAKEZLK2_PATH, 0, BANNER20 + usage2},
-        {MAKEZLK_PATH, 14, BANNER11 + usage},   {MAKEZLK_PATH, 16, BANNER11 + usage},
-        {MAKEZLK_PATH, 17, BANNER11 + usage},
+        {MAKEZLK2_PATH, 16, kBanner20 + usage2}, {MAKEZLK2_PATH, 18, kBanner20 + usage2},
+        {MAKEZLK2_PATH, 13, kBanner20 + usage2}, {MAKEZLK2_PATH, 0, kBanner20 + usage2},
+        {MAKEZLK_PATH, 14, kBanner11 + usage},   {MAKEZLK_PATH, 16, kBanner11 + usage},
+        {MAKEZLK_PATH, 17, kBanner11 + usage},
     };
     for (const Case &c : cases) {
         std::vector<std::string> args = Arguments({"3", "Tools", "", "", ""});
@@ -136,7 +136,7 @@ TEST_F(MakezlkTest, HeaderTextsLongerThanTheirFieldsAreRefusedInPositionOrder)
         std::filesystem::remove(zlk);
         run = Run(MAKEZLK2_PATH, args);
         EXPECT_EQ(run.exitCode, 1) << c.position;
-        EXPECT_EQ(run.output, BANNER20 + "Argument " + std::to_string(c.position) +
+        EXPECT_EQ(run.output, kBanner20 + "Argument " + std::to_string(c.position) +
                                   " must be smaller than or equal to " + std::to_string(c.longest) +
                                   " characters\n");
         EXPECT_FALSE(std::filesystem::exists(zlk)) << c.position;
@@ -201,7 +201,7 @@ TEST_F(MakezlkTest, FullFormOfMakezlk2MakesTheExpectedExecutable)
     ASSERT_NE(coffLength, 440u);
     char sizeLine[64];
     std::snprintf(sizeLine, sizeof sizeLine, "File Size = %zu(0x%08zx)\n", coffLength, coffLength);
-    EXPECT_EQ(run.output, BANNER20 + NO_ICONS + sizeLine +
+    EXPECT_EQ(run.output, kBanner20 + kNoIcons + sizeLine +
                               "Crt0      (Offset,Size) = (0x00000114, 0x0000004c)\n"
                               "Text      (Offset,Size) = (0x00000160, 0x00000008)\n"
                               "Data      (Offset(bss),Size(data,bss)) \n"
@@ -218,7 +218,7 @@ TEST_F(MakezlkTest, ShortFormOfMakezlkMakesTheExpectedExecutable)
     const ProgramRun run = Run(MAKEZLK_PATH, Arguments({}));
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(ReadBytes(zlk), SampleExecutable11());
-    EXPECT_TRUE(run.output.starts_with(BANNER11 + "Warning ! No small ICON.\nWarning ! No large ICON.\nFile Size"));
+    EXPECT_TRUE(run.output.starts_with(kBanner11 + "Warning ! No small ICON.\nWarning ! No large ICON.\nFile Size"));
     EXPECT_TRUE(Contains(run.output, "Res       (Offset,Size) = (0x00000190, 0x00000018)\n"));
 }
 
@@ -357,7 +357,7 @@ TEST_F(MakezlkTest, IconLinesAndTheInvertedPalette)
     picture[0][0] = picture[0][19] = '#';
     const ProgramRun run = Build(SampleProgram(), OneBitBmp(picture, true), BlankBmp(8, 33));
     ASSERT_EQ(run.exitCode, 0);
-    EXPECT_TRUE(Contains(run.output, BANNER20 + "Small ICON. Size=0x44\n"
+    EXPECT_TRUE(Contains(run.output, kBanner20 + "Small ICON. Size=0x44\n"
                                                 "Warning ! The ICON is not a 32x32, 2 colors bitmap file.\n"
                                                 "Warning ! No small color ICON.\n"));
     // Black comes first, so its pixels (and the stored row's padding) are
@@ -526,14 +526,14 @@ TEST_F(MakezlkFailureTest, MissingFilesAreFatal)
     // No COFF file.
     ProgramRun run = Run(MAKEZLK2_PATH, Arguments({"3", "Tools", "", ""}));
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.output, BANNER20 + "Fatal: file not found '" + coff + "'\n");
+    EXPECT_EQ(run.output, kBanner20 + "Fatal: file not found '" + coff + "'\n");
     ExpectTargetsUntouched({});
 
     // No icon file.
     WriteCoff(coff, SampleProgram());
     run = Run(MAKEZLK2_PATH, Arguments({"3", "Tools", "", In("gone.bmp")}));
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.output, BANNER20 + "Warning ! No small ICON.\nWarning ! No large ICON.\nWarning ! No small color "
+    EXPECT_EQ(run.output, kBanner20 + "Warning ! No small ICON.\nWarning ! No large ICON.\nWarning ! No small color "
                                      "ICON.\nFatal: file not found '" + In("gone.bmp") + "'\n");
     ExpectTargetsUntouched();
 
@@ -549,7 +549,7 @@ TEST_F(MakezlkFailureTest, MissingFilesAreFatal)
     args[2] = In("missing/sample.zlk");
     run = Run(MAKEZLK2_PATH, args);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.output, BANNER20 + "Fatal: file not found '" + In("missing/sample.zlk") + "'\n");
+    EXPECT_EQ(run.output, kBanner20 + "Fatal: file not found '" + In("missing/sample.zlk") + "'\n");
     ExpectTargetsUntouched({"folder.bmp", "sample.coff"});
 }
 
