@@ -1,15 +1,15 @@
 // The Options settings and their rules.
 #include "sdk/build/vudur/ApplicationOptions.h"
 
-const OptionField g_optionFields[kOptionFieldCount] = {
-    {kProjectField, "Project", 1015, std::string::npos, ValueRule::Word},
-    {kAppNameField, "App Name", 1016, 18, ValueRule::Quoted},
-    {kFileNameField, "File Name", 1017, 12, ValueRule::Quoted},
-    {kAppIdField, "App ID", 1012, 4, ValueRule::Word},
-    {kVersionField, "Version", 1013, 3, ValueRule::Quoted},
+const OptionField OPTION_FIELDS[OPTION_FIELD_COUNT] = {
+    {PROJECT_FIELD, "Project", 1015, std::string::npos, ValueRule::Word},
+    {APP_NAME_FIELD, "App Name", 1016, 18, ValueRule::Quoted},
+    {FILE_NAME_FIELD, "File Name", 1017, 12, ValueRule::Quoted},
+    {APP_ID_FIELD, "App ID", 1012, 4, ValueRule::Word},
+    {VERSION_FIELD, "Version", 1013, 3, ValueRule::Quoted},
     // The executable builder takes at most 33 bytes.
-    {kCommentField, "Comment", 1014, 33, ValueRule::Quoted},
-    {kGroupField, "Group Name", 1023, 16, ValueRule::Quoted},
+    {COMMENT_FIELD, "Comment", 1014, 33, ValueRule::Quoted},
+    {GROUP_FIELD, "Group Name", 1023, 16, ValueRule::Quoted},
 };
 
 namespace {
@@ -41,8 +41,8 @@ std::string RefusedValueMessage(const std::string &what, ValueRule rule)
 
 std::optional<int> FirstRefusedOption(const ApplicationRecord &record)
 {
-    for (int index = 0; index < kOptionFieldCount; ++index)
-        if (!FollowsRule(g_optionFields[index].rule, record[g_optionFields[index].field]))
+    for (int index = 0; index < OPTION_FIELD_COUNT; ++index)
+        if (!FollowsRule(OPTION_FIELDS[index].rule, record[OPTION_FIELDS[index].field]))
             return index;
     return std::nullopt;
 }

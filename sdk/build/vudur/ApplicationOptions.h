@@ -27,18 +27,18 @@ struct OptionField {
     ValueRule rule;
 };
 
-constexpr int kOptionFieldCount = 7;
+constexpr int OPTION_FIELD_COUNT = 7;
 
 // In the Options dialog's order: Project, App Name, File Name, App ID,
 // Version, Comment, Group Name.
-extern const OptionField g_optionFields[kOptionFieldCount];
+extern const OptionField OPTION_FIELDS[OPTION_FIELD_COUNT];
 
 bool FollowsRule(ValueRule rule, std::string_view value);
 
 // Why a value was refused, naming what holds it ("The Project ...").
 std::string RefusedValueMessage(const std::string &what, ValueRule rule);
 
-// The index in g_optionFields of the first setting of the record that its
+// The index in OPTION_FIELDS of the first setting of the record that its
 // rule refuses, if any.
 std::optional<int> FirstRefusedOption(const ApplicationRecord &record);
 

@@ -12,26 +12,26 @@
 #include <vector>
 
 enum ApplicationField {
-    kProjectField = 0,       // PROJECT: base name of the output files
-    kAppIdField = 1,         // APPID
-    kFileNameField = 2,      // FILENAME
-    kAppNameField = 3,       // APPNAME
-    kVersionField = 4,       // VERSION
-    kCommentField = 5,       // COMMENT
-    kReservedField = 6,      // always empty
-    kSmallIconField = 7,     // SMALLICON: file name of the small mono icon
-    kLargeIconField = 8,     // LARGEICON: file name of the large mono icon
-    kDirectoryField = 9,     // the application's folder, ending in '/'
-    kSourcesField = 10,      // each C source's name after one blank, in project order
-    kNameField = 11,         // the application's name in the project and the build dialog
-    kGroupField = 12,        // GROUP
-    kSmallColorIconField = 13, // SMALLCICON: file name of the small colour icon
-    kLargeColorIconField = 14, // LARGECICON: file name of the large colour icon
-    kApplicationFieldCount = 15
+    PROJECT_FIELD = 0,       // PROJECT: base name of the output files
+    APP_ID_FIELD = 1,         // APPID
+    FILE_NAME_FIELD = 2,      // FILENAME
+    APP_NAME_FIELD = 3,       // APPNAME
+    VERSION_FIELD = 4,       // VERSION
+    COMMENT_FIELD = 5,       // COMMENT
+    RESERVED_FIELD = 6,      // always empty
+    SMALL_ICON_FIELD = 7,     // SMALLICON: file name of the small mono icon
+    LARGE_ICON_FIELD = 8,     // LARGEICON: file name of the large mono icon
+    DIRECTORY_FIELD = 9,     // the application's folder, ending in '/'
+    SOURCES_FIELD = 10,      // each C source's name after one blank, in project order
+    NAME_FIELD = 11,         // the application's name in the project and the build dialog
+    GROUP_FIELD = 12,        // GROUP
+    SMALL_COLOR_ICON_FIELD = 13, // SMALLCICON: file name of the small colour icon
+    LARGE_COLOR_ICON_FIELD = 14, // LARGECICON: file name of the large colour icon
+    APPLICATION_FIELD_COUNT = 15
 };
 
 struct ApplicationRecord {
-    std::array<std::string, kApplicationFieldCount> fields;
+    std::array<std::string, APPLICATION_FIELD_COUNT> fields;
 
     std::string &operator[](int field) { return fields[field]; }
     const std::string &operator[](int field) const { return fields[field]; }

@@ -1,12 +1,12 @@
 // The build dialog.
 #include "sdk/build/vudur/BuildDialog.h"
 
+#include "platform/codepage.h"
+#include "platform/dialogs.h"
 #include "sdk/build/vudur/DialogLayout.h"
 #include "sdk/build/vudur/LanguageDefine.h"
 #include "sdk/build/vudur/OptionsDialog.h"
 #include "sdk/build/vudur/SetupDialog.h"
-#include "platform/codepage.h"
-#include "platform/dialogs.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -28,21 +28,21 @@ QPushButton *NewButton(QWidget *parent, int id, const char *text)
 } // namespace
 
 BuildDialog::BuildDialog(ApplicationList applications, QWidget *parent)
-    : QDialog(parent), applications_(std::move(applications)), paths_(LoadToolPaths())
+    : QDialog(parent), m_applications(std::move(applications)), m_paths(LoadToolPaths())
 {
     setObjectName("BuildDialog");
     setWindowTitle("Build DownLoad Application v2.2");
 
     // Each item is as high as its text; a default list item is.
-    list_ = new QListWidget(this);
-    list_->setObjectName(ControlName(1000));
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    for (const ApplicationRecord &application : applications_) {
-        auto *item = new QListWidgetItem(QString::fromStdString(Cp936ToUtf8Lossy(application[kNameField])), list_);
+    m_list = new QListWidget(this);
+    m_list->setObjectName(ControlName(1000));
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    for (const ApplicationRecord &application : m_applications) {
+        auto *item = new QListWidgetItem(QString::fromStdString(Cp936ToUtf8Lossy(application[NAME_FIELD])), m_list);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
-    connect(list_, &QListWidget::itemDoubleClicked, this, &BuildDialog::EditApplicationOptions);
+    connect(m_list, &QListWidget::itemDoubleClicked, this, &BuildDialog::EditApplicationOptions);
 
     QPushButton *selectAll = NewButton(this, 1005, "Select All");
     QPushButton *unselect = NewButton(this, 1011, "UnSelect");
@@ -54,18 +54,18 @@ BuildDialog::BuildDialog(ApplicationList applications, QWidget *parent)
     selection->addStretch();
     auto *applicationsBox = new QGroupBox("Select Applications :", this);
     auto *applicationsLayout = new QVBoxLayout(applicationsBox);
-    applicationsLayout->addWidget(list_);
+    applicationsLayout->addWidget(m_list);
     applicationsLayout->addLayout(selection);
 
-    gray_ = new QRadioButton("Gray", this);
-    gray_->setObjectName(ControlName(1024));
-    gray_->setChecked(true);
-    color_ = new QRadioButton("Color", this);
-    color_->setObjectName(ControlName(1025));
+    m_gray = new QRadioButton("Gray", this);
+    m_gray->setObjectName(ControlName(1024));
+    m_gray->setChecked(true);
+    m_color = new QRadioButton("Color", this);
+    m_color->setObjectName(ControlName(1025));
     auto *iconBox = new QGroupBox("ICON", this);
     auto *iconLayout = new QVBoxLayout(iconBox);
-    iconLayout->addWidget(gray_);
-    iconLayout->addWidget(color_);
+    iconLayout->addWidget(m_gray);
+    iconLayout->addWidget(m_color);
 
     QPushButton *build = NewButton(this, 1019, "Build");
     QPushButton *rebuild = NewButton(this, 1020, "Rebuild");
@@ -93,13 +93,13 @@ BuildDialog::BuildDialog(ApplicationList applications, QWidget *parent)
 
 MakefileSettings BuildDialog::CurrentMakefileSettings() const
 {
-    return {color_->isChecked(), paths_, CurrentLanguageDefine(), TodayForMakefile()};
+    return {m_color->isChecked(), m_paths, CurrentLanguageDefine(), TodayForMakefile()};
 }
 
 bool BuildDialog::WriteApplicationMakefile(int index)
 {
     std::string whyNot;
-    if (WriteMakefile(applications_[index], CurrentMakefileSettings(), whyNot))
+    if (WriteMakefile(m_applications[index], CurrentMakefileSettings(), whyNot))
         return true;
     ShowMessageBox(this, QString::fromStdString(whyNot), windowTitle(), MessageButtons::Ok, MessageIcon::Warning);
     return false;
@@ -107,30 +107,30 @@ bool BuildDialog::WriteApplicationMakefile(int index)
 
 void BuildDialog::EditApplicationOptions()
 {
-    const QList<QListWidgetItem *> selected = list_->selectedItems();
+    const QList<QListWidgetItem *> selected = m_list->selectedItems();
     if (selected.isEmpty())
         return;
-    const int index = list_->row(selected.first());
-    LoadApplicationSettings(applications_[index]);
-    OptionsDialog options(applications_[index], this);
+    const int index = m_list->row(selected.first());
+    LoadApplicationSettings(m_applications[index]);
+    OptionsDialog options(m_applications[index], this);
     if (options.exec() != QDialog::Accepted)
         return;
-    applications_[index] = options.Record();
+    m_applications[index] = options.Record();
     WriteApplicationMakefile(index);
 }
 
 void BuildDialog::PrepareSelectedApplications()
 {
-    selectedNames_.clear();
-    selectedDirectories_.clear();
-    for (int index = 0; index < list_->count(); ++index) {
-        if (list_->item(index)->checkState() != Qt::Checked)
+    m_selectedNames.clear();
+    m_selectedDirectories.clear();
+    for (int index = 0; index < m_list->count(); ++index) {
+        if (m_list->item(index)->checkState() != Qt::Checked)
             continue;
-        LoadApplicationSettings(applications_[index]);
+        LoadApplicationSettings(m_applications[index]);
         if (!WriteApplicationMakefile(index))
             continue;
-        selectedNames_.push_back(applications_[index][kNameField]);
-        selectedDirectories_.push_back(applications_[index][kDirectoryField]);
+        m_selectedNames.push_back(m_applications[index][NAME_FIELD]);
+        m_selectedDirectories.push_back(m_applications[index][DIRECTORY_FIELD]);
     }
 }
 
@@ -142,23 +142,23 @@ void BuildDialog::PrepareAndClose(int result)
 
 void BuildDialog::BuildClick()
 {
-    PrepareAndClose(kBuildResult);
+    PrepareAndClose(BUILD_RESULT);
 }
 
 void BuildDialog::RebuildClick()
 {
-    PrepareAndClose(kRebuildResult);
+    PrepareAndClose(REBUILD_RESULT);
 }
 
 void BuildDialog::CleanClick()
 {
-    PrepareAndClose(kCleanResult);
+    PrepareAndClose(CLEAN_RESULT);
 }
 
 void BuildDialog::CheckAll(bool checked)
 {
-    for (int index = 0; index < list_->count(); ++index)
-        list_->item(index)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    for (int index = 0; index < m_list->count(); ++index)
+        m_list->item(index)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
 }
 
 void BuildDialog::SelectAllClick()
@@ -173,7 +173,7 @@ void BuildDialog::UnSelectClick()
 
 void BuildDialog::SetupClick()
 {
-    SetupDialog setup(paths_, this);
+    SetupDialog setup(m_paths, this);
     if (setup.exec() == QDialog::Accepted)
-        paths_ = setup.Paths();
+        m_paths = setup.Paths();
 }

@@ -23,7 +23,7 @@ class QListWidget;
 class QRadioButton;
 
 // The dialog's results besides QDialog::Rejected (Cancel, or closed).
-enum BuildDialogResult { kBuildResult = 1019, kRebuildResult = 1020, kCleanResult = 1021 };
+enum BuildDialogResult { BUILD_RESULT = 1019, REBUILD_RESULT = 1020, CLEAN_RESULT = 1021 };
 
 class BuildDialog : public QDialog {
     Q_OBJECT
@@ -31,13 +31,13 @@ public:
     // Loads the tool paths from the registry; nothing is checked, Gray is.
     explicit BuildDialog(ApplicationList applications, QWidget *parent = nullptr);
 
-    const ApplicationList &Applications() const { return applications_; }
-    const ToolPaths &Paths() const { return paths_; }
+    const ApplicationList &Applications() const { return m_applications; }
+    const ToolPaths &Paths() const { return m_paths; }
 
     // The checked applications whose makefiles the last Build, Rebuild or
     // Clean wrote, in list order: their names and their folders.
-    const std::vector<std::string> &SelectedNames() const { return selectedNames_; }
-    const std::vector<std::string> &SelectedDirectories() const { return selectedDirectories_; }
+    const std::vector<std::string> &SelectedNames() const { return m_selectedNames; }
+    const std::vector<std::string> &SelectedDirectories() const { return m_selectedDirectories; }
 
 public slots:
     // The selected application's Options; OK writes its makefile at once.
@@ -60,13 +60,13 @@ private:
     void CheckAll(bool checked);
     void PrepareAndClose(int result);
 
-    ApplicationList applications_;
-    ToolPaths paths_;
-    std::vector<std::string> selectedNames_;
-    std::vector<std::string> selectedDirectories_;
-    QListWidget *list_;
-    QRadioButton *gray_;
-    QRadioButton *color_;
+    ApplicationList m_applications;
+    ToolPaths m_paths;
+    std::vector<std::string> m_selectedNames;
+    std::vector<std::string> m_selectedDirectories;
+    QListWidget *m_list;
+    QRadioButton *m_gray;
+    QRadioButton *m_color;
 };
 
 #endif

@@ -36,8 +36,8 @@ public:
     // Takes both sinks off the host and releases them.
     void DisconnectSinks();
 
-    IDevApplication *Application() const { return application_; }
-    const ApplicationList &Applications() const { return applications_; }
+    IDevApplication *Application() const { return m_application; }
+    const ApplicationList &Applications() const { return m_applications; }
 
     DevResult InvokeMethod(const std::string &methodName) override;
     // Saves the workspace, scans the active project and shows the build
@@ -46,14 +46,14 @@ public:
     DevResult StopBuildCommandMethod() override;
 
 private:
-    IDevApplication *application_;
-    std::unique_ptr<ApplicationEvents> applicationEvents_;
-    long applicationEventsCookie_ = 0;
-    IDevDebugger *debugger_ = nullptr;
-    std::unique_ptr<DebuggerEvents> debuggerEvents_;
-    long debuggerEventsCookie_ = 0;
-    ApplicationList applications_;
-    LibraryUse use_;
+    IDevApplication *m_application;
+    std::unique_ptr<ApplicationEvents> m_applicationEvents;
+    long m_applicationEventsCookie = 0;
+    IDevDebugger *m_debugger = nullptr;
+    std::unique_ptr<DebuggerEvents> m_debuggerEvents;
+    long m_debuggerEventsCookie = 0;
+    ApplicationList m_applications;
+    LibraryUse m_use;
 };
 
 #endif

@@ -10,7 +10,7 @@ constexpr const char *kEnglishDefine = "_ENG_";
 const struct {
     const char *configurationText;
     const char *define;
-} g_configurationDefines[] = {
+} kConfigurationDefines[] = {
     {"Win32 Debug TC", "_BIG5_"},
     {"Win32 Debug SC", "_GB_"},
     {"German", "_GERMAN_"},
@@ -24,7 +24,7 @@ const struct {
 const struct {
     const char *define;
     const char *text;
-} g_languageTexts[] = {
+} kLanguageTexts[] = {
     {"_ENG_", "ENGLISH"},
     {"_BIG5_", "TRADITIONAL CHINESE"},
     {"_GB_", "SIMPLIFIED CHINESE"},
@@ -37,7 +37,7 @@ std::string g_currentDefine = kEnglishDefine;
 
 std::string LanguageDefineOf(std::string_view configurationName)
 {
-    for (const auto &entry : g_configurationDefines)
+    for (const auto &entry : kConfigurationDefines)
         if (configurationName.find(entry.configurationText) != std::string_view::npos)
             return entry.define;
     return kEnglishDefine;
@@ -55,7 +55,7 @@ void SetCurrentLanguageDefine(std::string define)
 
 const char *LanguageTextOf(std::string_view define)
 {
-    for (const auto &entry : g_languageTexts)
+    for (const auto &entry : kLanguageTexts)
         if (define == entry.define)
             return entry.text;
     return "ENGLISH";

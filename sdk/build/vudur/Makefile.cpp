@@ -1,10 +1,10 @@
 // Writing and reading back the makefile.
 #include "sdk/build/vudur/Makefile.h"
 
+#include "platform/tempfile.h"
 #include "sdk/build/vudur/ApplicationOptions.h"
 #include "sdk/build/vudur/LanguageDefine.h"
 #include "sdk/build/vudur/TextLines.h"
-#include "platform/tempfile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,11 +20,11 @@ const struct {
     const char *text;
     int field;
     bool quoted;
-} g_settingLines[] = {
-    {"PROJECT = ", kProjectField, false}, {"APPID = ", kAppIdField, false},
-    {"FILENAME = ", kFileNameField, true}, {"APPNAME = ", kAppNameField, true},
-    {"VERSION = ", kVersionField, true},  {"COMMENT = ", kCommentField, true},
-    {"GROUP = ", kGroupField, true},
+} kSettingLines[] = {
+    {"PROJECT = ", PROJECT_FIELD, false}, {"APPID = ", APP_ID_FIELD, false},
+    {"FILENAME = ", FILE_NAME_FIELD, true}, {"APPNAME = ", APP_NAME_FIELD, true},
+    {"VERSION = ", VERSION_FIELD, true},  {"COMMENT = ", COMMENT_FIELD, true},
+    {"GROUP = ", GROUP_FIELD, true},
 };
 
 // The settings lie within the first lines.
@@ -37,7 +37,7 @@ constexpr const char *kBuilderLine = "BUILDZLK = ";
 constexpr const char *kBuilderArgumentsLine =
     "ZLKFLAGS = $(PROJECT).coff $(PROJECT).ary $(PROJECT).zlk $(FILENAME) $(APPNAME) $(VERSION) $(DATE) "
     "$(COMMENT) $(LANGUAGE) $(SCRNWIDTH) $(SCRNHEIGHT) $(SMALLICON) $(LARGEICON) $(CPU) $(GROUP)";
-const char *const g_rules[] = {
+const char *const kRules[] = {
     "",
     "# BIN",
     "CC = $(ROOTPATH)/zelkor/bin/m68k-zelkor-coff-gcc",
@@ -105,23 +105,23 @@ std::string RefusedContent(const ApplicationRecord &record, const MakefileSettin
 {
     if (std::optional<int> unsafe = FirstUnsafeToolPath(settings.toolPaths))
         return UnsafeToolPathMessage(*unsafe);
-    if (record[kNameField].find('/') != std::string::npos)
+    if (record[NAME_FIELD].find('/') != std::string::npos)
         return "The application's name holds a /, which would put its makefile outside its folder.";
     if (std::optional<int> refused = FirstRefusedOption(record)) {
-        const OptionField &option = g_optionFields[*refused];
+        const OptionField &option = OPTION_FIELDS[*refused];
         return RefusedValueMessage(option.name, option.rule) + " Please change it in the application's Options.";
     }
     const struct {
         int field;
         const char *what;
-    } icons[] = {{kSmallIconField, "small icon's file name"},
-                 {kLargeIconField, "large icon's file name"},
-                 {kSmallColorIconField, "small colour icon's file name"},
-                 {kLargeColorIconField, "large colour icon's file name"}};
+    } icons[] = {{SMALL_ICON_FIELD, "small icon's file name"},
+                 {LARGE_ICON_FIELD, "large icon's file name"},
+                 {SMALL_COLOR_ICON_FIELD, "small colour icon's file name"},
+                 {LARGE_COLOR_ICON_FIELD, "large colour icon's file name"}};
     for (const auto &icon : icons)
         if (!FollowsRule(ValueRule::Quoted, record[icon.field]))
             return RefusedValueMessage(icon.what, ValueRule::Quoted);
-    std::string_view sources = record[kSourcesField];
+    std::string_view sources = record[SOURCES_FIELD];
     while (!sources.empty()) {
         std::size_t end = std::min(sources.find(' '), sources.size());
         if (!FollowsRule(ValueRule::Word, sources.substr(0, end)))
@@ -135,7 +135,7 @@ std::string RefusedContent(const ApplicationRecord &record, const MakefileSettin
 
 std::string MakefilePath(const ApplicationRecord &record)
 {
-    return record[kDirectoryField] + record[kNameField] + ".mak";
+    return record[DIRECTORY_FIELD] + record[NAME_FIELD] + ".mak";
 }
 
 std::string TodayForMakefile()
@@ -156,7 +156,7 @@ void ReadMakefileSettings(ApplicationRecord &record)
         return;
     }
     for (const std::string &line : lines) {
-        for (const auto &setting : g_settingLines) {
+        for (const auto &setting : kSettingLines) {
             if (line.find(setting.text) == std::string::npos)
                 continue;
             record[setting.field] = setting.quoted ? TextBetweenQuotes(line) : line.substr(std::strlen(setting.text));
@@ -167,7 +167,7 @@ void ReadMakefileSettings(ApplicationRecord &record)
 
 void LoadApplicationSettings(ApplicationRecord &record)
 {
-    if (record[kProjectField].empty())
+    if (record[PROJECT_FIELD].empty())
         ReadMakefileSettings(record);
 }
 
@@ -180,53 +180,53 @@ std::vector<std::string> MakefileLines(const ApplicationRecord &record, const Ma
         "# Block1 #",
         "##########",
         "# Project Name & Parameters",
-        "PROJECT = " + record[kProjectField],
-        "APPID = " + record[kAppIdField],
-        "FILENAME = " + Quoted(record[kFileNameField]),
-        "APPNAME = " + Quoted(record[kAppNameField]),
-        "VERSION = " + Quoted(record[kVersionField]),
+        "PROJECT = " + record[PROJECT_FIELD],
+        "APPID = " + record[APP_ID_FIELD],
+        "FILENAME = " + Quoted(record[FILE_NAME_FIELD]),
+        "APPNAME = " + Quoted(record[APP_NAME_FIELD]),
+        "VERSION = " + Quoted(record[VERSION_FIELD]),
         "DATE = " + Quoted(settings.date),
-        "COMMENT = " + Quoted(record[kCommentField]),
+        "COMMENT = " + Quoted(record[COMMENT_FIELD]),
         "LANGUAGE = " + Quoted(LanguageTextOf(settings.languageDefine)),
         "SCRNWIDTH = 160",
         "SCRNHEIGHT = 160",
-        "SMALLICON = " + Quoted(record[kSmallIconField]),
-        "LARGEICON = " + Quoted(record[kLargeIconField]),
+        "SMALLICON = " + Quoted(record[SMALL_ICON_FIELD]),
+        "LARGEICON = " + Quoted(record[LARGE_ICON_FIELD]),
     };
     if (settings.color) {
-        lines.push_back("SMALLCICON = " + Quoted(record[kSmallColorIconField]));
-        lines.push_back("LARGECICON = " + Quoted(record[kLargeColorIconField]));
+        lines.push_back("SMALLCICON = " + Quoted(record[SMALL_COLOR_ICON_FIELD]));
+        lines.push_back("LARGECICON = " + Quoted(record[LARGE_COLOR_ICON_FIELD]));
     }
     const std::vector<std::string> rest = {
         "CPU = \"2\"",
-        "GROUP = " + Quoted(record[kGroupField]),
+        "GROUP = " + Quoted(record[GROUP_FIELD]),
         "LANG = -D" + settings.languageDefine,
         "",
         "##########",
         "# Block2 #",
         "##########",
         "# Binary List, file name is case sensitive.",
-        ReplaceAll("OBJS =" + record[kSourcesField], ".c", ".o"),
+        ReplaceAll("OBJS =" + record[SOURCES_FIELD], ".c", ".o"),
         "",
         "# Usually, You don't have to change the followings...",
         "",
         "# Root Path",
         "",
-        PathLine("ROOTPATH = ", settings.toolPaths[kRootPath]),
+        PathLine("ROOTPATH = ", settings.toolPaths[ROOT_PATH]),
         "",
         "# Library Path",
         "",
-        PathLine("LIBPATH = ", settings.toolPaths[kLibPath]),
+        PathLine("LIBPATH = ", settings.toolPaths[LIB_PATH]),
         "",
-        PathLine("LIBGCCPATH = ", settings.toolPaths[kLibCcPath]),
+        PathLine("LIBGCCPATH = ", settings.toolPaths[LIB_CC_PATH]),
         "",
         "# Include Path",
         "",
-        PathLine("INCLUDES = -I", settings.toolPaths[kIncludePath]),
+        PathLine("INCLUDES = -I", settings.toolPaths[INCLUDE_PATH]),
     };
     lines.insert(lines.end(), rest.begin(), rest.end());
 
-    for (const char *rule : g_rules) {
+    for (const char *rule : kRules) {
         if (rule == kBuilderLine)
             lines.push_back(std::string(kBuilderLine) + (settings.color ? "makezlk2" : "makezlk"));
         else if (rule == kBuilderArgumentsLine)

@@ -20,14 +20,14 @@ public:
     explicit OptionsDialog(const ApplicationRecord &record, QWidget *parent = nullptr);
 
     // The record shown, with the seven settings OK took.
-    const ApplicationRecord &Record() const { return record_; }
+    const ApplicationRecord &Record() const { return m_record; }
 
 public slots:
     void OKClick();
 
 private:
-    ApplicationRecord record_;
-    QLineEdit *edits_[kOptionFieldCount];
+    ApplicationRecord m_record;
+    QLineEdit *m_edits[OPTION_FIELD_COUNT];
 };
 
 #endif

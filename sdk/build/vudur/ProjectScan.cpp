@@ -1,10 +1,10 @@
 // The project file's applications.
 #include "sdk/build/vudur/ProjectScan.h"
 
+#include "platform/readfile.h"
 #include "sdk/build/vudur/LanguageDefine.h"
 #include "sdk/build/vudur/TextLines.h"
 #include "sdk/build/vudur/VantleStrings.h"
-#include "platform/readfile.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -45,8 +45,8 @@ int IconField(const std::string &path)
     bool colour = int8_t(header[kBitCountOffset]) > 4;
     bool small = header[kWidthOffset] == 16;
     if (colour)
-        return small ? kSmallColorIconField : kLargeColorIconField;
-    return small ? kSmallIconField : kLargeIconField;
+        return small ? SMALL_COLOR_ICON_FIELD : LARGE_COLOR_ICON_FIELD;
+    return small ? SMALL_ICON_FIELD : LARGE_ICON_FIELD;
 }
 
 // One SOURCE line of an application: the first one also gives its folder.
@@ -54,16 +54,16 @@ void AddApplicationFile(std::string_view line, const std::string &projectFolder,
 {
     std::string_view path = line.substr(line.find('=') + 1);
     std::size_t folderLength = FolderLength(path);
-    if (application[kDirectoryField].empty())
-        application[kDirectoryField] = projectFolder + WithSlashes(path.substr(0, folderLength));
+    if (application[DIRECTORY_FIELD].empty())
+        application[DIRECTORY_FIELD] = projectFolder + WithSlashes(path.substr(0, folderLength));
     std::string name(path.substr(folderLength));
 
     if (Contains(name, ".bmp")) {
-        int field = IconField(application[kDirectoryField] + name);
+        int field = IconField(application[DIRECTORY_FIELD] + name);
         if (field >= 0)
             application[field] = name;
     } else if (Contains(name, ".c")) {
-        application[kSourcesField] += " " + name;
+        application[SOURCES_FIELD] += " " + name;
     }
 }
 
@@ -79,14 +79,14 @@ bool ScanProjectFile(const std::string &projectFile, std::string_view configurat
         return false;
     applications.clear();
 
-    auto group = std::find(lines.begin(), lines.end(), VantleString(kStringApplicationsGroup));
+    auto group = std::find(lines.begin(), lines.end(), VantleString(STRING_APPLICATIONS_GROUP));
     if (group == lines.end())
         return false;
 
     const std::string projectFolder = projectFile.substr(0, projectFile.rfind('/') + 1);
-    const std::string_view beginGroup = VantleString(kStringBeginGroup);
-    const std::string_view endGroup = VantleString(kStringEndGroup);
-    const std::string_view source = VantleString(kStringSource);
+    const std::string_view beginGroup = VantleString(STRING_BEGIN_GROUP);
+    const std::string_view endGroup = VantleString(STRING_END_GROUP);
+    const std::string_view source = VantleString(STRING_SOURCE);
 
     // 1: between applications; 2: inside one; 3 and deeper: inside a group
     // nested in it, whose files are not the application's.
@@ -95,7 +95,7 @@ bool ScanProjectFile(const std::string &projectFile, std::string_view configurat
     for (auto line = group + 1; line != lines.end(); ++line) {
         if (level == 1) {
             if (Contains(*line, beginGroup)) {
-                application[kNameField] = TextBetweenQuotes(*line);
+                application[NAME_FIELD] = TextBetweenQuotes(*line);
                 level = 2;
             } else if (Contains(*line, endGroup)) {
                 break;

@@ -2,13 +2,13 @@
 // would: items checked, buttons clicked, text typed, a double-click on an
 // application; and the build command that shows them from the IDE.
 #include "sdk/build/vudur/BuildDialog.h"
+#include "platform/dialogscript.h"
+#include "platform/registry.h"
 #include "sdk/build/vudur/Commands.h"
 #include "sdk/build/vudur/LanguageDefine.h"
 #include "sdk/build/vudur/OptionsDialog.h"
 #include "sdk/build/vudur/SetupDialog.h"
 #include "sdk/build/vudur/tests/RecordingHost.h"
-#include "platform/dialogscript.h"
-#include "platform/registry.h"
 #include "testsupport/DialogDriver.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/FormControls.h"
@@ -44,9 +44,9 @@ protected:
     {
         std::filesystem::create_directories(folder / "src" / name);
         ApplicationRecord record;
-        record[kNameField] = name;
-        record[kDirectoryField] = (folder / "src" / name).string() + "/";
-        record[kSourcesField] = sources;
+        record[NAME_FIELD] = name;
+        record[DIRECTORY_FIELD] = (folder / "src" / name).string() + "/";
+        record[SOURCES_FIELD] = sources;
         return record;
     }
 
@@ -173,7 +173,7 @@ TEST_F(DialogsTest, BuildRebuildAndCleanWriteTheCheckedMakefilesThenClose)
     const struct {
         const char *button;
         int result;
-    } cases[] = {{"id1019", kBuildResult}, {"id1020", kRebuildResult}, {"id1021", kCleanResult}};
+    } cases[] = {{"id1019", BUILD_RESULT}, {"id1020", REBUILD_RESULT}, {"id1021", CLEAN_RESULT}};
     for (const auto &c : cases) {
         for (const char *name : {"Clock", "Calendar2001", "Pad"})
             std::filesystem::remove(Makefile(name));
@@ -185,7 +185,7 @@ TEST_F(DialogsTest, BuildRebuildAndCleanWriteTheCheckedMakefilesThenClose)
         EXPECT_FALSE(dialog->isVisible());
         EXPECT_EQ(dialog->SelectedNames(), (std::vector<std::string>{"Clock", "Pad"})) << c.button;
         EXPECT_EQ(dialog->SelectedDirectories(),
-                  (std::vector<std::string>{applications[0][kDirectoryField], applications[2][kDirectoryField]}));
+                  (std::vector<std::string>{applications[0][DIRECTORY_FIELD], applications[2][DIRECTORY_FIELD]}));
         EXPECT_TRUE(std::filesystem::exists(Makefile("Clock"))) << c.button;
         EXPECT_FALSE(std::filesystem::exists(Makefile("Calendar2001"))) << c.button;
         EXPECT_TRUE(std::filesystem::exists(Makefile("Pad"))) << c.button;
@@ -196,8 +196,8 @@ TEST_F(DialogsTest, BuildRebuildAndCleanWriteTheCheckedMakefilesThenClose)
     EXPECT_EQ(Line("Clock", "DATE = "), "DATE = \"" + QDate::currentDate().toString("yyyy/MM/dd").toStdString() + "\"");
     EXPECT_EQ(Line("Clock", "BUILDZLK = "), "BUILDZLK = makezlk");
     EXPECT_EQ(Line("Clock", "ROOTPATH = "), "ROOTPATH = /opt/zlkgsdk");
-    EXPECT_EQ(dialog->Applications()[0][kProjectField], "Clock");
-    EXPECT_EQ(dialog->Applications()[1][kProjectField], "") << "not checked, not loaded";
+    EXPECT_EQ(dialog->Applications()[0][PROJECT_FIELD], "Clock");
+    EXPECT_EQ(dialog->Applications()[1][PROJECT_FIELD], "") << "not checked, not loaded";
 }
 
 TEST_F(DialogsTest, ColorAndTheLanguageOfTheScanGoIntoTheMakefile)
@@ -228,9 +228,9 @@ TEST_F(DialogsTest, BuildWithoutOptionsKeepsAHandEditedMakefile)
 {
     ApplicationRecord edited = applications[0];
     SetApplicationDefaults(edited);
-    edited[kCommentField] = "Edited by hand";
-    edited[kAppNameField] = "World Clock";
-    edited[kProjectField] = "wclock";
+    edited[COMMENT_FIELD] = "Edited by hand";
+    edited[APP_NAME_FIELD] = "World Clock";
+    edited[PROJECT_FIELD] = "wclock";
     std::string whyNot;
     ASSERT_TRUE(WriteMakefile(edited, {false, LoadToolPaths(), "_ENG_", "2001/01/01"}, whyNot)) << whyNot;
 
@@ -270,7 +270,7 @@ TEST_F(DialogsTest, DoubleClickShowsTheOptionsAndOKWritesAtOnce)
     EXPECT_EQ(Line("Calendar2001", "COMMENT = "), "COMMENT = \"Year planner\"");
     // Code page 936 bytes, as the handheld's header keeps them.
     EXPECT_EQ(Line("Calendar2001", "APPNAME = "), "APPNAME = \"" + kClockGbk + "\"");
-    EXPECT_EQ(dialog->Applications()[1][kCommentField], "Year planner");
+    EXPECT_EQ(dialog->Applications()[1][COMMENT_FIELD], "Year planner");
     EXPECT_FALSE(std::filesystem::exists(Makefile("Clock")));
 }
 
@@ -278,8 +278,8 @@ TEST_F(DialogsTest, OptionsShowWhatTheMakefileHolds)
 {
     ApplicationRecord saved = applications[2];
     SetApplicationDefaults(saved);
-    saved[kCommentField] = kClockGbk + " notes";
-    saved[kVersionField] = "2.0";
+    saved[COMMENT_FIELD] = kClockGbk + " notes";
+    saved[VERSION_FIELD] = "2.0";
     std::string whyNot;
     ASSERT_TRUE(WriteMakefile(saved, {false, LoadToolPaths(), "_ENG_", "2001/01/01"}, whyNot)) << whyNot;
 
@@ -306,7 +306,7 @@ TEST_F(DialogsTest, CancelledOptionsWriteNothing)
     });
     DoubleClick(0);
     EXPECT_FALSE(std::filesystem::exists(Makefile("Clock")));
-    EXPECT_EQ(dialog->Applications()[0][kCommentField], "Zelkor") << "the defaults loaded, the typing dropped";
+    EXPECT_EQ(dialog->Applications()[0][COMMENT_FIELD], "Zelkor") << "the defaults loaded, the typing dropped";
 }
 
 TEST_F(DialogsTest, DoubleClickWithNothingSelectedDoesNothing)
@@ -359,13 +359,13 @@ TEST_F(DialogsTest, OptionsShowALongerStoredValueAsFarAsItFits)
 {
     ApplicationRecord record = applications[0];
     SetApplicationDefaults(record);
-    record[kCommentField] = std::string(40, 'x');
+    record[COMMENT_FIELD] = std::string(40, 'x');
     OptionsDialog options(record);
     options.show();
     EXPECT_EQ(Edit(&options, "id1014")->text(), QString(33, 'x'));
     Click(&options, "id1");
     EXPECT_EQ(options.result(), QDialog::Accepted);
-    EXPECT_EQ(options.Record()[kCommentField], std::string(33, 'x'));
+    EXPECT_EQ(options.Record()[COMMENT_FIELD], std::string(33, 'x'));
 }
 
 TEST_F(DialogsTest, OptionsRefuseWhatMakeOrTheShellWouldRun)
@@ -402,7 +402,7 @@ TEST_F(DialogsTest, OptionsRefuseWhatMakeOrTheShellWouldRun)
     Type(&options, "id1014", "a b/c 'd'");
     Click(&options, "id1");
     EXPECT_EQ(options.result(), QDialog::Accepted);
-    EXPECT_EQ(options.Record()[kCommentField], "a b/c 'd'");
+    EXPECT_EQ(options.Record()[COMMENT_FIELD], "a b/c 'd'");
 }
 
 TEST_F(DialogsTest, SetupChangesThePathsOfTheNextMakefile)
@@ -416,7 +416,7 @@ TEST_F(DialogsTest, SetupChangesThePathsOfTheNextMakefile)
         });
         Click(dialog.get(), "id1006");
     }
-    EXPECT_EQ(dialog->Paths()[kRootPath], "/home/dev/zsdk");
+    EXPECT_EQ(dialog->Paths()[ROOT_PATH], "/home/dev/zsdk");
     EXPECT_EQ(RegistryReadString(kToolPathsKey, "BinPath"), "/home/dev/zsdk");
     Check(0);
     Click(dialog.get(), "id1019");
@@ -427,13 +427,13 @@ TEST_F(DialogsTest, ApplicationsThatCannotBeWrittenAreToldAndLeftOut)
 {
     // Pad's folder is gone; Calendar2001's name makes a Project with a blank.
     std::filesystem::remove(folder / "src" / "Pad");
-    applications[1][kNameField] = "Year Planner";
+    applications[1][NAME_FIELD] = "Year Planner";
     ShowBuildDialog();
     Click(dialog.get(), "id1005");
     script.Answer(MessageAnswer::Ok);
     script.Answer(MessageAnswer::Ok);
     Click(dialog.get(), "id1020");
-    EXPECT_EQ(dialog->result(), kRebuildResult);
+    EXPECT_EQ(dialog->result(), REBUILD_RESULT);
     EXPECT_EQ(dialog->SelectedNames(), std::vector<std::string>{"Clock"});
     ASSERT_EQ(script.Shown().size(), 2u);
     EXPECT_TRUE(script.Shown()[0].text.contains("Year Planner.mak")) << script.Shown()[0].text.toStdString();
@@ -494,7 +494,7 @@ TEST_F(BuildCommandTest, ScanShowsTheApplicationsAndBuildWritesTheirMakefiles)
     EXPECT_EQ(host.executed, (std::vector<std::string>{"FileSaveAll", "WorkspaceSave"}));
     EXPECT_EQ(host.modeless, (std::vector<bool>{false, true}));
     ASSERT_EQ(commands.Applications().size(), 2u);
-    EXPECT_EQ(commands.Applications()[0][kDirectoryField], (folder / "Demo").string() + "/./Clock/");
+    EXPECT_EQ(commands.Applications()[0][DIRECTORY_FIELD], (folder / "Demo").string() + "/./Clock/");
     const std::string makefile = ReadFile(folder / "Demo" / "Clock" / "Clock.mak");
     EXPECT_NE(makefile.find("\r\nLANG = -D_GERMAN_\r\n"), std::string::npos);
     EXPECT_NE(makefile.find("\r\nOBJS = clock.o\r\n"), std::string::npos);

@@ -1,8 +1,8 @@
 // The makefile of an application: its exact lines, what GNU make makes of
 // them, and the settings read back from it.
+#include "sdk/build/vudur/Makefile.h"
 #include "sdk/build/builder/tests/runprogram.h"
 #include "sdk/build/vudur/ApplicationRecord.h"
-#include "sdk/build/vudur/Makefile.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/TempFolder.h"
 
@@ -128,9 +128,9 @@ protected:
     void SetUp() override
     {
         std::filesystem::create_directories(folder / "Clock");
-        clock[kNameField] = "Clock";
-        clock[kDirectoryField] = folder.path().string() + "/Clock/";
-        clock[kSourcesField] = " main.c list.c";
+        clock[NAME_FIELD] = "Clock";
+        clock[DIRECTORY_FIELD] = folder.path().string() + "/Clock/";
+        clock[SOURCES_FIELD] = " main.c list.c";
         SetApplicationDefaults(clock);
         settings = {false, kToolPaths, "_ENG_", kDate};
     }
@@ -204,11 +204,11 @@ TEST_F(MakefileTest, VariantsChangeOnlyTheirLines)
          {{33, "ROOTPATH = C:/QT900/ZLKGSDK"}}, {}},
     };
     for (const auto &c : cases) {
-        clock[kSourcesField] = c.sources;
-        clock[kSmallColorIconField] = "small8.bmp";
+        clock[SOURCES_FIELD] = c.sources;
+        clock[SMALL_COLOR_ICON_FIELD] = "small8.bmp";
         settings.color = c.color;
         settings.languageDefine = c.define;
-        settings.toolPaths[kRootPath] = c.rootPath;
+        settings.toolPaths[ROOT_PATH] = c.rootPath;
         std::vector<std::string> expected = kClockMakefile;
         for (const auto &[number, text] : c.changed)
             expected[number - 1] = text;
@@ -223,9 +223,9 @@ TEST_F(MakefileTest, MakeEndsWithTheBuilderAndItsArgumentsInOrder)
 {
     WriteFile(folder / "Clock" / "main.c", "int main(void) { return 0; }\n");
     WriteFile(folder / "Clock" / "list.c", "int list;\n");
-    clock[kAppNameField] = "My Clock";
-    clock[kCommentField] = "Tells the time";
-    clock[kSmallIconField] = "small.bmp";
+    clock[APP_NAME_FIELD] = "My Clock";
+    clock[COMMENT_FIELD] = "Tells the time";
+    clock[SMALL_ICON_FIELD] = "small.bmp";
     Written();
 
     ProgramRun run = Make({});
@@ -252,7 +252,7 @@ TEST_F(MakefileTest, ColorMakeNamesMakezlk2WithTheColourIcons)
 {
     WriteFile(folder / "Clock" / "main.c", "");
     WriteFile(folder / "Clock" / "list.c", "");
-    clock[kLargeColorIconField] = "large8.bmp";
+    clock[LARGE_COLOR_ICON_FIELD] = "large8.bmp";
     settings.color = true;
     Written();
 
@@ -277,20 +277,20 @@ TEST_F(MakefileTest, MakeCleanRemovesTheOutputs)
 TEST_F(MakefileTest, WriteThenReadBackGivesTheSevenValues)
 {
     for (bool color : {false, true}) {
-        clock[kProjectField] = "clk";
-        clock[kAppIdField] = "CLK1";
-        clock[kFileNameField] = "clock2.zlk";
-        clock[kAppNameField] = "World Clock";
-        clock[kVersionField] = "2.1";
-        clock[kCommentField] = "\xCA\xB1\xD6\xD3 'quoted' & more";  // code page 936 bytes stay as they are
-        clock[kGroupField] = "Tools";
+        clock[PROJECT_FIELD] = "clk";
+        clock[APP_ID_FIELD] = "CLK1";
+        clock[FILE_NAME_FIELD] = "clock2.zlk";
+        clock[APP_NAME_FIELD] = "World Clock";
+        clock[VERSION_FIELD] = "2.1";
+        clock[COMMENT_FIELD] = "\xCA\xB1\xD6\xD3 'quoted' & more";  // code page 936 bytes stay as they are
+        clock[GROUP_FIELD] = "Tools";
         settings.color = color;
         Written();
 
         ApplicationRecord read;
-        read[kNameField] = clock[kNameField];
-        read[kDirectoryField] = clock[kDirectoryField];
-        read[kSourcesField] = clock[kSourcesField];
+        read[NAME_FIELD] = clock[NAME_FIELD];
+        read[DIRECTORY_FIELD] = clock[DIRECTORY_FIELD];
+        read[SOURCES_FIELD] = clock[SOURCES_FIELD];
         ReadMakefileSettings(read);
         ApplicationRecord expected = clock;
         EXPECT_EQ(read, expected) << (color ? "Color" : "Gray");
@@ -313,17 +313,17 @@ TEST_F(MakefileTest, ReadBackTakesWhatTheFirst25LinesSay)
     WriteFile(ClockMakefile(), text);
 
     ApplicationRecord read;
-    read[kNameField] = "Clock";
-    read[kDirectoryField] = clock[kDirectoryField];
-    read[kGroupField] = "kept";
+    read[NAME_FIELD] = "Clock";
+    read[DIRECTORY_FIELD] = clock[DIRECTORY_FIELD];
+    read[GROUP_FIELD] = "kept";
     ReadMakefileSettings(read);
-    EXPECT_EQ(read[kProjectField], "clk2");
-    EXPECT_EQ(read[kAppIdField], "Cloc");
-    EXPECT_EQ(read[kFileNameField], "");
-    EXPECT_EQ(read[kAppNameField], "Clock");
-    EXPECT_EQ(read[kVersionField], "9.9");
-    EXPECT_EQ(read[kCommentField], "a \"b\" c");
-    EXPECT_EQ(read[kGroupField], "Commented");
+    EXPECT_EQ(read[PROJECT_FIELD], "clk2");
+    EXPECT_EQ(read[APP_ID_FIELD], "Cloc");
+    EXPECT_EQ(read[FILE_NAME_FIELD], "");
+    EXPECT_EQ(read[APP_NAME_FIELD], "Clock");
+    EXPECT_EQ(read[VERSION_FIELD], "9.9");
+    EXPECT_EQ(read[COMMENT_FIELD], "a \"b\" c");
+    EXPECT_EQ(read[GROUP_FIELD], "Commented");
 
     // A makefile without settings lines changes nothing.
     WriteFile(ClockMakefile(), "all:\n");
@@ -335,8 +335,8 @@ TEST_F(MakefileTest, ReadBackTakesWhatTheFirst25LinesSay)
 TEST_F(MakefileTest, UnreadableMakefileGivesTheDefaults)
 {
     ApplicationRecord expected;
-    expected[kNameField] = "Calendar2001";
-    expected[kDirectoryField] = folder.path().string() + "/Calendar/";
+    expected[NAME_FIELD] = "Calendar2001";
+    expected[DIRECTORY_FIELD] = folder.path().string() + "/Calendar/";
     ApplicationRecord read = expected;
     SetApplicationDefaults(expected);
 
@@ -345,7 +345,7 @@ TEST_F(MakefileTest, UnreadableMakefileGivesTheDefaults)
 
     std::filesystem::create_directories(folder / "Calendar" / "Calendar2001.mak");  // a folder in its place
     ApplicationRecord folderRead = read;
-    folderRead[kCommentField] = "changed";
+    folderRead[COMMENT_FIELD] = "changed";
     ReadMakefileSettings(folderRead);
     EXPECT_EQ(folderRead, expected);
 }
@@ -357,9 +357,9 @@ TEST_F(MakefileTest, LoadingReadsBackOnlyWhatIsNotLoaded)
     LoadApplicationSettings(loaded);
     EXPECT_EQ(loaded, clock);
 
-    loaded[kProjectField] = "";
+    loaded[PROJECT_FIELD] = "";
     LoadApplicationSettings(loaded);
-    EXPECT_EQ(loaded[kProjectField], "fromfile");
+    EXPECT_EQ(loaded[PROJECT_FIELD], "fromfile");
 }
 
 TEST_F(MakefileTest, RewriteReplacesTheWholeFile)
@@ -382,20 +382,20 @@ TEST_F(MakefileTest, ValuesMakeOrTheShellWouldRunAreNotWritten)
         std::string value;
         const char *named;
     } cases[] = {
-        {"blank in PROJECT (defaults of a spaced name)", kProjectField, "My Clock", "Project"},
-        {"semicolon in PROJECT", kProjectField, "a;id", "Project"},
-        {"slash in APPID", kAppIdField, "a/b", "App ID"},
-        {"variable in APPNAME", kAppNameField, "$(shell id)", "App Name"},
-        {"quote in COMMENT", kCommentField, "a\" ; id ; \"", "Comment"},
-        {"backquote in VERSION", kVersionField, "`id`", "Version"},
-        {"comment sign in GROUP", kGroupField, "a#b", "Group Name"},
-        {"backslash in FILENAME", kFileNameField, "a\\b", "File Name"},
-        {"line break in COMMENT", kCommentField, "a\nall:", "Comment"},
-        {"dollar in an icon's name", kSmallIconField, "$(X).bmp", "small icon"},
-        {"quote in a colour icon's name", kLargeColorIconField, "a\".bmp", "large colour icon"},
-        {"command in a source's name", kSourcesField, " main.c a.c;id", "source file a.c;id"},
-        {"quote kept from the project", kSourcesField, " main.c note.c\"", "source file note.c\""},
-        {"slash in the name", kNameField, "../Clock", "outside its folder"},
+        {"blank in PROJECT (defaults of a spaced name)", PROJECT_FIELD, "My Clock", "Project"},
+        {"semicolon in PROJECT", PROJECT_FIELD, "a;id", "Project"},
+        {"slash in APPID", APP_ID_FIELD, "a/b", "App ID"},
+        {"variable in APPNAME", APP_NAME_FIELD, "$(shell id)", "App Name"},
+        {"quote in COMMENT", COMMENT_FIELD, "a\" ; id ; \"", "Comment"},
+        {"backquote in VERSION", VERSION_FIELD, "`id`", "Version"},
+        {"comment sign in GROUP", GROUP_FIELD, "a#b", "Group Name"},
+        {"backslash in FILENAME", FILE_NAME_FIELD, "a\\b", "File Name"},
+        {"line break in COMMENT", COMMENT_FIELD, "a\nall:", "Comment"},
+        {"dollar in an icon's name", SMALL_ICON_FIELD, "$(X).bmp", "small icon"},
+        {"quote in a colour icon's name", LARGE_COLOR_ICON_FIELD, "a\".bmp", "large colour icon"},
+        {"command in a source's name", SOURCES_FIELD, " main.c a.c;id", "source file a.c;id"},
+        {"quote kept from the project", SOURCES_FIELD, " main.c note.c\"", "source file note.c\""},
+        {"slash in the name", NAME_FIELD, "../Clock", "outside its folder"},
     };
     for (const auto &c : cases) {
         ApplicationRecord record = clock;
@@ -413,7 +413,7 @@ TEST_F(MakefileTest, ValuesMakeOrTheShellWouldRunAreNotWritten)
 TEST_F(MakefileTest, UnsafeToolPathLeavesTheOldMakefile)
 {
     WriteFile(ClockMakefile(), "old\r\n");
-    settings.toolPaths[kLibPath] = "/opt/my sdk/lib";
+    settings.toolPaths[LIB_PATH] = "/opt/my sdk/lib";
     std::string whyNot;
     EXPECT_FALSE(WriteMakefile(clock, settings, whyNot));
     EXPECT_NE(whyNot.find("Lib Path"), std::string::npos) << whyNot;
@@ -423,14 +423,14 @@ TEST_F(MakefileTest, UnsafeToolPathLeavesTheOldMakefile)
 
 TEST_F(MakefileTest, MakefileThatCannotBeWrittenIsNamed)
 {
-    clock[kDirectoryField] = folder.path().string() + "/Missing/";
+    clock[DIRECTORY_FIELD] = folder.path().string() + "/Missing/";
     std::string whyNot;
     EXPECT_FALSE(WriteMakefile(clock, settings, whyNot));
     EXPECT_EQ(whyNot, "The makefile " + folder.path().string() +
                           "/Missing/Clock.mak could not be written: No such file or directory.");
 
     // A folder where the makefile should be: nothing of the attempt stays.
-    clock[kDirectoryField] = folder.path().string() + "/Clock/";
+    clock[DIRECTORY_FIELD] = folder.path().string() + "/Clock/";
     std::filesystem::create_directories(ClockMakefile());
     EXPECT_FALSE(WriteMakefile(clock, settings, whyNot));
     EXPECT_NE(whyNot.find("could not be written"), std::string::npos) << whyNot;

@@ -1,8 +1,8 @@
 // The project file's applications, the language define of the active
 // configuration, and the defaults of an application.
+#include "sdk/build/vudur/ProjectScan.h"
 #include "sdk/build/vudur/ApplicationRecord.h"
 #include "sdk/build/vudur/LanguageDefine.h"
-#include "sdk/build/vudur/ProjectScan.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/TempFolder.h"
 
@@ -124,13 +124,13 @@ ApplicationRecord Scanned(std::string name, std::string directory, std::string s
                           std::array<std::string, 4> icons = {})
 {
     ApplicationRecord record;
-    record[kNameField] = std::move(name);
-    record[kDirectoryField] = std::move(directory);
-    record[kSourcesField] = std::move(sources);
-    record[kSmallIconField] = icons[0];
-    record[kLargeIconField] = icons[1];
-    record[kSmallColorIconField] = icons[2];
-    record[kLargeColorIconField] = icons[3];
+    record[NAME_FIELD] = std::move(name);
+    record[DIRECTORY_FIELD] = std::move(directory);
+    record[SOURCES_FIELD] = std::move(sources);
+    record[SMALL_ICON_FIELD] = icons[0];
+    record[LARGE_ICON_FIELD] = icons[1];
+    record[SMALL_COLOR_ICON_FIELD] = icons[2];
+    record[LARGE_COLOR_ICON_FIELD] = icons[3];
     return record;
 }
 
@@ -272,13 +272,13 @@ TEST(ApplicationDefaultsTest, DefaultsComeFromTheName)
         ApplicationRecord record = Scanned(c.name, "/src/Demo/./X/", " x.c", {"s.bmp", "l.bmp", "", ""});
         SetApplicationDefaults(record);
         ApplicationRecord expected = Scanned(c.name, "/src/Demo/./X/", " x.c", {"s.bmp", "l.bmp", "", ""});
-        expected[kProjectField] = c.name;
-        expected[kAppNameField] = c.name;
-        expected[kAppIdField] = c.appId;
-        expected[kFileNameField] = c.fileName;
-        expected[kVersionField] = "1.0";
-        expected[kCommentField] = "Zelkor";
-        expected[kGroupField] = "Demo";
+        expected[PROJECT_FIELD] = c.name;
+        expected[APP_NAME_FIELD] = c.name;
+        expected[APP_ID_FIELD] = c.appId;
+        expected[FILE_NAME_FIELD] = c.fileName;
+        expected[VERSION_FIELD] = "1.0";
+        expected[COMMENT_FIELD] = "Zelkor";
+        expected[GROUP_FIELD] = "Demo";
         EXPECT_EQ(record, expected) << c.name;
     }
 }
