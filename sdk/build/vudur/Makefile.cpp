@@ -107,6 +107,9 @@ std::string RefusedContent(const ApplicationRecord &record, const MakefileSettin
         return UnsafeToolPathMessage(*unsafe);
     if (record[NAME_FIELD].find('/') != std::string::npos)
         return "The application's name holds a /, which would put its makefile outside its folder.";
+    // The system would end the path at a zero byte and write another file.
+    if (MakefilePath(record).find('\0') != std::string::npos)
+        return "The application's name or folder holds a zero byte.";
     if (std::optional<int> refused = FirstRefusedOption(record)) {
         const OptionField &option = OPTION_FIELDS[*refused];
         return RefusedValueMessage(option.name, option.rule) + " Please change it in the application's Options.";

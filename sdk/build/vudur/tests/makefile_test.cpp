@@ -396,6 +396,7 @@ TEST_F(MakefileTest, ValuesMakeOrTheShellWouldRunAreNotWritten)
         {"command in a source's name", SOURCES_FIELD, " main.c a.c;id", "source file a.c;id"},
         {"quote kept from the project", SOURCES_FIELD, " main.c note.c\"", "source file note.c\""},
         {"slash in the name", NAME_FIELD, "../Clock", "outside its folder"},
+        {"zero byte in the name", NAME_FIELD, std::string("list.c\0x", 8), "zero byte"},
     };
     for (const auto &c : cases) {
         ApplicationRecord record = clock;
