@@ -12,19 +12,19 @@
 #include <vector>
 
 enum ApplicationField {
-    PROJECT_FIELD = 0,       // PROJECT: base name of the output files
-    APP_ID_FIELD = 1,         // APPID
-    FILE_NAME_FIELD = 2,      // FILENAME
-    APP_NAME_FIELD = 3,       // APPNAME
-    VERSION_FIELD = 4,       // VERSION
-    COMMENT_FIELD = 5,       // COMMENT
-    RESERVED_FIELD = 6,      // always empty
-    SMALL_ICON_FIELD = 7,     // SMALLICON: file name of the small mono icon
-    LARGE_ICON_FIELD = 8,     // LARGEICON: file name of the large mono icon
-    DIRECTORY_FIELD = 9,     // the application's folder, ending in '/'
-    SOURCES_FIELD = 10,      // each C source's name after one blank, in project order
-    NAME_FIELD = 11,         // the application's name in the project and the build dialog
-    GROUP_FIELD = 12,        // GROUP
+    PROJECT_FIELD = 0,           // PROJECT: base name of the output files
+    APP_ID_FIELD = 1,            // APPID
+    FILE_NAME_FIELD = 2,         // FILENAME
+    APP_NAME_FIELD = 3,          // APPNAME
+    VERSION_FIELD = 4,           // VERSION
+    COMMENT_FIELD = 5,           // COMMENT
+    RESERVED_FIELD = 6,          // always empty
+    SMALL_ICON_FIELD = 7,        // SMALLICON: file name of the small mono icon
+    LARGE_ICON_FIELD = 8,        // LARGEICON: file name of the large mono icon
+    DIRECTORY_FIELD = 9,         // the application's folder, ending in '/'
+    SOURCES_FIELD = 10,          // each C source's name after one blank, in project order
+    NAME_FIELD = 11,             // the application's name in the project and the build dialog
+    GROUP_FIELD = 12,            // GROUP
     SMALL_COLOR_ICON_FIELD = 13, // SMALLCICON: file name of the small colour icon
     LARGE_COLOR_ICON_FIELD = 14, // LARGECICON: file name of the large colour icon
     APPLICATION_FIELD_COUNT = 15

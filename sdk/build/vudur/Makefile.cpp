@@ -233,7 +233,8 @@ std::vector<std::string> MakefileLines(const ApplicationRecord &record, const Ma
         if (rule == kBuilderLine)
             lines.push_back(std::string(kBuilderLine) + (settings.color ? "makezlk2" : "makezlk"));
         else if (rule == kBuilderArgumentsLine)
-            lines.push_back(std::string(kBuilderArgumentsLine) + (settings.color ? " $(SMALLCICON) $(LARGECICON)" : ""));
+            lines.push_back(std::string(kBuilderArgumentsLine) +
+                            (settings.color ? " $(SMALLCICON) $(LARGECICON)" : ""));
         else
             lines.push_back(rule);
     }
