@@ -1,8 +1,6 @@
 #include "platform/tempfile.h"
 
 #include <cerrno>
-#include <cstdint>
-#include <cstdio>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -20,46 +18,4 @@ int CreateTempBeside(const std::filesystem::path &target, std::filesystem::path 
     }
     errno = EEXIST;
     return -1;
-}
-
-static bool WriteAll(int fd, const uint8_t *data, size_t length)
-{
-    while (length > 0) {
-        ssize_t n = write(fd, data, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        data += n;
-        length -= size_t(n);
-    }
-    return true;
-}
-
-bool ReplaceFileWhole(const std::filesystem::path &target, const void *data, size_t length)
-{
-    std::filesystem::path temp;
-    int fd = CreateTempBeside(target, temp);
-    if (fd < 0)
-        return false;
-
-    bool ok = WriteAll(fd, static_cast<const uint8_t *>(data), length) && fsync(fd) == 0;
-    int error = ok ? 0 : errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok && std::rename(temp.c_str(), target.c_str()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        unlink(temp.c_str());
-        errno = error;
-    }
-    return ok;
 }

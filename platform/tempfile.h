@@ -4,7 +4,6 @@
 #ifndef PLATFORM_TEMPFILE_H
 #define PLATFORM_TEMPFILE_H
 
-#include <cstddef>
 #include <filesystem>
 
 // Creates a new empty file in the target's folder, named after the target,
@@ -12,11 +11,5 @@
 // its open descriptor (close-on-exec) and sets temp to its path; -1 with errno
 // set when none can be made (a missing folder, no write permission).
 int CreateTempBeside(const std::filesystem::path &target, std::filesystem::path &temp);
-
-// Replaces the target (or creates it) with exactly these bytes: they go to a
-// temporary file beside it, which is synced and renamed over it. False with
-// errno set when that fails; the old file is then as it was and no temporary
-// file stays behind.
-bool ReplaceFileWhole(const std::filesystem::path &target, const void *data, size_t length);
 
 #endif

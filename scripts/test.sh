@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the plain
 # build, the whole suite again under AddressSanitizer and UndefinedBehavior-
-# Sanitizer, the threaded serial tests under ThreadSanitizer, and a bounded
-# fuzz run of the DM engine.
+# Sanitizer, the threaded serial and handheld-simulator tests under
+# ThreadSanitizer, and a bounded fuzz run of every fuzz target
+# (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -26,28 +27,12 @@ echo "== address and undefined-behaviour sanitizers"
 scripts/build.sh build-asan -DZELKOR_SANITIZE=address,undefined
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asan
 
-echo "== thread sanitizer (serial link)"
+echo "== thread sanitizer (serial link, handheld simulator)"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELKOR_SANITIZE=thread >/dev/null
-cmake --build build-tsan --target serial_tests
-TSAN_OPTIONS=halt_on_error=1 run_ctest build-tsan -R '^serial'
+cmake --build build-tsan --target serial_tests tidewell_handheld_sim_test
+TSAN_OPTIONS=halt_on_error=1 run_ctest build-tsan -R '^(serial|tidewell_handheld)'
 
-echo "== fuzzing the DM engine"
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZELKOR_FUZZ=ON -DZELKOR_SANITIZE=address,undefined >/dev/null
-cmake --build build-fuzz --target dm_fuzz
-mkdir -p dm/fuzz/regressions
-corpus=$(mktemp -d)
-cp dm/fuzz/corpus/* "$corpus"/
-# Two minutes from the seed corpus; a finding is kept beside the corpus as a
-# regression input (replayed by every later test run) and fails the run.
-log=build-fuzz/fuzz.log
-if ! build-fuzz/bin/dm_fuzz -max_total_time=120 -timeout=60 -print_final_stats=1 \
-    -artifact_prefix=dm/fuzz/regressions/ "$corpus" >"$log" 2>&1; then
-  tail -n 60 "$log"
-  echo "The fuzzer found a fault; the input is in dm/fuzz/regressions/."
-  exit 1
-fi
-grep -E '^Done [0-9]+ runs' "$log"
-rm -rf "$corpus"
+echo "== fuzzing"
+scripts/fuzz.sh
 
 echo "all passes: $passed passed, 0 failed"

@@ -18,7 +18,22 @@ PseudoLine::PseudoLine()
 PseudoLine::~PseudoLine()
 {
     HangUp();
-    close(m_slave);
+    CloseSlave();
+}
+
+void PseudoLine::CloseSlave()
+{
+    if (m_slave >= 0)
+        close(m_slave);
+    m_slave = -1;
+}
+
+termios PseudoLine::Settings() const
+{
+    termios settings = {};
+    if (tcgetattr(m_master, &settings) != 0)
+        throw std::runtime_error("cannot read the pseudo-terminal's settings");
+    return settings;
 }
 
 void PseudoLine::Send(const std::vector<uint8_t> &bytes)
@@ -51,6 +66,26 @@ std::vector<uint8_t> PseudoLine::Receive(size_t count, std::chrono::milliseconds
         bytes.insert(bytes.end(), chunk, chunk + got);
     }
     return bytes;
+}
+
+bool PseudoLine::AwaitHangUp(std::chrono::milliseconds within, std::vector<uint8_t> &arrived)
+{
+    auto deadline = std::chrono::steady_clock::now() + within;
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd in = {m_master, POLLIN, 0};
+        int ready = poll(&in, 1, static_cast<int>(std::max<long>(left.count(), 0)));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        uint8_t chunk[4096];
+        ssize_t got = read(m_master, chunk, sizeof chunk);
+        if (got > 0)
+            arrived.insert(arrived.end(), chunk, chunk + got);
+        else if (got == 0 || errno != EINTR)
+            return true; // with no slave held, the master reads end of line (EIO)
+    }
 }
 
 void PseudoLine::HangUp()

@@ -1,6 +1,6 @@
 #include "Pim/Data/SettingsFile.h"
 #include "platform/readfile.h"
-#include "platform/tempfile.h"
+#include "platform/replacefile.h"
 
 #include <cerrno>
 
@@ -19,5 +19,5 @@ SettingsRead ReadSettingsFile(const std::filesystem::path &path, size_t wantByte
 
 bool ReplaceSettingsFile(const std::filesystem::path &path, const void *data, size_t length)
 {
-    return ReplaceFileWhole(path, data, length);
+    return ReplaceFileContents(path, data, length);
 }

@@ -1,6 +1,8 @@
 // A sheet of text turning into a database: the wizard's own pictures.
 #include "dmtool/builder/wizardart.h"
 
+#include "platform/drawnicon.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -61,16 +63,8 @@ QPixmap WizardBitmap()
 
 QIcon WizardIcon()
 {
-    QIcon icon;
-    for (int size : {16, 32, 48}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
+    return DrawnIcon([](QPainter &painter, int size) {
         qreal w = size * 0.75;
         DrawDrum(painter, (size - w) / 2, size * 0.08, w, size * 0.62, QColor(0x6c, 0xa0, 0xdc));
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    });
 }

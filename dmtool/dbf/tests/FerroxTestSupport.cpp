@@ -1,8 +1,8 @@
 #include "dmtool/dbf/tests/FerroxTestSupport.h"
 
 #include "platform/byteorder.h"
-#include "platform/programstart.h"
 #include "testsupport/FileBytes.h"
+#include "testsupport/RunProgram.h"
 
 #include <csignal>
 #include <cstring>
@@ -83,18 +83,12 @@ std::vector<uint8_t> ExpectedTable(const std::vector<std::pair<std::string, int>
 
 std::string ReadWithDbfread(const std::filesystem::path &table)
 {
-    std::filesystem::path output = table;
-    output += ".dbfread";
     // Debian's own interpreter, where the packaged module lies, whatever
     // comes first on PATH.
-    pid_t pid = StartRedirected({"/usr/bin/python3", FERROX_DBFREAD_SCRIPT, table.string()}, output);
-    EXPECT_GT(pid, 0);
-    int code = pid > 0 ? ProgramExitCode(pid, true).value_or(-1) : -1;
-    std::string text = ReadFile(output);
-    std::filesystem::remove(output);
-    if (code != 0)
-        return "exit " + std::to_string(code) + ": " + text;
-    return text;
+    ProgramRun run = RunProgram({"/usr/bin/python3", FERROX_DBFREAD_SCRIPT, table.string()}, table.parent_path());
+    if (run.exitCode != 0)
+        return "exit " + std::to_string(run.exitCode) + ": " + run.output;
+    return run.output;
 }
 
 std::string DbfreadHead(long records, const std::vector<std::pair<std::string, int>> &fields)

@@ -3,10 +3,10 @@
 
 #include "platform/codepage.h"
 #include "platform/dialogs.h"
-#include "sdk/build/vudur/DialogLayout.h"
 #include "sdk/build/vudur/LanguageDefine.h"
 #include "sdk/build/vudur/OptionsDialog.h"
 #include "sdk/build/vudur/SetupDialog.h"
+#include "sdk/common/NumberedControl.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,8 +19,7 @@ namespace {
 
 QPushButton *NewButton(QWidget *parent, int id, const char *text)
 {
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(ControlName(id));
+    auto *button = NumberedControl<QPushButton>(parent, id, text);
     button->setAutoDefault(false);
     return button;
 }
@@ -34,8 +33,7 @@ BuildDialog::BuildDialog(ApplicationList applications, QWidget *parent)
     setWindowTitle("Build DownLoad Application v2.2");
 
     // Each item is as high as its text; a default list item is.
-    m_list = new QListWidget(this);
-    m_list->setObjectName(ControlName(1000));
+    m_list = NumberedControl<QListWidget>(this, 1000);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     for (const ApplicationRecord &application : m_applications) {
         auto *item = new QListWidgetItem(QString::fromStdString(Cp936ToUtf8Lossy(application[NAME_FIELD])), m_list);
@@ -57,11 +55,9 @@ BuildDialog::BuildDialog(ApplicationList applications, QWidget *parent)
     applicationsLayout->addWidget(m_list);
     applicationsLayout->addLayout(selection);
 
-    m_gray = new QRadioButton("Gray", this);
-    m_gray->setObjectName(ControlName(1024));
+    m_gray = NumberedControl<QRadioButton>(this, 1024, "Gray");
     m_gray->setChecked(true);
-    m_color = new QRadioButton("Color", this);
-    m_color->setObjectName(ControlName(1025));
+    m_color = NumberedControl<QRadioButton>(this, 1025, "Color");
     auto *iconBox = new QGroupBox("ICON", this);
     auto *iconLayout = new QVBoxLayout(iconBox);
     iconLayout->addWidget(m_gray);

@@ -1,23 +1,18 @@
 // The dialogs' shared parts.
 #include "sdk/build/vudur/DialogLayout.h"
 
+#include "sdk/common/NumberedControl.h"
+
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-QString ControlName(int id)
-{
-    return QString("id%1").arg(id);
-}
-
 QPushButton *LayOutWithOkCancel(QDialog *dialog, QLayout *fields)
 {
-    auto *ok = new QPushButton("OK", dialog);
-    ok->setObjectName(ControlName(1));
+    auto *ok = NumberedControl<QPushButton>(dialog, 1, "OK");
     ok->setDefault(true);
-    auto *cancel = new QPushButton("Cancel", dialog);
-    cancel->setObjectName(ControlName(2));
+    auto *cancel = NumberedControl<QPushButton>(dialog, 2, "Cancel");
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
 
     auto *buttons = new QHBoxLayout;

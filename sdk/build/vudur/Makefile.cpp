@@ -1,7 +1,7 @@
 // Writing and reading back the makefile.
 #include "sdk/build/vudur/Makefile.h"
 
-#include "platform/tempfile.h"
+#include "platform/replacefile.h"
 #include "sdk/build/vudur/ApplicationOptions.h"
 #include "sdk/build/vudur/LanguageDefine.h"
 #include "sdk/build/vudur/TextLines.h"
@@ -251,7 +251,7 @@ bool WriteMakefile(const ApplicationRecord &record, const MakefileSettings &sett
     std::string text;
     for (const std::string &line : MakefileLines(record, settings))
         text += line + "\r\n";
-    if (!ReplaceFileWhole(path, text.data(), text.size())) {
+    if (!ReplaceFileContents(path, text.data(), text.size())) {
         whyNot = "The makefile " + path + " could not be written: " + std::strerror(errno) + ".";
         return false;
     }

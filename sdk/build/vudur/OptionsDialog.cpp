@@ -4,6 +4,7 @@
 #include "platform/codepage.h"
 #include "platform/dialogs.h"
 #include "sdk/build/vudur/DialogLayout.h"
+#include "sdk/common/NumberedControl.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -39,8 +40,7 @@ OptionsDialog::OptionsDialog(const ApplicationRecord &record, QWidget *parent) :
     auto *fields = new QFormLayout;
     for (int index = 0; index < OPTION_FIELD_COUNT; ++index) {
         const OptionField &option = OPTION_FIELDS[index];
-        m_edits[index] = new QLineEdit(this);
-        m_edits[index]->setObjectName(ControlName(option.editId));
+        m_edits[index] = NumberedControl<QLineEdit>(this, option.editId);
         m_edits[index]->setMinimumWidth(240);
         // A value longer than the edit takes (from a makefile edited by hand)
         // is shown as far as it fits: that much is what the header can keep.

@@ -4,6 +4,7 @@
 #include "platform/dialogs.h"
 #include "platform/registry.h"
 #include "sdk/build/vudur/DialogLayout.h"
+#include "sdk/common/NumberedControl.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -20,12 +21,10 @@ SetupDialog::SetupDialog(const ToolPaths &paths, QWidget *parent) : QDialog(pare
     for (int index = 0; index < TOOL_PATH_COUNT; ++index) {
         const ToolPathField &field = TOOL_PATH_FIELDS[index];
         auto *label = new QLabel(field.label, this);
-        m_edits[index] = new QLineEdit(QString::fromStdString(m_paths[index]), this);
-        m_edits[index]->setObjectName(ControlName(field.editId));
+        m_edits[index] = NumberedControl<QLineEdit>(this, field.editId, QString::fromStdString(m_paths[index]));
         m_edits[index]->setMinimumWidth(360);
         label->setBuddy(m_edits[index]);
-        auto *browse = new QPushButton("...", this);
-        browse->setObjectName(ControlName(field.browseId));
+        auto *browse = NumberedControl<QPushButton>(this, field.browseId, "...");
         browse->setAutoDefault(false);
         browse->setFixedWidth(browse->fontMetrics().horizontalAdvance("...") + 24);
         connect(browse, &QPushButton::clicked, this, [this, index] { BrowseFolder(index); });

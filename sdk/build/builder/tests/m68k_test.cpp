@@ -4,9 +4,9 @@
 // chain would have left them.
 #include "platform/byteorder.h"
 #include "sdk/build/builder/tests/coffwriter.h"
-#include "sdk/build/builder/tests/runprogram.h"
 #include "sdk/build/builder/zlkformat.h"
 #include "testsupport/FileBytes.h"
+#include "testsupport/RunProgram.h"
 #include "testsupport/TempFolder.h"
 
 #include <algorithm>
@@ -102,11 +102,11 @@ TEST(M68kTest, RelocationsOfRealLinkedCodeReachTheExecutable)
     WriteFile(folder / "program.s", kProgram);
     WriteFile(folder / "link.ld", kLinkerScript);
     ProgramRun run = RunProgram({M68K_AS, "-m68000", "-o", folder.file("program.o"), folder.file("program.s")},
-                                folder / "as.txt");
+                                folder.path());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     run = RunProgram({M68K_LD, "--emit-relocs", "--no-warn-rwx-segments", "-T", folder.file("link.ld"), "-o",
                       folder.file("program.elf"), folder.file("program.o")},
-                     folder / "ld.txt");
+                     folder.path());
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
     const std::vector<uint8_t> elf = ReadBytes(folder / "program.elf");
@@ -129,7 +129,7 @@ TEST(M68kTest, RelocationsOfRealLinkedCodeReachTheExecutable)
     run = RunProgram({MAKEZLK2_PATH, folder.file("program.coff"), folder.file("program.ary"),
                       folder.file("program.zlk"), "PROGRAM.zlk", "Program", "1.0", "2024/05/17", "", "ENGLISH", "160",
                       "160", "", "", "2", "Demo", "", ""},
-                     folder / "makezlk2.txt");
+                     folder.path());
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
     const std::vector<uint8_t> zlk = ReadBytes(folder / "program.zlk");

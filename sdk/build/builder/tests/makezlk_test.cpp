@@ -3,10 +3,10 @@
 #include "platform/byteorder.h"
 #include "sdk/build/builder/tests/bmpwriter.h"
 #include "sdk/build/builder/tests/coffwriter.h"
-#include "sdk/build/builder/tests/runprogram.h"
 #include "sdk/build/builder/tests/sampleprogram.h"
 #include "sdk/build/builder/zlkformat.h"
 #include "testsupport/FileBytes.h"
+#include "testsupport/RunProgram.h"
 #include "testsupport/TempFolder.h"
 
 #include <algorithm>
@@ -64,7 +64,7 @@ protected:
     ProgramRun Run(const char *tool, std::vector<std::string> args) const
     {
         args.insert(args.begin(), tool);
-        return RunProgram(args, folder / "output.txt");
+        return RunProgram(args, folder.path());
     }
 
     // Runs makezlk2 with the full form on a COFF fixture; empty icon bytes
@@ -425,10 +425,10 @@ TEST_F(MakezlkTest, TheListingCompilesBackIntoTheSameBytes)
         ASSERT_EQ(Build(c.fixture).exitCode, 0);
         const ProgramRun compile = RunProgram({C_COMPILER, "-w", "-I", work.string(), "-o", folder.file("unpack"),
                                                folder.file("unpack.c")},
-                                              folder / "compile.txt");
+                                              folder.path());
         ASSERT_EQ(compile.exitCode, 0) << compile.output;
         ASSERT_EQ(RunProgram({folder.file("unpack"), folder.file("code"), folder.file("data"), folder.file("bss")},
-                             folder / "unpack.txt")
+                             folder.path())
                       .exitCode,
                   0);
         EXPECT_EQ(ReadBytes(folder / "code"), c.fixture.sections[0].raw);

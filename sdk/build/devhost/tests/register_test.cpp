@@ -1,10 +1,10 @@
 // devhost --register and --unregister run as a person runs them: the program
 // started with the test's own configuration folder, its registry file read
 // back afterwards.
-#include "platform/programstart.h"
 #include "platform/registry.h"
 #include "platform/suitelibrary.h"
 #include "testsupport/FileBytes.h"
+#include "testsupport/RunProgram.h"
 #include "testsupport/TestFolders.h"
 
 namespace {
@@ -18,11 +18,9 @@ protected:
     {
         std::vector<std::string> argv{(ExecutableFolder() / "devhost").string()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        pid_t pid = StartRedirected(argv, folder / "devhost.out");
-        EXPECT_GT(pid, 0);
-        int code = ProgramExitCode(pid, true).value_or(-1);
-        output = ReadFile(folder / "devhost.out");
-        return code;
+        ProgramRun run = RunProgram(argv, folder.path());
+        output = run.output;
+        return run.exitCode;
     }
 
     static std::string Library() { return (ExecutableFolder() / "libVantle.so").string(); }

@@ -1,9 +1,9 @@
 // The makefile of an application: its exact lines, what GNU make makes of
 // them, and the settings read back from it.
 #include "sdk/build/vudur/Makefile.h"
-#include "sdk/build/builder/tests/runprogram.h"
 #include "sdk/build/vudur/ApplicationRecord.h"
 #include "testsupport/FileBytes.h"
+#include "testsupport/RunProgram.h"
 #include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -148,16 +148,15 @@ protected:
     // make run in the application's folder; its standard output and error.
     ProgramRun Make(std::vector<std::string> arguments)
     {
-        std::vector<std::string> argv = {"make", "--no-print-directory", "-C", (folder / "Clock").string(), "-n",
-                                         "-f", "Clock.mak"};
+        std::vector<std::string> argv = {"make", "-n", "-f", "Clock.mak"};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return RunProgram(argv, folder / "make.out");
+        return RunProgram(argv, folder / "Clock");
     }
 
     // The words the shell makes of a command line, each as <word>.
     std::string ShellWords(const std::string &commandLine)
     {
-        return RunProgram({"/bin/sh", "-c", "printf '<%s>\\n' " + commandLine}, folder / "words.out").output;
+        return RunProgram({"/bin/sh", "-c", "printf '<%s>\\n' " + commandLine}, folder.path()).output;
     }
 
     TempFolder folder;

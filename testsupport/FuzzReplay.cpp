@@ -1,6 +1,7 @@
-// Runs the fuzz target once on every file of the folders it is given (the
+// Runs a fuzz target once on every file of the folders it is given (its
 // seed corpus and the inputs that once found faults), so that ordinary and
-// sanitizer test runs replay them without libFuzzer.
+// sanitizer test runs replay them without libFuzzer. Linked beside the
+// target's own source by zelkor_add_fuzz.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -8,12 +9,14 @@
 #include <iterator>
 #include <vector>
 
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv);
+// A target need not have an initializer.
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int *argc, char ***argv);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
 int main(int argc, char **argv)
 {
-    LLVMFuzzerInitialize(&argc, &argv);
+    if (LLVMFuzzerInitialize)
+        LLVMFuzzerInitialize(&argc, &argv);
     int replayed = 0;
     for (int i = 1; i < argc; ++i) {
         if (!std::filesystem::is_directory(argv[i]))
