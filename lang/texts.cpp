@@ -142,6 +142,8 @@ const LanguageText kTexts[] = {
      "使用者名称中含有无法存入使用者列表的字符，请改用其他字符。"},
     {1110, "A sync with the handheld is in progress. Please wait until it has finished, then try again.",
      "正在与掌上设备同步资料。请等同步结束后再试。"},
+    {1113, "The record could not be deleted: its deletion could not be written to the change log.",
+     "无法删除该记录：无法将删除写入变更记录。"},
 };
 
 } // namespace

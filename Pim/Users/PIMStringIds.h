@@ -130,6 +130,9 @@ enum PIMStringId : int {
 
     // The desktop's refusal to change anything while a sync runs
     STR_SYNC_IN_PROGRESS = 1110,
+
+    // A deletion the change log refused: the record is kept
+    STR_RECORD_NOT_DELETED = 1113,
 };
 
 #endif
