@@ -125,3 +125,16 @@ Cp936Text Utf8ToCp936(std::string_view utf8, std::size_t byteLimit)
     text.bytes.resize(out - text.bytes.data());
     return text;
 }
+
+std::string_view Cp936Prefix(std::string_view cp936, std::size_t byteLimit)
+{
+    std::size_t end = 0;
+    while (end < cp936.size()) {
+        unsigned char lead = static_cast<unsigned char>(cp936[end]);
+        std::size_t length = lead >= 0x81 && lead <= 0xFE && end + 1 < cp936.size() ? 2 : 1;
+        if (end + length > byteLimit)
+            break;
+        end += length;
+    }
+    return cp936.substr(0, end);
+}

@@ -26,4 +26,8 @@ struct Cp936Text {
 // that are not valid UTF-8 count as unrepresentable.
 Cp936Text Utf8ToCp936(std::string_view utf8, std::size_t byteLimit = std::string::npos);
 
+// The longest start of a code page 936 text that takes at most byteLimit
+// bytes without splitting a two-byte character.
+std::string_view Cp936Prefix(std::string_view cp936, std::size_t byteLimit);
+
 #endif

@@ -16,8 +16,12 @@ bool WriteAll(int fd, const uint8_t *data, size_t length)
         ssize_t n = write(fd, data, length);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n < 0)
             return false;
+        if (n == 0) {
+            errno = EIO;  // nothing written and no error given
+            return false;
+        }
         data += n;
         length -= size_t(n);
     }

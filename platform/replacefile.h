@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <filesystem>
 
-// Replaces the file (or creates it) with exactly these bytes. False when
-// nothing could be written; the old file is then left as it was and no
-// temporary file stays behind.
+// Replaces the file (or creates it) with exactly these bytes. False, with
+// errno telling why, when nothing could be written; the old file is then left
+// as it was and no temporary file stays behind.
 bool ReplaceFileContents(const std::filesystem::path &path, const void *data, size_t length);
 
 #endif

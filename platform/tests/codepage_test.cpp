@@ -98,3 +98,22 @@ TEST(CodePageTest, StandInsRespectTheLimit)
     EXPECT_EQ(text.bytes, "ab");
     EXPECT_TRUE(text.cut);
 }
+
+TEST(CodePageTest, PrefixOfStoredTextKeepsCharactersWhole)
+{
+    const struct {
+        std::string cp936;
+        std::size_t limit;
+        std::string prefix;
+    } cases[] = {
+        {"Calendar2001", 8, "Calendar"},
+        {"Pad", 4, "Pad"},
+        {"a" + kZhongWenGbk, 4, "a\xD6\xD0"},  // the second character would need bytes 4 and 5
+        {"a" + kZhongWenGbk, 5, "a" + kZhongWenGbk},
+        {kZhongWenGbk, 1, ""},
+        {"ab\xD6", 3, "ab\xD6"},  // a lead byte at the very end counts as one byte
+        {"", 4, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Cp936Prefix(c.cp936, c.limit), c.prefix) << c.cp936 << " / " << c.limit;
+}

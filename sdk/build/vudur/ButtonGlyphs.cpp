@@ -1,7 +1,7 @@
 // Build: an arrow down into a tray. Stop: a stop sign.
 #include "sdk/build/vudur/ButtonGlyphs.h"
 
-const char *const kSmallButtonGlyphs[] = {
+const char *const SMALL_BUTTON_GLYPHS[] = {
     "32 16 8 1",
     ". c None",
     "g c #B4B4B4",
@@ -29,7 +29,7 @@ const char *const kSmallButtonGlyphs[] = {
     "GGGGGGGGGGGGGGGG................",
 };
 
-const char *const kLargeButtonGlyphs[] = {
+const char *const LARGE_BUTTON_GLYPHS[] = {
     "64 32 8 1",
     ". c None",
     "g c #B4B4B4",

@@ -3,7 +3,7 @@
 #ifndef SDK_BUILD_VUDUR_BUTTONGLYPHS_H
 #define SDK_BUILD_VUDUR_BUTTONGLYPHS_H
 
-extern const char *const kSmallButtonGlyphs[];
-extern const char *const kLargeButtonGlyphs[];
+extern const char *const SMALL_BUTTON_GLYPHS[];
+extern const char *const LARGE_BUTTON_GLYPHS[];
 
 #endif

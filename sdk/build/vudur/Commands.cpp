@@ -1,6 +1,9 @@
 // The command object.
 #include "sdk/build/vudur/Commands.h"
 
+#include "sdk/build/vudur/BuildDialog.h"
+#include "sdk/build/vudur/ProjectScan.h"
+
 namespace {
 
 struct MethodEntry {
@@ -8,23 +11,23 @@ struct MethodEntry {
     DevResult (ICommands::*method)();
 };
 
-const MethodEntry g_methods[] = {
+const MethodEntry kMethods[] = {
     {"BuildCommandMethod", &ICommands::BuildCommandMethod},
     {"StopBuildCommandMethod", &ICommands::StopBuildCommandMethod},
 };
 
 } // namespace
 
-Commands::Commands(IDevApplication *application) : application_(application)
+Commands::Commands(IDevApplication *application) : m_application(application)
 {
-    applicationEvents_ = std::make_unique<ApplicationEvents>();
-    if (!DevSucceeded(application_->AdviseApplicationEvents(applicationEvents_.get(), applicationEventsCookie_)))
-        applicationEvents_.reset();
-    debugger_ = application_->Debugger();
-    if (debugger_) {
-        debuggerEvents_ = std::make_unique<DebuggerEvents>();
-        if (!DevSucceeded(debugger_->AdviseDebuggerEvents(debuggerEvents_.get(), debuggerEventsCookie_)))
-            debuggerEvents_.reset();
+    m_applicationEvents = std::make_unique<ApplicationEvents>();
+    if (!DevSucceeded(m_application->AdviseApplicationEvents(m_applicationEvents.get(), m_applicationEventsCookie)))
+        m_applicationEvents.reset();
+    m_debugger = m_application->Debugger();
+    if (m_debugger) {
+        m_debuggerEvents = std::make_unique<DebuggerEvents>();
+        if (!DevSucceeded(m_debugger->AdviseDebuggerEvents(m_debuggerEvents.get(), m_debuggerEventsCookie)))
+            m_debuggerEvents.reset();
     }
 }
 
@@ -35,19 +38,19 @@ Commands::~Commands()
 
 void Commands::DisconnectSinks()
 {
-    if (applicationEvents_) {
-        application_->UnadviseApplicationEvents(applicationEventsCookie_);
-        applicationEvents_.reset();
+    if (m_applicationEvents) {
+        m_application->UnadviseApplicationEvents(m_applicationEventsCookie);
+        m_applicationEvents.reset();
     }
-    if (debuggerEvents_) {
-        debugger_->UnadviseDebuggerEvents(debuggerEventsCookie_);
-        debuggerEvents_.reset();
+    if (m_debuggerEvents) {
+        m_debugger->UnadviseDebuggerEvents(m_debuggerEventsCookie);
+        m_debuggerEvents.reset();
     }
 }
 
 DevResult Commands::InvokeMethod(const std::string &methodName)
 {
-    for (const MethodEntry &entry : g_methods)
+    for (const MethodEntry &entry : kMethods)
         if (methodName == entry.name)
             return (this->*entry.method)();
     return kDevUnknownName;
@@ -55,6 +58,19 @@ DevResult Commands::InvokeMethod(const std::string &methodName)
 
 DevResult Commands::BuildCommandMethod()
 {
+    m_application->ExecuteCommand("FileSaveAll");
+    m_application->ExecuteCommand("WorkspaceSave");
+    std::string project, configuration;
+    if (m_application->ActiveProjectFullName(project) != kDevOk || project.empty() ||
+        m_application->ActiveConfigurationName(configuration) != kDevOk || configuration.empty())
+        return kDevOk;
+
+    m_application->EnableModeless(false);
+    if (ScanProjectFile(project, configuration, m_applications)) {
+        BuildDialog dialog(m_applications);
+        dialog.exec();
+    }
+    m_application->EnableModeless(true);
     return kDevOk;
 }
 

@@ -1,11 +1,13 @@
 // The command object: the target of the add-in's two commands, made at
 // connection and released at disconnection. It keeps the host's application
-// for its whole life and connects the two event sinks while it lives.
+// for its whole life, connects the two event sinks while it lives, and holds
+// the applications the last scan of the active project found.
 // Called on the host's window thread.
 #ifndef SDK_BUILD_VUDUR_COMMANDS_H
 #define SDK_BUILD_VUDUR_COMMANDS_H
 
 #include "sdk/build/devhost/DevHostApi.h"
+#include "sdk/build/vudur/ApplicationRecord.h"
 #include "sdk/build/vudur/ThisLibrary.h"
 #include "sdk/build/vudur/VantleEvents.h"
 
@@ -34,20 +36,24 @@ public:
     // Takes both sinks off the host and releases them.
     void DisconnectSinks();
 
-    IDevApplication *Application() const { return application_; }
+    IDevApplication *Application() const { return m_application; }
+    const ApplicationList &Applications() const { return m_applications; }
 
     DevResult InvokeMethod(const std::string &methodName) override;
+    // Saves the workspace, scans the active project and shows the build
+    // dialog on a copy of the applications found.
     DevResult BuildCommandMethod() override;
     DevResult StopBuildCommandMethod() override;
 
 private:
-    IDevApplication *application_;
-    std::unique_ptr<ApplicationEvents> applicationEvents_;
-    long applicationEventsCookie_ = 0;
-    IDevDebugger *debugger_ = nullptr;
-    std::unique_ptr<DebuggerEvents> debuggerEvents_;
-    long debuggerEventsCookie_ = 0;
-    LibraryUse use_;
+    IDevApplication *m_application;
+    std::unique_ptr<ApplicationEvents> m_applicationEvents;
+    long m_applicationEventsCookie = 0;
+    IDevDebugger *m_debugger = nullptr;
+    std::unique_ptr<DebuggerEvents> m_debuggerEvents;
+    long m_debuggerEventsCookie = 0;
+    ApplicationList m_applications;
+    LibraryUse m_use;
 };
 
 #endif

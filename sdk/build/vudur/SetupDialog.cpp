@@ -3,85 +3,59 @@
 
 #include "platform/dialogs.h"
 #include "platform/registry.h"
+#include "sdk/build/vudur/DialogLayout.h"
+#include "sdk/common/NumberedControl.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
-namespace {
-
-QString ControlName(int id)
-{
-    return QString("id%1").arg(id);
-}
-
-} // namespace
-
-SetupDialog::SetupDialog(const ToolPaths &paths, QWidget *parent) : QDialog(parent), paths_(paths)
+SetupDialog::SetupDialog(const ToolPaths &paths, QWidget *parent) : QDialog(parent), m_paths(paths)
 {
     setObjectName("SetupDialog");
     setWindowTitle("Setup");
 
     // Each label above its edit, each "..." at the right of its edit.
     auto *fields = new QGridLayout;
-    for (int index = 0; index < kToolPathCount; ++index) {
-        const ToolPathField &field = g_toolPathFields[index];
+    for (int index = 0; index < TOOL_PATH_COUNT; ++index) {
+        const ToolPathField &field = TOOL_PATH_FIELDS[index];
         auto *label = new QLabel(field.label, this);
-        edits_[index] = new QLineEdit(QString::fromStdString(paths_[index]), this);
-        edits_[index]->setObjectName(ControlName(field.editId));
-        edits_[index]->setMinimumWidth(360);
-        label->setBuddy(edits_[index]);
-        auto *browse = new QPushButton("...", this);
-        browse->setObjectName(ControlName(field.browseId));
+        m_edits[index] = NumberedControl<QLineEdit>(this, field.editId, QString::fromStdString(m_paths[index]));
+        m_edits[index]->setMinimumWidth(360);
+        label->setBuddy(m_edits[index]);
+        auto *browse = NumberedControl<QPushButton>(this, field.browseId, "...");
         browse->setAutoDefault(false);
         browse->setFixedWidth(browse->fontMetrics().horizontalAdvance("...") + 24);
         connect(browse, &QPushButton::clicked, this, [this, index] { BrowseFolder(index); });
         fields->addWidget(label, 2 * index, 0, 1, 2);
-        fields->addWidget(edits_[index], 2 * index + 1, 0);
+        fields->addWidget(m_edits[index], 2 * index + 1, 0);
         fields->addWidget(browse, 2 * index + 1, 1);
     }
 
-    auto *ok = new QPushButton("OK", this);
-    ok->setObjectName(ControlName(1));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton("Cancel", this);
-    cancel->setObjectName(ControlName(2));
-    connect(ok, &QPushButton::clicked, this, &SetupDialog::OKClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    auto *form = new QVBoxLayout(this);
-    form->addLayout(fields);
-    form->addSpacing(8);
-    form->addLayout(buttons);
+    connect(LayOutWithOkCancel(this, fields), &QPushButton::clicked, this, &SetupDialog::OKClick);
 }
 
 void SetupDialog::BrowseFolder(int index)
 {
     QString folder = BrowseForFolder(this, "Select Folder");
     if (!folder.isEmpty())
-        edits_[index]->setText(folder);
+        m_edits[index]->setText(folder);
 }
 
 void SetupDialog::OKClick()
 {
     ToolPaths taken;
-    for (int index = 0; index < kToolPathCount; ++index)
-        taken[index] = edits_[index]->text().toStdString();
+    for (int index = 0; index < TOOL_PATH_COUNT; ++index)
+        taken[index] = m_edits[index]->text().toStdString();
     if (std::optional<int> unsafe = FirstUnsafeToolPath(taken)) {
         ShowMessageBox(this, QString::fromStdString(UnsafeToolPathMessage(*unsafe)), windowTitle(),
                        MessageButtons::Ok, MessageIcon::Warning);
-        edits_[*unsafe]->setFocus();
+        m_edits[*unsafe]->setFocus();
         return;
     }
-    paths_ = taken;
-    if (!StoreToolPaths(paths_))
+    m_paths = taken;
+    if (!StoreToolPaths(m_paths))
         ShowMessageBox(this,
                        QString("The tool paths could not be stored in %1. They apply until the build dialog "
                                "is closed.")

@@ -19,7 +19,7 @@ public:
     explicit SetupDialog(const ToolPaths &paths, QWidget *parent = nullptr);
 
     // The paths shown at the start, or those taken by OK.
-    const ToolPaths &Paths() const { return paths_; }
+    const ToolPaths &Paths() const { return m_paths; }
 
 public slots:
     // A "..." button: the picked folder goes into that field alone.
@@ -27,8 +27,8 @@ public slots:
     void OKClick();
 
 private:
-    ToolPaths paths_;
-    QLineEdit *edits_[kToolPathCount];
+    ToolPaths m_paths;
+    QLineEdit *m_edits[TOOL_PATH_COUNT];
 };
 
 #endif

@@ -1,15 +1,15 @@
 // The tool paths in the registry.
 #include "sdk/build/vudur/ToolPaths.h"
 
-#include "sdk/build/vudur/VantleStrings.h"
 #include "platform/registry.h"
+#include "sdk/build/vudur/VantleStrings.h"
 
 
-const ToolPathField g_toolPathFields[kToolPathCount] = {
-    {"BinPath", kStringDefaultRootPath, "Root Path :", 1007, 1001},
-    {"LibPath", kStringDefaultLibPath, "Lib Path :", 1008, 1002},
-    {"LibCcPath", kStringDefaultLibCcPath, "LibCc Path :", 1009, 1003},
-    {"IncludePath", kStringDefaultIncludePath, "Include Path :", 1010, 1004},
+const ToolPathField TOOL_PATH_FIELDS[TOOL_PATH_COUNT] = {
+    {"BinPath", STRING_DEFAULT_ROOT_PATH, "Root Path :", 1007, 1001},
+    {"LibPath", STRING_DEFAULT_LIB_PATH, "Lib Path :", 1008, 1002},
+    {"LibCcPath", STRING_DEFAULT_LIB_CC_PATH, "LibCc Path :", 1009, 1003},
+    {"IncludePath", STRING_DEFAULT_INCLUDE_PATH, "Include Path :", 1010, 1004},
 };
 
 namespace {
@@ -21,7 +21,7 @@ constexpr const char *kUnsafeCharacters = " \t\n\v\f\r\"'`#$;&|<>()";
 // The label without its " :".
 std::string FieldName(int index)
 {
-    std::string label = g_toolPathFields[index].label;
+    std::string label = TOOL_PATH_FIELDS[index].label;
     return label.substr(0, label.find(" :"));
 }
 
@@ -29,15 +29,15 @@ std::string FieldName(int index)
 
 std::string ToolPathsKey()
 {
-    return std::string("HKEY_USERS\\") + VantleString(kStringToolPathsKey);
+    return std::string("HKEY_USERS\\") + VantleString(STRING_TOOL_PATHS_KEY);
 }
 
 ToolPaths LoadToolPaths()
 {
     const std::string key = ToolPathsKey();
     ToolPaths paths;
-    for (int index = 0; index < kToolPathCount; ++index) {
-        const ToolPathField &field = g_toolPathFields[index];
+    for (int index = 0; index < TOOL_PATH_COUNT; ++index) {
+        const ToolPathField &field = TOOL_PATH_FIELDS[index];
         if (std::optional<std::string> value = RegistryReadString(key, field.valueName)) {
             paths[index] = *value;
         } else {
@@ -51,8 +51,8 @@ ToolPaths LoadToolPaths()
 bool StoreToolPaths(const ToolPaths &paths)
 {
     const std::string key = ToolPathsKey();
-    for (int index = 0; index < kToolPathCount; ++index)
-        if (!RegistryWriteString(key, g_toolPathFields[index].valueName, paths[index]))
+    for (int index = 0; index < TOOL_PATH_COUNT; ++index)
+        if (!RegistryWriteString(key, TOOL_PATH_FIELDS[index].valueName, paths[index]))
             return false;
     return true;
 }
@@ -64,7 +64,7 @@ bool IsSafeToolPath(std::string_view path)
 
 std::optional<int> FirstUnsafeToolPath(const ToolPaths &paths)
 {
-    for (int index = 0; index < kToolPathCount; ++index)
+    for (int index = 0; index < TOOL_PATH_COUNT; ++index)
         if (!IsSafeToolPath(paths[index]))
             return index;
     return std::nullopt;

@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-enum ToolPathIndex { kRootPath, kLibPath, kLibCcPath, kIncludePath, kToolPathCount };
+enum ToolPathIndex { ROOT_PATH, LIB_PATH, LIB_CC_PATH, INCLUDE_PATH, TOOL_PATH_COUNT };
 
-using ToolPaths = std::array<std::string, kToolPathCount>;
+using ToolPaths = std::array<std::string, TOOL_PATH_COUNT>;
 
 struct ToolPathField {
     const char *valueName;  // its value in the registry key
@@ -25,7 +25,7 @@ struct ToolPathField {
 };
 
 // By ToolPathIndex.
-extern const ToolPathField g_toolPathFields[kToolPathCount];
+extern const ToolPathField TOOL_PATH_FIELDS[TOOL_PATH_COUNT];
 
 // "HKEY_USERS\.DEFAULT\Software\ZelkorComponent"
 std::string ToolPathsKey();

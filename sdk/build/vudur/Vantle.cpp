@@ -1,11 +1,11 @@
 // The library's four exports: registration under HKEY_CLASSES_ROOT, the class
 // factory of the add-in object, and whether the host may unload the library.
+#include "platform/registry.h"
 #include "sdk/build/devhost/DevHostApi.h"
 #include "sdk/build/vudur/ThisLibrary.h"
 #include "sdk/build/vudur/VantleAddIn.h"
 #include "sdk/build/vudur/VantleIds.h"
 #include "sdk/build/vudur/VantleStrings.h"
-#include "platform/registry.h"
 
 #include <new>
 #include <string>
@@ -20,7 +20,7 @@ const std::string kClassesRoot = "HKEY_CLASSES_ROOT\\";
 
 std::string ClassKey()
 {
-    return kClassesRoot + "CLSID\\" + kVantleClassId;
+    return kClassesRoot + "CLSID\\" + VANTLE_CLASS_ID;
 }
 
 struct RegistryValue {
@@ -32,19 +32,19 @@ struct RegistryValue {
 // The keys of the add-in class, its description last.
 std::vector<RegistryValue> Registration(const std::string &libraryPath)
 {
-    const std::string classDescription = VantleString(kStringClassDescription);
+    const std::string classDescription = VantleString(STRING_CLASS_DESCRIPTION);
     const std::string classKey = ClassKey();
     return {
-        {kClassesRoot + kVantleProgId, "@", classDescription},
-        {kClassesRoot + kVantleProgId + "\\CLSID", "@", kVantleClassId},
-        {kClassesRoot + kVantleVersionIndependentProgId, "@", classDescription},
-        {kClassesRoot + kVantleVersionIndependentProgId + "\\CLSID", "@", kVantleClassId},
+        {kClassesRoot + VANTLE_PROG_ID, "@", classDescription},
+        {kClassesRoot + VANTLE_PROG_ID + "\\CLSID", "@", VANTLE_CLASS_ID},
+        {kClassesRoot + VANTLE_VERSION_INDEPENDENT_PROG_ID, "@", classDescription},
+        {kClassesRoot + VANTLE_VERSION_INDEPENDENT_PROG_ID + "\\CLSID", "@", VANTLE_CLASS_ID},
         {classKey, "@", classDescription},
-        {classKey + "\\ProgID", "@", kVantleProgId},
-        {classKey + "\\VersionIndependentProgID", "@", kVantleVersionIndependentProgId},
+        {classKey + "\\ProgID", "@", VANTLE_PROG_ID},
+        {classKey + "\\VersionIndependentProgID", "@", VANTLE_VERSION_INDEPENDENT_PROG_ID},
         {classKey + "\\InprocServer32", "@", libraryPath},
         {classKey + "\\InprocServer32", "ThreadingModel", "both"},
-        {classKey + "\\Description", "@", VantleString(kStringDescription)},
+        {classKey + "\\Description", "@", VantleString(STRING_DESCRIPTION)},
     };
 }
 
@@ -85,8 +85,8 @@ VANTLE_EXPORT DevResult DllRegisterServer()
 
 VANTLE_EXPORT DevResult DllUnregisterServer()
 {
-    for (const std::string &key : {ClassKey(), kClassesRoot + kVantleProgId,
-                                   kClassesRoot + kVantleVersionIndependentProgId})
+    for (const std::string &key : {ClassKey(), kClassesRoot + VANTLE_PROG_ID,
+                                   kClassesRoot + VANTLE_VERSION_INDEPENDENT_PROG_ID})
         if (!RegistryRemoveKey(key))
             return kDevAccessDenied;
     return kDevOk;
@@ -99,7 +99,7 @@ VANTLE_EXPORT DevResult DllGetClassObject(const char *classId, IDevClassFactory 
     *factory = nullptr;
     // Class ids are numbers written in hexadecimal: the case of the letters
     // does not count.
-    if (!classId || strcasecmp(classId, kVantleClassId) != 0)
+    if (!classId || strcasecmp(classId, VANTLE_CLASS_ID) != 0)
         return kDevClassNotAvailable;
     static VantleClassFactory classFactory;  // made once; the compiler guards the first use
     *factory = &classFactory;

@@ -15,9 +15,9 @@ struct CommandEntry {
 };
 
 // In the order of their images in the button strips.
-const CommandEntry g_commands[] = {
-    {"BuildCommand", kStringBuildCommand, "BuildCommandMethod"},
-    {"StopBuildCommand", kStringStopBuildCommand, "StopBuildCommandMethod"},
+const CommandEntry kCommands[] = {
+    {"BuildCommand", STRING_BUILD_COMMAND, "BuildCommandMethod"},
+    {"StopBuildCommand", STRING_STOP_BUILD_COMMAND, "StopBuildCommandMethod"},
 };
 
 } // namespace
@@ -27,18 +27,18 @@ DevResult VantleAddIn::OnConnection(IDevApplication *application, bool firstTime
     connected = false;
     if (!application)
         return kDevPointer;
-    if (commands_)
+    if (m_commands)
         return kDevFail;  // already connected
-    cookie_ = cookie;
-    commands_ = std::make_unique<Commands>(application);
-    application->SetAddInInfo(ThisLibraryInstance(), commands_.get(), kSmallButtonGlyphs, kLargeButtonGlyphs,
-                              cookie_);
+    m_cookie = cookie;
+    m_commands = std::make_unique<Commands>(application);
+    application->SetAddInInfo(ThisLibraryInstance(), m_commands.get(), SMALL_BUTTON_GLYPHS, LARGE_BUTTON_GLYPHS,
+                              m_cookie);
 
     bool allAdded = true;
-    for (int bitmap = 0; bitmap < int(std::size(g_commands)); ++bitmap) {
-        const CommandEntry &command = g_commands[bitmap];
+    for (int bitmap = 0; bitmap < int(std::size(kCommands)); ++bitmap) {
+        const CommandEntry &command = kCommands[bitmap];
         std::string nameAndTexts = std::string(command.name) + VantleString(command.textsId);
-        if (application->AddCommand(nameAndTexts, command.method, bitmap, cookie_) != kDevOk)
+        if (application->AddCommand(nameAndTexts, command.method, bitmap, m_cookie) != kDevOk)
             allAdded = false;
     }
     if (!allAdded)
@@ -46,17 +46,17 @@ DevResult VantleAddIn::OnConnection(IDevApplication *application, bool firstTime
     // A host keeps its toolbars: the buttons are placed once, at the first
     // connection, and stay where the user leaves them.
     if (firstTime)
-        for (const CommandEntry &command : g_commands)
-            application->AddCommandBarButton(kDevButtonGlyph, command.name, cookie_);
+        for (const CommandEntry &command : kCommands)
+            application->AddCommandBarButton(kDevButtonGlyph, command.name, m_cookie);
     connected = true;
     return kDevOk;
 }
 
 DevResult VantleAddIn::OnDisconnection()
 {
-    if (commands_) {
-        commands_->DisconnectSinks();
-        commands_.reset();
+    if (m_commands) {
+        m_commands->DisconnectSinks();
+        m_commands.reset();
     }
     return kDevOk;
 }

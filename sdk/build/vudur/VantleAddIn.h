@@ -23,9 +23,9 @@ public:
 private:
     ~VantleAddIn() = default;
 
-    long cookie_ = 0;
-    std::unique_ptr<Commands> commands_;
-    LibraryUse use_;
+    long m_cookie = 0;
+    std::unique_ptr<Commands> m_commands;
+    LibraryUse m_use;
 };
 
 #endif

@@ -13,7 +13,7 @@ public:
     DevResult BeforeApplicationShutDown() override { return kDevOk; }
 
 private:
-    LibraryUse use_;
+    LibraryUse m_use;
 };
 
 class DebuggerEvents final : public IDevDebuggerEvents {
@@ -21,7 +21,7 @@ public:
     DevResult BreakpointHit() override { return kDevOk; }
 
 private:
-    LibraryUse use_;
+    LibraryUse m_use;
 };
 
 #endif

@@ -3,8 +3,8 @@
 #ifndef SDK_BUILD_VUDUR_VANTLEIDS_H
 #define SDK_BUILD_VUDUR_VANTLEIDS_H
 
-constexpr const char *kVantleClassId = "{B53FFE89-C90A-45B4-810B-05AFDC582EC1}";
-constexpr const char *kVantleProgId = "Zelkor.DSVudUr.1";
-constexpr const char *kVantleVersionIndependentProgId = "VANTLE Developer Studio Add-in";
+constexpr const char *VANTLE_CLASS_ID = "{B53FFE89-C90A-45B4-810B-05AFDC582EC1}";
+constexpr const char *VANTLE_PROG_ID = "Zelkor.DSVudUr.1";
+constexpr const char *VANTLE_VERSION_INDEPENDENT_PROG_ID = "VANTLE Developer Studio Add-in";
 
 #endif

@@ -8,25 +8,31 @@ struct StringEntry {
     const char *text;
 };
 
-const StringEntry g_strings[] = {
-    {kStringClassDescription, "Zelkor Developer Studio Add-in"},
-    {kStringDescription, "Adds commands to Developer Studio which perform useful functions"},
+const StringEntry kStrings[] = {
+    {STRING_CLASS_DESCRIPTION, "Zelkor Developer Studio Add-in"},
+    {STRING_DESCRIPTION, "Adds commands to Developer Studio which perform useful functions"},
     // A command's texts after its name: button text, status tip, tool tip.
-    {kStringBuildCommand, "\nBuildCommand\nBuild Zelkor Project\nBuild Zelkor Project"},
-    {kStringStopBuildCommand, "\nStopBuildCommand\nStop Build Zelkor Project\nStop Build  Zelkor Project"},
+    {STRING_BUILD_COMMAND, "\nBuildCommand\nBuild Zelkor Project\nBuild Zelkor Project"},
+    {STRING_STOP_BUILD_COMMAND, "\nStopBuildCommand\nStop Build Zelkor Project\nStop Build  Zelkor Project"},
+    // Lines of a project file: the group of the handheld applications, a
+    // group's start and end, a file of a group.
+    {STRING_APPLICATIONS_GROUP, "# Begin Group \"Applications\""},
+    {STRING_BEGIN_GROUP, "# Begin Group"},
+    {STRING_END_GROUP, "# End Group"},
+    {STRING_SOURCE, "SOURCE="},
     // Where the SDK installs its cross tool chain.
-    {kStringDefaultRootPath, "/opt/zlkgsdk"},
-    {kStringDefaultLibPath, "/opt/zlkgsdk/zelkor/m68k-zelkor-coff/lib"},
-    {kStringDefaultLibCcPath, "/opt/zlkgsdk/zelkor/lib/gcc-lib/m68k-zelkor-coff/2.96"},
-    {kStringDefaultIncludePath, "/opt/zlkgsdk/usr/include"},
-    {kStringToolPathsKey, ".DEFAULT\\Software\\ZelkorComponent"},
+    {STRING_DEFAULT_ROOT_PATH, "/opt/zlkgsdk"},
+    {STRING_DEFAULT_LIB_PATH, "/opt/zlkgsdk/zelkor/m68k-zelkor-coff/lib"},
+    {STRING_DEFAULT_LIB_CC_PATH, "/opt/zlkgsdk/zelkor/lib/gcc-lib/m68k-zelkor-coff/2.96"},
+    {STRING_DEFAULT_INCLUDE_PATH, "/opt/zlkgsdk/usr/include"},
+    {STRING_TOOL_PATHS_KEY, ".DEFAULT\\Software\\ZelkorComponent"},
 };
 
 } // namespace
 
 const char *VantleString(int id)
 {
-    for (const StringEntry &entry : g_strings)
+    for (const StringEntry &entry : kStrings)
         if (entry.id == id)
             return entry.text;
     return "";

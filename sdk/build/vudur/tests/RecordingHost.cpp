@@ -35,15 +35,15 @@ DevResult RecordingHost::EnableModeless(bool enable)
 
 DevResult RecordingHost::PrintToOutputWindow(const std::string &line)
 {
-    std::lock_guard<std::mutex> hold(linesLock_);
-    lines_.push_back(line);
+    std::lock_guard<std::mutex> hold(m_linesLock);
+    m_lines.push_back(line);
     return kDevOk;
 }
 
 std::vector<std::string> RecordingHost::Lines() const
 {
-    std::lock_guard<std::mutex> hold(linesLock_);
-    return lines_;
+    std::lock_guard<std::mutex> hold(m_linesLock);
+    return m_lines;
 }
 
 DevResult RecordingHost::ActiveProjectFullName(std::string &path)
@@ -60,7 +60,7 @@ DevResult RecordingHost::ActiveConfigurationName(std::string &name)
 
 DevResult RecordingHost::AdviseApplicationEvents(IDevApplicationEvents *sink, long &cookie)
 {
-    cookie = nextSinkCookie_++;
+    cookie = m_nextSinkCookie++;
     applicationSinks[cookie] = sink;
     return kDevOk;
 }
@@ -74,7 +74,7 @@ DevResult RecordingHost::UnadviseApplicationEvents(long cookie)
 
 DevResult RecordingHost::AdviseDebuggerEvents(IDevDebuggerEvents *sink, long &cookie)
 {
-    cookie = nextSinkCookie_++;
+    cookie = m_nextSinkCookie++;
     debuggerSinks[cookie] = sink;
     return kDevOk;
 }

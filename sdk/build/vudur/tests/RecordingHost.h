@@ -70,9 +70,9 @@ public:
     int unknownUnadvises = 0;
 
 private:
-    mutable std::mutex linesLock_;
-    std::vector<std::string> lines_;
-    long nextSinkCookie_ = 100;
+    mutable std::mutex m_linesLock;
+    std::vector<std::string> m_lines;
+    long m_nextSinkCookie = 100;
 };
 
 #endif

@@ -1,10 +1,10 @@
 // The add-in as a host meets it: libVantle.so loaded from the program folder
 // by its absolute path, used only through its four exports, connected to a
 // host that records every call.
-#include "sdk/build/devhost/AddInLibrary.h"
-#include "sdk/build/vudur/tests/RecordingHost.h"
 #include "platform/registry.h"
 #include "platform/suitelibrary.h"
+#include "sdk/build/devhost/AddInLibrary.h"
+#include "sdk/build/vudur/tests/RecordingHost.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/TestFolders.h"
 

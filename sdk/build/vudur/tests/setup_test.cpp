@@ -2,9 +2,9 @@
 // would: text typed, buttons clicked, the folder browser and message boxes
 // answered by a script.
 #include "sdk/build/vudur/SetupDialog.h"
-#include "sdk/build/vudur/ToolPaths.h"
 #include "platform/dialogscript.h"
 #include "platform/registry.h"
+#include "sdk/build/vudur/ToolPaths.h"
 #include "testsupport/DialogDriver.h"
 #include "testsupport/TestFolders.h"
 
@@ -16,17 +16,17 @@
 namespace {
 
 const std::string kKey = "HKEY_USERS\\.DEFAULT\\Software\\ZelkorComponent";
-const char *const kValueNames[kToolPathCount] = {"BinPath", "LibPath", "LibCcPath", "IncludePath"};
+const char *const kValueNames[TOOL_PATH_COUNT] = {"BinPath", "LibPath", "LibCcPath", "IncludePath"};
 const ToolPaths kDefaults = {"/opt/zlkgsdk", "/opt/zlkgsdk/zelkor/m68k-zelkor-coff/lib",
                              "/opt/zlkgsdk/zelkor/lib/gcc-lib/m68k-zelkor-coff/2.96", "/opt/zlkgsdk/usr/include"};
 const ToolPaths kMine = {"/home/dev/sdk", "/home/dev/sdk/lib", "/home/dev/sdk/libcc", "/home/dev/sdk/include"};
-const char *const kEdits[kToolPathCount] = {"id1007", "id1008", "id1009", "id1010"};
-const char *const kBrowseButtons[kToolPathCount] = {"id1001", "id1002", "id1003", "id1004"};
+const char *const kEdits[TOOL_PATH_COUNT] = {"id1007", "id1008", "id1009", "id1010"};
+const char *const kBrowseButtons[TOOL_PATH_COUNT] = {"id1001", "id1002", "id1003", "id1004"};
 
 ToolPaths StoredPaths()
 {
     ToolPaths paths;
-    for (int index = 0; index < kToolPathCount; ++index)
+    for (int index = 0; index < TOOL_PATH_COUNT; ++index)
         paths[index] = RegistryReadString(kKey, kValueNames[index]).value_or("<missing>");
     return paths;
 }
@@ -51,7 +51,7 @@ protected:
     ToolPaths Shown()
     {
         ToolPaths paths;
-        for (int index = 0; index < kToolPathCount; ++index)
+        for (int index = 0; index < TOOL_PATH_COUNT; ++index)
             paths[index] = Edit(index)->text().toStdString();
         return paths;
     }
@@ -89,7 +89,7 @@ TEST_F(SetupTest, StoredValuesAreTakenWhole)
     ASSERT_TRUE(RegistryWriteString(kKey, "BinPath", "/srv/zlk"));
     ASSERT_TRUE(RegistryWriteString(kKey, "LibCcPath", longPath));
     // The two the key lacks take their defaults.
-    EXPECT_EQ(LoadToolPaths(), (ToolPaths{"/srv/zlk", kDefaults[kLibPath], longPath, kDefaults[kIncludePath]}));
+    EXPECT_EQ(LoadToolPaths(), (ToolPaths{"/srv/zlk", kDefaults[LIB_PATH], longPath, kDefaults[INCLUDE_PATH]}));
     EXPECT_EQ(RegistryReadString(kKey, "BinPath"), "/srv/zlk");
 }
 
@@ -132,10 +132,10 @@ TEST_F(SetupTest, PathsMakeAndTheShellWouldSplitAreUnsafe)
 
     ToolPaths paths = kMine;
     EXPECT_FALSE(FirstUnsafeToolPath(paths));
-    paths[kIncludePath] = "/opt/a b";
-    paths[kLibCcPath] = "/opt/$x";
-    EXPECT_EQ(FirstUnsafeToolPath(paths), kLibCcPath);
-    EXPECT_NE(UnsafeToolPathMessage(kLibCcPath).find("LibCc Path"), std::string::npos);
+    paths[INCLUDE_PATH] = "/opt/a b";
+    paths[LIB_CC_PATH] = "/opt/$x";
+    EXPECT_EQ(FirstUnsafeToolPath(paths), LIB_CC_PATH);
+    EXPECT_NE(UnsafeToolPathMessage(LIB_CC_PATH).find("LibCc Path"), std::string::npos);
 }
 
 TEST_F(SetupTest, DialogShowsTheFourPathsUnderTheirLabels)
@@ -155,7 +155,7 @@ TEST_F(SetupTest, DialogShowsTheFourPathsUnderTheirLabels)
 
 TEST_F(SetupTest, EachBrowseButtonFillsItsOwnFieldOnly)
 {
-    for (int index = 0; index < kToolPathCount; ++index) {
+    for (int index = 0; index < TOOL_PATH_COUNT; ++index) {
         Show(kMine);
         script.AnswerPath("/picked/folder");
         Click(kBrowseButtons[index]);
@@ -171,30 +171,30 @@ TEST_F(SetupTest, EachBrowseButtonFillsItsOwnFieldOnly)
 TEST_F(SetupTest, CancelledBrowserChangesNothing)
 {
     Show(kMine);
-    Type(kLibPath, "/typed");
+    Type(LIB_PATH, "/typed");
     script.AnswerPath("");
     Click("id1003");
-    EXPECT_EQ(Shown(), (ToolPaths{kMine[kRootPath], "/typed", kMine[kLibCcPath], kMine[kIncludePath]}));
+    EXPECT_EQ(Shown(), (ToolPaths{kMine[ROOT_PATH], "/typed", kMine[LIB_CC_PATH], kMine[INCLUDE_PATH]}));
 }
 
 TEST_F(SetupTest, TypedTextSurvivesAnotherFieldsPick)
 {
     Show(kMine);
-    Type(kRootPath, "/typed/root");
+    Type(ROOT_PATH, "/typed/root");
     script.AnswerPath("/picked/include");
     Click("id1004");
-    EXPECT_EQ(Shown(), (ToolPaths{"/typed/root", kMine[kLibPath], kMine[kLibCcPath], "/picked/include"}));
+    EXPECT_EQ(Shown(), (ToolPaths{"/typed/root", kMine[LIB_PATH], kMine[LIB_CC_PATH], "/picked/include"}));
 }
 
 TEST_F(SetupTest, OKStoresTheFourFields)
 {
     Show(kDefaults);
-    Type(kRootPath, "/typed/root");
+    Type(ROOT_PATH, "/typed/root");
     script.AnswerPath("/picked/libcc");
     Click("id1003");
     Click("id1");
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
-    ToolPaths expected{"/typed/root", kDefaults[kLibPath], "/picked/libcc", kDefaults[kIncludePath]};
+    ToolPaths expected{"/typed/root", kDefaults[LIB_PATH], "/picked/libcc", kDefaults[INCLUDE_PATH]};
     EXPECT_EQ(dialog->Paths(), expected);
     EXPECT_EQ(StoredPaths(), expected);
     EXPECT_TRUE(script.Shown().size() == 1) << "no message";
@@ -203,7 +203,7 @@ TEST_F(SetupTest, OKStoresTheFourFields)
 TEST_F(SetupTest, CancelChangesNothing)
 {
     Show(kMine);
-    Type(kRootPath, "/typed/root");
+    Type(ROOT_PATH, "/typed/root");
     script.AnswerPath("/picked");
     Click("id1002");
     Click("id2");
@@ -217,8 +217,8 @@ TEST_F(SetupTest, OKRefusesAPathWithABlankAndStoresNothing)
 {
     ASSERT_TRUE(StoreToolPaths(kMine));
     Show(kMine);
-    Type(kLibPath, "/opt/my sdk/lib");
-    Type(kIncludePath, "/opt/include");
+    Type(LIB_PATH, "/opt/my sdk/lib");
+    Type(INCLUDE_PATH, "/opt/include");
     script.Answer(MessageAnswer::Ok);
     Click("id1");
 
@@ -230,21 +230,21 @@ TEST_F(SetupTest, OKRefusesAPathWithABlankAndStoresNothing)
     EXPECT_EQ(StoredPaths(), kMine);
 
     // Mended, it goes through.
-    Type(kLibPath, "/opt/my_sdk/lib");
+    Type(LIB_PATH, "/opt/my_sdk/lib");
     Click("id1");
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
-    EXPECT_EQ(StoredPaths(), (ToolPaths{kMine[kRootPath], "/opt/my_sdk/lib", kMine[kLibCcPath], "/opt/include"}));
+    EXPECT_EQ(StoredPaths(), (ToolPaths{kMine[ROOT_PATH], "/opt/my_sdk/lib", kMine[LIB_CC_PATH], "/opt/include"}));
 }
 
 TEST_F(SetupTest, AFailedWriteIsToldAndThePathsStillHold)
 {
     std::filesystem::create_directories(RegistryFilePath());  // a folder where the file should be
     Show(kDefaults);
-    Type(kRootPath, "/typed/root");
+    Type(ROOT_PATH, "/typed/root");
     script.Answer(MessageAnswer::Ok);
     Click("id1");
     ASSERT_EQ(script.Shown().size(), 1u);
     EXPECT_TRUE(script.Shown()[0].text.contains("could not be stored"));
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
-    EXPECT_EQ(dialog->Paths()[kRootPath], "/typed/root");
+    EXPECT_EQ(dialog->Paths()[ROOT_PATH], "/typed/root");
 }

@@ -1,0 +1,41 @@
+// Whole-file replacement: the new bytes or the old file, never a mix, no
+// temporary file left behind, and errno telling why it failed.
+#include "platform/replacefile.h"
+#include "testsupport/FileBytes.h"
+#include "testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+TEST(ReplaceFileTest, NewBytesReplaceALongerFileWhole)
+{
+    TempFolder folder;
+    WriteFile(folder / "settings", std::string(5000, 'x'));
+    const std::string bytes("ab\0\r\ncd", 7);
+    ASSERT_TRUE(ReplaceFileContents(folder / "settings", bytes.data(), bytes.size()));
+    EXPECT_EQ(ReadFile(folder / "settings"), bytes);
+    EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"settings"});
+}
+
+TEST(ReplaceFileTest, FailureKeepsTheOldStateAndSaysWhy)
+{
+    TempFolder folder;
+    std::filesystem::create_directories(folder / "inside");
+    WriteFile(folder / "inside" / "kept", "kept");
+    const struct {
+        const char *what;
+        std::filesystem::path target;
+        int error;
+    } cases[] = {
+        {"missing folder", folder / "missing" / "file", ENOENT},
+        {"a folder in the target's place", folder / "inside", EISDIR},
+    };
+    for (const auto &c : cases) {
+        errno = 0;
+        EXPECT_FALSE(ReplaceFileContents(c.target, "new", 3)) << c.what;
+        EXPECT_EQ(errno, c.error) << c.what;
+    }
+    EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"inside"});
+    EXPECT_EQ(ReadFile(folder / "inside" / "kept"), "kept");
+}
