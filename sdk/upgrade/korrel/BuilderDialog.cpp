@@ -3,6 +3,7 @@
 #include "platform/dialogs.h"
 #include "sdk/common/NumberedControl.h"
 #include "sdk/common/ToolAbout.h"
+#include "sdk/upgrade/korrel/KorrelKeys.h"
 #include "sdk/upgrade/korrel/ProjectFile.h"
 
 #include <QApplication>
@@ -31,12 +32,6 @@ const char kMessageCaption[] = "ZLKUPG Builder Message";
 const char kFail[] = "FAIL !";
 
 const char kSection[] = "Korrel";
-const char kOsKey[] = "OFWNAME";
-const char kDesktopKey[] = "DESKTOPNAME";
-const char kWithDesktopKey[] = "WITHDESKTOP";
-const char kOutputKey[] = "KORRELNAME";
-const char kRomSizeKey[] = "ROMSIZE";
-const char kCountKey[] = "ZLKCOUNT";
 
 const char kUpgFilter[] = "UPG Files (*.upg);;All Files (*)";
 const char kZlkFilter[] = "ZLK Files (*.zlk);;All Files (*)";
@@ -166,7 +161,7 @@ BuilderDialog::BuilderDialog(QWidget *parent) : QDialog(parent)
     // Connected after the profile has been read, so that start-up writes
     // nothing back.
     const std::pair<QLineEdit *, const char *> keyedEdits[] = {
-        {m_os, kOsKey}, {m_desktop, kDesktopKey}, {m_output, kOutputKey}, {m_romSize, kRomSizeKey}};
+        {m_os, OFWNAME_KEY}, {m_desktop, DESKTOPNAME_KEY}, {m_output, KORRELNAME_KEY}, {m_romSize, ROMSIZE_KEY}};
     for (auto [edit, key] : keyedEdits) {
         connect(edit, &QLineEdit::textChanged, this, [this, key = key](const QString &text) {
             m_profile.WriteString(kSection, key, StoredBytes(text));
@@ -191,13 +186,13 @@ BuilderDialog::BuilderDialog(QWidget *parent) : QDialog(parent)
 
 void BuilderDialog::OnInitDialog()
 {
-    m_os->setText(StoredText(m_profile.ReadString(kSection, kOsKey)));
-    m_desktop->setText(StoredText(m_profile.ReadString(kSection, kDesktopKey)));
-    m_output->setText(StoredText(m_profile.ReadString(kSection, kOutputKey)));
-    m_romSize->setText(StoredText(m_profile.ReadString(kSection, kRomSizeKey)));
-    m_replaceDesktop->setChecked(m_profile.ReadString(kSection, kWithDesktopKey) == "WITH");
+    m_os->setText(StoredText(m_profile.ReadString(kSection, OFWNAME_KEY)));
+    m_desktop->setText(StoredText(m_profile.ReadString(kSection, DESKTOPNAME_KEY)));
+    m_output->setText(StoredText(m_profile.ReadString(kSection, KORRELNAME_KEY)));
+    m_romSize->setText(StoredText(m_profile.ReadString(kSection, ROMSIZE_KEY)));
+    m_replaceDesktop->setChecked(m_profile.ReadString(kSection, WITHDESKTOP_KEY) == WITH_DESKTOP);
 
-    int count = std::max(0, m_profile.ReadInt(kSection, kCountKey, 0));
+    int count = std::max(0, m_profile.ReadInt(kSection, ZLKCOUNT_KEY, 0));
     for (int i = 0; i < count; ++i) {
         // A value never holds a line break, so this default means the key
         // is missing: a damaged count reads no further than the keys go.
@@ -255,7 +250,7 @@ void BuilderDialog::RefreshButtons()
 void BuilderDialog::SaveApplicationList()
 {
     const int rows = m_applications->topLevelItemCount();
-    m_profile.WriteInt(kSection, kCountKey, rows);
+    m_profile.WriteInt(kSection, ZLKCOUNT_KEY, rows);
     for (int i = rows - 1; i >= 0; --i)
         m_profile.WriteString(kSection, std::to_string(i), StoredBytes(m_applications->topLevelItem(i)->text(NAME_COLUMN)));
 }
@@ -274,29 +269,28 @@ void BuilderDialog::AddApplication(const QString &path)
     }
 }
 
+void BuilderDialog::TakeChosenPath(QLineEdit *edit, const QString &chosen)
+{
+    // A cancelled dialog leaves the edit, and so its key, as they were.
+    if (!chosen.isEmpty())
+        edit->setText(chosen);
+    RefreshButtons();
+}
+
 void BuilderDialog::OnPickOs()
 {
-    QString chosen = AskOpenFileName(this, "Select the OS file", kUpgFilter);
-    if (!chosen.isEmpty())
-        m_os->setText(chosen);
-    RefreshButtons();
+    TakeChosenPath(m_os, AskOpenFileName(this, "Select the OS file", kUpgFilter));
 }
 
 void BuilderDialog::OnPickDesktop()
 {
-    QString chosen = AskOpenFileName(this, "Select the desktop file", kZlkFilter);
-    if (!chosen.isEmpty())
-        m_desktop->setText(chosen);
-    RefreshButtons();
+    TakeChosenPath(m_desktop, AskOpenFileName(this, "Select the desktop file", kZlkFilter));
 }
 
 void BuilderDialog::OnPickOutput()
 {
     // A save dialog, so that an output that does not exist yet can be named.
-    QString chosen = AskSaveFileName(this, "Select an output file", kUpgFilter);
-    if (!chosen.isEmpty())
-        m_output->setText(chosen);
-    RefreshButtons();
+    TakeChosenPath(m_output, AskSaveFileName(this, "Select an output file", kUpgFilter));
 }
 
 void BuilderDialog::OnAddApplications()
@@ -329,7 +323,7 @@ void BuilderDialog::OnRemoveAll()
 
 void BuilderDialog::SaveReplaceDesktop()
 {
-    m_profile.WriteString(kSection, kWithDesktopKey, m_replaceDesktop->isChecked() ? "WITH" : "WITHOUT");
+    m_profile.WriteString(kSection, WITHDESKTOP_KEY, m_replaceDesktop->isChecked() ? WITH_DESKTOP : WITHOUT_DESKTOP);
 }
 
 void BuilderDialog::OnReplaceDesktop()

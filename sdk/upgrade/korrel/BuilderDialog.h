@@ -50,6 +50,7 @@ public slots:
 private:
     void OnInitDialog();
     void SetToolTips();
+    void TakeChosenPath(QLineEdit *edit, const QString &chosen);
     void AddApplication(const QString &path);
     KorrelProject Project() const;
     void ShowProject(const KorrelProject &project);

@@ -2,21 +2,16 @@
 
 #include "platform/readfile.h"
 #include "platform/replacefile.h"
+#include "sdk/upgrade/korrel/KorrelKeys.h"
 
 #include <charconv>
 #include <map>
 
 namespace {
 
-const char kOsKey[] = "OFWNAME";
-const char kDesktopKey[] = "DESKTOPNAME";
-const char kWithDesktopKey[] = "WITHDESKTOP";
-const char kCountKey[] = "ZLKCOUNT";
+// An empty line that project files have always carried before the
+// applications.
 const char kNameKey[] = "ZLKNAME";
-const char kOutputKey[] = "KORRELNAME";
-const char kRomSizeKey[] = "ROMSIZE";
-const char kWith[] = "WITH";
-const char kWithout[] = "WITHOUT";
 // The line end as the project files have always been written.
 const char kLineEnd[] = "\n\r";
 
@@ -43,15 +38,15 @@ bool ApplicationLine(std::string_view line, unsigned &index, std::string_view &v
 std::string FormatProject(const KorrelProject &project)
 {
     std::string text;
-    AddLine(text, kOsKey, project.osPath);
-    AddLine(text, kDesktopKey, project.desktopPath);
-    AddLine(text, kWithDesktopKey, project.withDesktop ? kWith : kWithout);
-    AddLine(text, kCountKey, std::to_string(project.applications.size()));
+    AddLine(text, OFWNAME_KEY, project.osPath);
+    AddLine(text, DESKTOPNAME_KEY, project.desktopPath);
+    AddLine(text, WITHDESKTOP_KEY, project.withDesktop ? WITH_DESKTOP : WITHOUT_DESKTOP);
+    AddLine(text, ZLKCOUNT_KEY, std::to_string(project.applications.size()));
     AddLine(text, kNameKey, "");
     for (size_t i = 0; i < project.applications.size(); ++i)
         AddLine(text, "[" + std::to_string(i) + "]", project.applications[i]);
-    AddLine(text, kOutputKey, project.outputPath);
-    AddLine(text, kRomSizeKey, project.romSize);
+    AddLine(text, KORRELNAME_KEY, project.outputPath);
+    AddLine(text, ROMSIZE_KEY, project.romSize);
     return text;
 }
 
@@ -61,10 +56,10 @@ KorrelProject ParseProject(std::string_view text)
         const char *key;
         std::string KorrelProject::*field;
     };
-    const TextKey textKeys[] = {{kOsKey, &KorrelProject::osPath},
-                                {kDesktopKey, &KorrelProject::desktopPath},
-                                {kOutputKey, &KorrelProject::outputPath},
-                                {kRomSizeKey, &KorrelProject::romSize}};
+    const TextKey textKeys[] = {{OFWNAME_KEY, &KorrelProject::osPath},
+                                {DESKTOPNAME_KEY, &KorrelProject::desktopPath},
+                                {KORRELNAME_KEY, &KorrelProject::outputPath},
+                                {ROMSIZE_KEY, &KorrelProject::romSize}};
     KorrelProject project;
     bool seen[std::size(textKeys)] = {};
     bool seenWithDesktop = false;
@@ -97,8 +92,8 @@ KorrelProject ParseProject(std::string_view text)
                 seen[k] = true;
             }
         }
-        if (!seenWithDesktop && key == kWithDesktopKey) {
-            project.withDesktop = value == kWith;
+        if (!seenWithDesktop && key == WITHDESKTOP_KEY) {
+            project.withDesktop = value == WITH_DESKTOP;
             seenWithDesktop = true;
         }
     }

@@ -8,7 +8,7 @@
 #include "testsupport/DialogDriver.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/FormControls.h"
-#include "testsupport/TestFolders.h"
+#include "testsupport/ToolDialogTest.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,7 +23,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
-#include <memory>
 
 namespace fs = std::filesystem;
 
@@ -34,20 +33,8 @@ const char kTitle[] = "Korrel v1.8 (Korrel=ZLK+UPG) Utility";
 const char kTwoApplications[] = "OFWNAME:/p/os.upg\n\rDESKTOPNAME:/p/d.zlk\n\rWITHDESKTOP:WITH\n\rZLKCOUNT:2\n\r"
                                 "ZLKNAME:\n\r[0]:/p/a.zlk\n\r[1]:/p/b.zlk\n\rKORRELNAME:/p/o.upg\n\rROMSIZE:2\n\r";
 
-class KorrelTest : public ::testing::Test {
+class KorrelTest : public ToolDialogTest<BuilderDialog> {
 protected:
-    void SetUp() override
-    {
-        EnsureApplication();
-        files = folders / "files";
-        fs::create_directories(files);
-    }
-
-    void Open()
-    {
-        dialog = std::make_unique<BuilderDialog>();
-        dialog->show();
-    }
     template <class T>
     T *Get(const char *name) { return Control<T>(dialog.get(), name); }
     QLineEdit *Edit(const char *name) { return Get<QLineEdit>(name); }
@@ -55,7 +42,6 @@ protected:
     bool Enabled(const char *name) { return Get<QWidget>(name)->isEnabled(); }
     void Press(const char *name) { Click(dialog.get(), name); }
     void ClickBox() { QTest::mouseClick(Get<QCheckBox>("id1016"), Qt::LeftButton, {}, QPoint(6, 6)); }
-    QString File(const std::string &name) const { return QString::fromStdString((files / name).string()); }
     std::string Key(const std::string &key) const { return profile.ReadString(kSection, key, "(none)"); }
 
     // The list's rows, one cell after another.
@@ -108,10 +94,7 @@ protected:
         EXPECT_EQ(Edit("id1015")->text(), "2");
     }
 
-    TestFolders folders;
-    fs::path files;
     Profile profile{"Korrel"};
-    std::unique_ptr<BuilderDialog> dialog;
 };
 
 TEST_F(KorrelTest, StartsEmptyWithBuildAndRemovalDisabled)
