@@ -3,6 +3,7 @@
 #include "platform/byteorder.h"
 #include "sdk/build/builder/zlkformat.h"
 
+#include <charconv>
 #include <cstring>
 #include <vector>
 
@@ -33,17 +34,9 @@ bool IsUpgradeImage(const uint8_t *file, size_t length)
 
 void WriteHexField(uint8_t header[UPG_HEADER_SIZE], UpgHexField field, uint32_t value)
 {
-    static const char kDigits[] = "0123456789abcdef";
-    char text[8];
-    int count = 0;
-    do {
-        text[count++] = kDigits[value & 0xF];
-        value >>= 4;
-    } while (value != 0);
-    uint8_t *out = header + field.offset;
-    for (int i = 0; i < count; ++i)
-        out[i] = uint8_t(text[count - 1 - i]);
-    out[count] = 0;
+    // to_chars writes lower-case digits without leading zeros; eight at most.
+    char *out = reinterpret_cast<char *>(header + field.offset);
+    *std::to_chars(out, out + 8, value, 16).ptr = 0;
 }
 
 uint32_t ReadHexField(const uint8_t header[UPG_HEADER_SIZE], UpgHexField field)
