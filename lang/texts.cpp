@@ -11,9 +11,10 @@
 // - 1056 and 1057 must differ: the note editor tells its mode by its caption.
 // - 1044 is followed directly by a folder, 1047 and 1048 surround a module name.
 // - 1100 and up are messages this suite adds, numbered in the order they
-//   were added: 1100 to 1109 for the user dialogs; 1110 to 1113 are held for
-//   the refusal while a sync runs, the backup's two refusals and the refused
-//   record deletion; a new text takes the next free number from 1114. What a
+//   were added: 1100 to 1109 for the user dialogs; 1110 the desktop's
+//   refusal while a sync runs; 1111 to 1113 are held for the backup's two
+//   refusals and the refused record deletion; a new text takes the next free
+//   number from 1114. What a
 //   program puts into them is marked %1, %2 (never %s), so that each
 //   language may place it in its own word order.
 #include "lang/texts.h"
@@ -139,6 +140,10 @@ const LanguageText kTexts[] = {
     {1103, "The user was removed from the list; no folder was deleted.", "该使用者已从列表中移除，但没有删除任何文件夹。"},
     {1104, "The user name holds a character that cannot be stored in the user list. Please use other characters.",
      "使用者名称中含有无法存入使用者列表的字符，请改用其他字符。"},
+    {1110, "A sync with the handheld is in progress. Please wait until it has finished, then try again.",
+     "正在与掌上设备同步资料。请等同步结束后再试。"},
+    {1113, "The record could not be deleted: its deletion could not be written to the change log.",
+     "无法删除该记录：无法将删除写入变更记录。"},
 };
 
 } // namespace

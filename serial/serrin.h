@@ -33,14 +33,16 @@ typedef void (*RxProc)(const uint8_t *data, int32_t length);
 SERRIN_API uint16_t SerrinInit2(uint16_t comPort, uint16_t highSpeed, RxProc rxProc);
 
 /* Closes the plain port: the reader is stopped (when called from another
- * thread, only once a running RxProc has returned), both queues are
- * discarded, the device is released. 1, also when no port is open. */
+ * thread, only once a running RxProc has returned), unread input is
+ * discarded (every send has left by then), the device is released. 1, also when no port is open. */
 SERRIN_API uint16_t SerrinTerminate2(void);
 
 /* Writes length bytes on the plain port and returns once they have left the
  * driver; concurrent senders take turns, each send whole. length on success;
- * 0 when no port is open, data is null, length is not above 0 or the device
- * failed (the far end hung up, the adapter was unplugged). */
+ * 0 when no port is open, data is null, length is not above 0, the device
+ * failed (the far end hung up, the adapter was unplugged) or the line did not
+ * take the bytes within twice their time at the port's speed (ten bits a
+ * byte) and a second; what was still queued then is discarded. */
 SERRIN_API int32_t ComSendData(const void *data, int32_t length);
 
 #ifdef __cplusplus

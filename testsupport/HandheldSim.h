@@ -19,6 +19,7 @@
 #include "sync/LinkProtocol.h"
 #include "testsupport/PseudoLine.h"
 #include "testsupport/TestFolders.h"
+#include "testsupport/XmodemReceiver.h"
 
 #include <chrono>
 #include <cstdint>
@@ -79,6 +80,12 @@ public:
     // take from a handheld either (MaxBlockLength) is a failure.
     ::testing::AssertionResult TakePcTurn(unsigned table, TableChanges &changes);
 
+    // The receiving end of an XMODEM transfer on this line, as the handheld
+    // takes a download: it sends 'C', NAK, ACK or CAN and reads the PC's
+    // blocks byte for byte. It keeps the transfer's own pace, outside the
+    // link's lockstep above.
+    XmodemReceiver &Xmodem() { return m_xmodem; }
+
 private:
     void Send(const std::vector<uint8_t> &bytes);
     ::testing::AssertionResult SendAnswered(const std::vector<uint8_t> &unit, const std::string &what);
@@ -87,6 +94,7 @@ private:
                                            std::vector<std::vector<uint8_t>> &records);
 
     PseudoLine m_line;
+    XmodemReceiver m_xmodem{m_line};
     bool m_answerDue = false;
 };
 

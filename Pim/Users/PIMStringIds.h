@@ -127,6 +127,12 @@ enum PIMStringId : int {
     STR_USER_NOT_OPENED = 1102,         // follows 1101 at OK
     STR_USER_REMOVED_NO_FOLDER = 1103,  // follows 1101 at Delete
     STR_NAME_UNSTORABLE = 1104,
+
+    // The desktop's refusal to change anything while a sync runs
+    STR_SYNC_IN_PROGRESS = 1110,
+
+    // A deletion the change log refused: the record is kept
+    STR_RECORD_NOT_DELETED = 1113,
 };
 
 #endif

@@ -1,12 +1,15 @@
 #include "clib/uart/ttydevice.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -51,7 +54,7 @@ bool SetRawLine(int fd, int baud, int dataBits, int stopBits)
     cfmakeraw(&line);
     // The handheld's cable carries no handshake lines and XON/XOFF are data.
     line.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK);
-    line.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    line.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
     line.c_cflag |= size | CLOCAL | CREAD;
     if (stopBits == 2)
         line.c_cflag |= CSTOPB;
@@ -89,8 +92,42 @@ int TtyOpen(const char *device, int baud, int dataBits, int stopBits)
     return fd;
 }
 
-bool TtyWrite(int fd, const void *data, size_t len)
+int TtyWaitUntil(int fd, short events, SerialClock::time_point deadline)
 {
+    for (;;) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SerialClock::now());
+        if (left.count() <= 0)
+            return 0;
+        pollfd wait = {fd, events, 0};
+        int ready = poll(&wait, 1, static_cast<int>(std::min<long long>(left.count(), INT_MAX)));
+        if (ready > 0)
+            return wait.revents;
+        if (ready < 0 && errno != EINTR)
+            return -1;
+    }
+}
+
+std::chrono::milliseconds TtyDrainLimit(size_t byteCount, int baud)
+{
+    const long long lineMs = static_cast<long long>(byteCount) * 10 * 1000 / std::max(baud, 1);
+    return std::chrono::milliseconds(2 * lineMs + 1000);
+}
+
+namespace {
+
+// The line did not take the bytes in time: what is left of them goes.
+bool GiveUpWrite(int fd)
+{
+    tcflush(fd, TCOFLUSH);
+    errno = ETIMEDOUT;
+    return false;
+}
+
+} // namespace
+
+bool TtyWrite(int fd, const void *data, size_t len, int baud)
+{
+    const SerialClock::time_point deadline = SerialClock::now() + TtyDrainLimit(len, baud);
     const uint8_t *next = static_cast<const uint8_t *>(data);
     while (len > 0) {
         ssize_t written = write(fd, next, len);
@@ -104,32 +141,38 @@ bool TtyWrite(int fd, const void *data, size_t len)
         if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
             return false;
         // The driver's queue is full: wait until it takes more.
-        pollfd out = {fd, POLLOUT, 0};
-        if (poll(&out, 1, -1) < 0) {
-            if (errno == EINTR)
-                continue;
+        int ready = TtyWaitUntil(fd, POLLOUT, deadline);
+        if (ready < 0)
             return false;
-        }
-        if (!(out.revents & POLLOUT) && (out.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+        if (ready == 0)
+            return GiveUpWrite(fd);
+        if (!(ready & POLLOUT) && (ready & (POLLERR | POLLHUP | POLLNVAL))) {
             errno = EIO;
             return false;
         }
     }
-    while (tcdrain(fd) != 0) {
-        if (errno != EINTR)
+    // tcdrain could wait for ever on a stalled line: watch the output queue
+    // instead, looking again when its bytes should have gone out.
+    for (;;) {
+        int queued = 0;
+        if (ioctl(fd, TIOCOUTQ, &queued) != 0)
             return false;
+        if (queued <= 0)
+            return true;
+        SerialClock::time_point now = SerialClock::now();
+        if (now >= deadline)
+            return GiveUpWrite(fd);
+        auto lineTime = std::chrono::microseconds(static_cast<long long>(queued) * 10 * 1000000 / std::max(baud, 1));
+        std::this_thread::sleep_until(std::min(deadline, now + std::max<SerialClock::duration>(lineTime, std::chrono::milliseconds(1))));
     }
-    return true;
 }
 
 void TtyClose(int fd)
 {
-    // Bytes still queued for output (a write that stuck) are dropped so the
-    // close does not wait on them. Bytes already handed on are the far end's:
-    // flushing the output of a pseudo-terminal would take them back from its
-    // master before it reads them, which a wire never does.
-    int queued = 0;
-    tcflush(fd, ioctl(fd, TIOCOUTQ, &queued) == 0 && queued == 0 ? TCIFLUSH : TCIOFLUSH);
+    // Writes have drained or failed (and discarded their rest), so only
+    // unread input is left to go; flushing output too would, on a
+    // pseudo-terminal, eat bytes already on their way to the far end.
+    tcflush(fd, TCIFLUSH);
     // The exclusive flag lives on in the terminal while another descriptor
     // (a pseudo-terminal's master) keeps it: clear it for the next opener.
     ioctl(fd, TIOCNXCL);

@@ -1,8 +1,9 @@
 #include "clib/uart/uartlog.h"
 
+#include "platform/assertion.h"
+
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 
 void UartReport(const char *format, ...)
 {
@@ -17,7 +18,6 @@ void UartReport(const char *format, ...)
 
 bool UartCheckFailed(const char *expression, const char *file, int line)
 {
-    const char *unit = strrchr(file, '/');
-    UartReport("Assertion failed: %s, file %s, line %d", expression, unit ? unit + 1 : file, line);
+    UartReport("%s", AssertionMessage(expression, file, line).c_str());
     return false;
 }

@@ -1,6 +1,7 @@
 // Diagnostics of the serial units. Nothing a caller passes or the line sends
-// may end the host process, so a broken precondition or a failing driver call
-// is reported here, as one line on standard error, and the call fails.
+// may end the host process, and these units show no box, so a broken
+// precondition or a failing driver call is reported here, as one line on
+// standard error that starts with "serrin: ", and the call fails.
 #ifndef CLIB_UART_UARTLOG_H
 #define CLIB_UART_UARTLOG_H
 
@@ -8,8 +9,9 @@
 // %m names the error in errno, as in the C library's printf.
 void UartReport(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
-// Reports "Assertion failed: " with the expression, source unit and line;
-// returns false so that UART_CHECK can be used as a condition.
+// Reports the programs' assertion message (platform/assertion.h) for the
+// expression, source unit and line, as a line of UartReport; returns false
+// so that UART_CHECK can be used as a condition.
 bool UartCheckFailed(const char *expression, const char *file, int line);
 
 // True when expr holds; otherwise reports it and gives false.

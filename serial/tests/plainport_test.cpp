@@ -4,6 +4,7 @@
 
 #include "testsupport/PseudoLine.h"
 #include "testsupport/TestFolders.h"
+#include "testsupport/ThreadNames.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <dlfcn.h>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <numeric>
 #include <set>
@@ -125,14 +124,7 @@ std::vector<uint8_t> Pattern(size_t count, unsigned step)
 // The library's reader threads that are running now.
 int ReaderThreads()
 {
-    int readers = 0;
-    for (const auto &task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        if (std::getline(comm, name) && name == "serial reader")
-            ++readers;
-    }
-    return readers;
+    return ThreadsNamed("serial reader");
 }
 
 // Runs the open probe as a second process on COM(port + 1); its exit code.
@@ -296,12 +288,8 @@ TEST_F(PlainPort, HangUpStopsTheReaderAndThePortOpensAgain)
     EXPECT_EQ(ReaderThreads(), 1);
 
     line.HangUp();
-    // The reader ends by itself (no busy loop, no more callbacks). Nothing
-    // signals its end to the outside, so the test looks, within a bound.
-    auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (ReaderThreads() != 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(5ms);
-    EXPECT_EQ(ReaderThreads(), 0);
+    // The reader ends by itself (no busy loop, no more callbacks).
+    EXPECT_TRUE(WaitForThreadsNamed("serial reader", 0));
     const uint8_t byte = 0x7E;
     EXPECT_EQ(ComSendData(&byte, 1), 0);
     EXPECT_EQ(SerrinTerminate2(), 1);
@@ -392,6 +380,50 @@ TEST_F(PlainPort, BrokenSendsFailAndThePortGoesOn)
     EXPECT_EQ(ComSendData(bytes, -1), 0);
     EXPECT_EQ(ComSendData(bytes, 3), 3);
     EXPECT_EQ(line.Receive(3), std::vector<uint8_t>(bytes, bytes + 3));
+}
+
+TEST_F(PlainPort, BrokenArgumentsAreReportedAsAssertionsOfTheLibrary)
+{
+    ASSERT_EQ(SerrinInit2(0, 0, Collect), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ComSendData(nullptr, 3), 0);
+    std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(report.rfind("serrin: Assertion failed: data && 0 < len, file ttyport.cpp, line ", 0), 0u) << report;
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
+}
+
+TEST_F(PlainPort, SendToAFarEndThatNeverReadsFailsWithinTheDrainLimit)
+{
+    // At 57600 baud 1024 bytes take 178 ms on the line; the library gives a
+    // write twice that and a second (serrin.h) before it gives up.
+    const auto limit = 2 * 178ms + 1000ms;
+    ASSERT_EQ(SerrinInit2(0, 0, Collect), 1);
+    std::vector<uint8_t> block = Pattern(1024, 5);
+    size_t sent = 0;
+    std::chrono::steady_clock::duration lastSend{};
+    for (;;) {
+        auto start = std::chrono::steady_clock::now();
+        int32_t result = ComSendData(block.data(), static_cast<int32_t>(block.size()));
+        lastSend = std::chrono::steady_clock::now() - start;
+        if (result == 0)
+            break;
+        ASSERT_EQ(result, 1024);
+        sent += block.size();
+        ASSERT_LT(sent, 16u << 20) << "the line never filled up";
+    }
+    EXPECT_GT(sent, 0u) << "the line took nothing at all";
+    EXPECT_GE(lastSend, limit - 50ms) << "gave up before the line had its time";
+    EXPECT_LT(lastSend, limit + 2s) << "waited well past the limit";
+
+    // Once the far end reads again, the port goes on.
+    std::atomic<bool> draining{true};
+    std::thread drain([&] {
+        while (draining.load())
+            line.Receive(4096, 20ms);
+    });
+    EXPECT_EQ(ComSendData(block.data(), static_cast<int32_t>(block.size())), 1024);
+    draining.store(false);
+    drain.join();
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 // The handheld simulator against the plain port of libserrin.so: the PC's
 // end is the port's RxProc, either answering through the unit assembler and
-// the link's senders or following a script of exact bytes. Also the units the
-// simulator builds, checked on their bytes and against the DM engine.
+// the link's senders or following a script of exact bytes. Its XMODEM side
+// against the XMODEM engine. Also the units the simulator builds, checked on
+// their bytes and against the DM engine.
 #include "testsupport/HandheldSim.h"
 
 #include "Pim/Data/PIMSchema.h"
+#include "clib/xmodem/tests/callbacklog.h"
+#include "clib/xmodem/xmodem.h"
 #include "dm/dm.h"
 #include "serial/serrin.h"
 #include "sync/UnitAssembler.h"
@@ -364,6 +367,37 @@ TEST(HandheldUnits, RecordImagesAreTheEnginesWholeRecordImages)
     EXPECT_EQ(stored, image);
     DMDBClose(db);
     DMTerminate();
+}
+
+TEST(HandheldSimXmodem, TakesTheEnginesBlocksByteForByte)
+{
+    g_callbacks.Reset();
+    TestFolders folders;
+    HandheldSim handheld(folders, 0);
+    CXmodem engine;
+    ASSERT_EQ(engine.OpenPort(false), 1);
+    std::vector<uint8_t> data(1000);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = uint8_t(i);
+    ASSERT_GT(engine.SendEx(Record, data.data(), int32_t(data.size()), 1, 5000), 0);
+
+    XmodemReceiver &xmodem = handheld.Xmodem();
+    xmodem.Send(XmodemReceiver::CRC_START);
+    XmodemReceiver::Frame block = xmodem.ReadFrame(true);
+    ASSERT_TRUE(block.complete);
+    std::vector<uint8_t> expected = {0x02, 0x01, 0xFE};
+    expected.insert(expected.end(), data.begin(), data.end());
+    expected.insert(expected.end(), 24, 0x1A);
+    expected.insert(expected.end(), {0x99, 0x9C});
+    EXPECT_EQ(block.bytes, expected);
+    EXPECT_TRUE(block.checkGood);
+    xmodem.Send(XmodemReceiver::ACK);
+    EXPECT_EQ(xmodem.ReadFrame(true).kind, XmodemReceiver::EOT);
+    xmodem.Send(XmodemReceiver::ACK);
+    ASSERT_TRUE(g_callbacks.WaitForCode(XMODEM_MSG_FILE_DONE));
+
+    EXPECT_EQ(engine.ClosePort(false), 1);
+    EXPECT_TRUE(handheld.ExpectHangUp(1s));
 }
 
 } // namespace

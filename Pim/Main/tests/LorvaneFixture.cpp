@@ -1,0 +1,107 @@
+#include "Pim/Main/tests/LorvaneFixture.h"
+
+#include "Pim/Main/PIMModifyLock.h"
+#include "Pim/Main/PIMSettings.h"
+#include "Pim/Users/UserList.h"
+#include "platform/broadcast.h"
+#include "platform/userfolder.h"
+#include "testsupport/DialogDriver.h"
+#include "testsupport/FileBytes.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <cstdlib>
+
+namespace fs = std::filesystem;
+
+namespace {
+const char kBusVariable[] = "DBUS_SESSION_BUS_ADDRESS";
+}
+
+LorvaneFixture::LorvaneFixture() : data(folders.DataFolder())
+{
+    fs::create_directories(data);
+    setenv("LC_ALL", "C", 1);
+    if (const char *bus = std::getenv(kBusVariable))
+        m_bus = bus;
+    unsetenv(kBusVariable);
+    EnsureApplication();
+    Syncing = false;
+}
+
+LorvaneFixture::~LorvaneFixture()
+{
+    form.reset();
+    Syncing = false;
+    if (m_bus)
+        setenv(kBusVariable, m_bus->c_str(), 1);
+}
+
+void LorvaneFixture::AddUser(const std::string &name, const std::string &folder)
+{
+    const std::string stored = folder.empty() ? name : folder;
+    UserList list;
+    ASSERT_TRUE(list.Open());
+    ASSERT_TRUE(list.Append(name, stored));
+    list.Close();
+    if (std::optional<fs::path> path = UserFolderPath(stored))
+        fs::create_directories(*path);
+}
+
+void LorvaneFixture::WritePimDat(const std::string &name, const std::string &folder, int32_t height, int32_t width,
+                                 int16_t module)
+{
+    ASSERT_TRUE(WritePIMSettings(data / PIM_DAT_NAME, {name, folder, height, width, module}));
+}
+
+std::vector<uint8_t> LorvaneFixture::PimDatBytes() const
+{
+    return ReadBytes(data / PIM_DAT_NAME);
+}
+
+TPIMForm &LorvaneFixture::StartForm(const ModuleFrameTable &frames)
+{
+    form.reset();
+    form = std::make_unique<TPIMForm>(frames);
+    if (!form->Terminated)
+        form->show();
+    return *form;
+}
+
+TPIMForm &LorvaneFixture::OpenForm(int module, const ModuleFrameTable &frames)
+{
+    if (!fs::exists(data / USERS_DM_NAME))
+        AddUser("bob");
+    WritePimDat("bob", "bob", 400, 600, int16_t(module));
+    StartForm(frames);
+    EXPECT_FALSE(form->Terminated);
+    return *form;
+}
+
+bool LorvaneFixture::CloseForm()
+{
+    return form->close();
+}
+
+void LorvaneFixture::Send(const char *message)
+{
+    for (MessageSubscription *subscription : form->findChildren<MessageSubscription *>())
+        if (subscription->Text() == QString::fromLatin1(message)) {
+            emit subscription->Received();
+            return;
+        }
+    ADD_FAILURE() << "the window does not listen for \"" << message << "\"";
+}
+
+bool WaitUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 20000)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}

@@ -1,0 +1,79 @@
+// The desktop's main window under test, for its own tests and the modules'
+// tests: a data folder of the test's own with users and Pim.dat, TPIMForm
+// shown offscreen on a chosen module with every message box answered by a
+// DialogScript, and the cable sync program's three messages delivered to it.
+//
+//   class NoteFrameTest : public LorvaneFixture {};
+//   TEST_F(NoteFrameTest, ...)
+//   {
+//       TPIMForm &window = OpenForm(PIM_NOTE);   // user bob, shown on the notes
+//       ... Control<QTreeWidget>(window.Frame(PIM_NOTE), "NoteView") ...
+//       Send(MsgSyncOK);                         // as the sync program would
+//   }
+//
+// The form gets no session bus: tests run side by side on one bus, and a
+// message another test sends must not reach this form. Send hands a message
+// to the form's subscription of that exact text instead.
+#ifndef PIM_MAIN_TESTS_LORVANEFIXTURE_H
+#define PIM_MAIN_TESTS_LORVANEFIXTURE_H
+
+#include "Pim/Main/Main.h"
+#include "Pim/Main/ModuleFrames.h"
+#include "Pim/Main/SyncMessages.h"
+#include "Pim/Users/PIMString.h"
+#include "platform/dialogscript.h"
+#include "testsupport/TestFolders.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class LorvaneFixture : public ::testing::Test {
+protected:
+    // English texts, a QApplication, no session bus, no sync running.
+    LorvaneFixture();
+    ~LorvaneFixture() override;
+
+    // Adds a user to Users.dm as the sync program does (folder: the name
+    // when empty) and makes the user's folder when the name may be one.
+    void AddUser(const std::string &name, const std::string &folder = {});
+    // Writes Pim.dat as the desktop does.
+    void WritePimDat(const std::string &name, const std::string &folder, int32_t height, int32_t width,
+                     int16_t module);
+    std::vector<uint8_t> PimDatBytes() const;
+
+    // Constructs the window from what the data folder holds, as the program
+    // does at start, and shows it unless it ended at once. Modal dialogs
+    // (the users dialog) are the caller's, through a DialogDriver.
+    TPIMForm &StartForm(const ModuleFrameTable &frames = ProgramModuleFrames());
+    // The window for user "bob" (added when missing) on module, 600 x 400.
+    TPIMForm &OpenForm(int module, const ModuleFrameTable &frames = ProgramModuleFrames());
+    // Closes the window as a person would; true when it closed.
+    bool CloseForm();
+
+    // Hands one of MsgSyncStarted, MsgSyncStopped, MsgSyncOK to the window
+    // as its arrival would (a test failure when the window does not listen
+    // for exactly that text).
+    void Send(const char *message);
+
+    TestFolders folders;
+    std::filesystem::path data;  // the data folder, made
+    DialogScript script;
+    PIMSTRING strings;
+    std::unique_ptr<TPIMForm> form;
+
+private:
+    std::optional<std::string> m_bus;
+};
+
+// Waits for another program to bring something about (a file it writes, a
+// lock it takes): there is no event to wait on across programs, so it looks
+// every 20 ms while the event loop runs. False after 20 s.
+bool WaitUntil(const std::function<bool()> &done);
+
+#endif
