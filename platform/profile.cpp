@@ -6,6 +6,7 @@
 #include "platform/userdirs.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <system_error>
 #include <vector>
@@ -34,19 +35,21 @@ bool SameName(std::string_view a, std::string_view b)
 
 enum class FileRead { Missing, Read, Failed };
 
-FileRead ReadWholeFile(const std::filesystem::path &path, std::string &text)
+FileRead ReadProfileFile(const std::filesystem::path &path, std::string &text)
 {
     text.clear();
-    std::error_code error;
-    uintmax_t size = std::filesystem::file_size(path, error);
-    if (error)
-        return error == std::errc::no_such_file_or_directory ? FileRead::Missing : FileRead::Failed;
-    // One byte more than the size shows a file that grew while it was read.
     std::vector<uint8_t> bytes;
-    if (ReadFileStart(path, size + 1, bytes) != FileStart::Read || bytes.size() > size)
+    switch (ReadWholeFile(path, bytes)) {
+    case FileStart::Read:
+        text.assign(bytes.begin(), bytes.end());
+        return FileRead::Read;
+    case FileStart::NotOpened:
+        if (errno == ENOENT)
+            return FileRead::Missing;
         return FileRead::Failed;
-    text.assign(bytes.begin(), bytes.end());
-    return FileRead::Read;
+    default:
+        return FileRead::Failed;
+    }
 }
 
 // Lines without their ends; a file written on Windows has CR LF.
@@ -152,7 +155,7 @@ std::filesystem::path Profile::FilePath() const
 std::string Profile::ReadString(std::string_view section, std::string_view key, std::string_view byDefault) const
 {
     std::string text;
-    if (ReadWholeFile(FilePath(), text) != FileRead::Read)
+    if (ReadProfileFile(FilePath(), text) != FileRead::Read)
         return std::string(byDefault);
     Lines lines = SplitLines(text);
     Place place = Find(lines, section, key);
@@ -182,7 +185,7 @@ bool Profile::WriteString(std::string_view section, std::string_view key, std::s
         return false;
     std::filesystem::path path = FilePath();
     std::string text;
-    if (ReadWholeFile(path, text) == FileRead::Failed)
+    if (ReadProfileFile(path, text) == FileRead::Failed)
         return false;
     Lines lines = SplitLines(text);
 

@@ -32,3 +32,22 @@ FileStart ReadFileStart(const std::filesystem::path &path, size_t limit, std::ve
     bytes.resize(got);
     return FileStart::Read;
 }
+
+FileStart ReadWholeFile(const std::filesystem::path &path, std::vector<uint8_t> &bytes)
+{
+    bytes.clear();
+    std::error_code error;
+    uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) {
+        errno = error.value();
+        return FileStart::NotOpened;
+    }
+    // One byte more than the size shows a file that grew while it was read.
+    FileStart result = ReadFileStart(path, size_t(size) + 1, bytes);
+    if (result == FileStart::Read && bytes.size() > size) {
+        bytes.clear();
+        errno = EAGAIN;
+        return FileStart::ReadFailed;
+    }
+    return result;
+}

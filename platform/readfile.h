@@ -15,4 +15,9 @@ enum class FileStart { Read, NotOpened, ReadFailed };
 // tells why.
 FileStart ReadFileStart(const std::filesystem::path &path, size_t limit, std::vector<uint8_t> &bytes);
 
+// Reads the whole file. A file that grows while it is read is a read
+// failure (errno EAGAIN). NotOpened also covers a file whose size cannot be
+// had (errno ENOENT for a missing one).
+FileStart ReadWholeFile(const std::filesystem::path &path, std::vector<uint8_t> &bytes);
+
 #endif

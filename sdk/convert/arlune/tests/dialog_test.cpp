@@ -7,7 +7,7 @@
 #include "testsupport/DialogDriver.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/FormControls.h"
-#include "testsupport/TestFolders.h"
+#include "testsupport/ToolDialogTest.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <memory>
 
 namespace fs = std::filesystem;
 
@@ -24,20 +23,8 @@ namespace {
 
 const char kSection[] = "ARLUNE";
 
-class ArluneTest : public ::testing::Test {
+class ArluneTest : public ToolDialogTest<ArrayDialog> {
 protected:
-    void SetUp() override
-    {
-        EnsureApplication();
-        files = folders / "files";
-        fs::create_directories(files);
-    }
-
-    void Open()
-    {
-        dialog = std::make_unique<ArrayDialog>();
-        dialog->show();
-    }
     // Clicks near the left edge, where a radio button or check box has its
     // mark; a wide one takes no click beyond its text.
     void Click(const char *name)
@@ -56,7 +43,6 @@ protected:
         return paths;
     }
     bool Checked(const char *name) { return Control<QAbstractButton>(dialog.get(), name)->isChecked(); }
-    QString File(const std::string &name) const { return QString::fromStdString((files / name).string()); }
 
     // Picks the sources through the file dialog.
     void PickSources(const QStringList &paths)
@@ -82,10 +68,7 @@ protected:
         return script.Shown()[0].text;
     }
 
-    TestFolders folders;
-    fs::path files;
     Profile profile{"Arlune"};
-    std::unique_ptr<ArrayDialog> dialog;
 };
 
 TEST_F(ArluneTest, StartsWithTheDefaults)
