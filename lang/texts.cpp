@@ -146,6 +146,8 @@ const LanguageText kTexts[] = {
      "无法将备份写入“%1”：该文件夹是使用者的资料文件夹，或位于其中。请选择其他文件夹。"},
     {1112, "The backup to \"%1\" could not be completed: a file or folder could not be copied. The disk may be full, or the name may be taken by a file.",
      "无法完成备份至“%1”：有文件或文件夹无法复制。磁盘可能已满，或该名称已被文件占用。"},
+    {1113, "The record could not be deleted: its deletion could not be written to the change log.",
+     "无法删除该记录：无法将删除写入变更记录。"},
 };
 
 } // namespace

@@ -34,6 +34,16 @@ inline void WriteFile(const std::filesystem::path &path, const std::string &byte
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+// The bytes of signed 32-bit values, little-endian (Size.dat and the like).
+inline std::vector<uint8_t> LE32Bytes(const std::vector<int32_t> &values)
+{
+    std::vector<uint8_t> bytes;
+    for (int32_t v : values)
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(uint8_t(uint32_t(v) >> shift));
+    return bytes;
+}
+
 // Names of the entries of a folder, to see that no temporary file stays behind.
 inline std::vector<std::string> FolderEntries(const std::filesystem::path &folder)
 {

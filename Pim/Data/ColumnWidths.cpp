@@ -48,8 +48,10 @@ std::vector<int32_t> ReadColumnWidths(const std::filesystem::path &path, int mod
     SettingsRead result = ReadSettingsFile(path, widths.size() * 4, bytes);
     if (result != SettingsRead::Whole && result != SettingsRead::Short)
         return widths;
+    // A damaged width would hide a column or make it wider than any screen.
     for (size_t i = 0; (i + 1) * 4 <= bytes.size(); ++i)
-        widths[i] = int32_t(GetLE32(bytes.data() + i * 4));
+        if (int32_t width = int32_t(GetLE32(bytes.data() + i * 4)); width >= 0 && width <= MAX_COLUMN_WIDTH)
+            widths[i] = width;
     if (result == SettingsRead::Short) {
         size_t n = widths.size();
         for (size_t i = n - module_widths->resetWhenShort; i < n; ++i)

@@ -12,6 +12,9 @@
 // How many widths the module keeps; 0 for an unknown module.
 size_t ColumnWidthCount(int module);
 
+// Widths outside 0 to this are damage and read as the column's default.
+inline constexpr int32_t MAX_COLUMN_WIDTH = 8192;
+
 // The module's widths. A missing or unreadable file gives the defaults; a
 // short one gives what it holds, with the defaults for what it does not and
 // for the values the module always resets after a short file (its preview

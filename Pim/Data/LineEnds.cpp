@@ -1,5 +1,7 @@
 #include "Pim/Data/LineEnds.h"
 
+#include <algorithm>
+
 void CRLFToLF(std::string &text)
 {
     std::string out;
@@ -24,4 +26,12 @@ void LFToCRLF(std::string &text)
         out += text[i];
     }
     text.swap(out);
+}
+
+std::string_view FirstLine(std::string_view text)
+{
+    const size_t lf = text.find('\n');
+    if (lf == std::string_view::npos)
+        return text;
+    return text.substr(0, std::min(lf, text.find('\r')));
 }

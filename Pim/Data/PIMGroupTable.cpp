@@ -4,6 +4,7 @@
 #include "Pim/Data/PIMFiles.h"
 #include "platform/byteorder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 #include <vector>
@@ -190,4 +191,59 @@ bool MakeSyncDefaultGroups(int module, PIMGroupTable &table)
 void MakeSyncStartingGroups(PIMGroupTable &table)
 {
     FillDefaults(kSyncStarting, nullptr, table);
+}
+
+int CompareCategoryNames(std::string_view a, std::string_view b)
+{
+    size_t i = 0;
+    bool trail = false;  // the byte at i ends a two-byte character: never folded
+    for (; i < a.size() && i < b.size(); ++i) {
+        uint8_t x = uint8_t(a[i]);
+        uint8_t y = uint8_t(b[i]);
+        if (!trail) {
+            if (x >= 'A' && x <= 'Z')
+                x = uint8_t(x - 'A' + 'a');
+            if (y >= 'A' && y <= 'Z')
+                y = uint8_t(y - 'A' + 'a');
+        }
+        if (x != y)
+            return x < y ? -1 : 1;
+        // Equal bytes: both strings are at the same place of a character.
+        trail = !trail && x >= 0x81 && x <= 0xFE;
+    }
+    if (a.size() == b.size())
+        return 0;
+    return i == a.size() ? -1 : 1;
+}
+
+std::vector<CategoryEntry> CategoryEntries(const PIMGroupTable &table, int module, const LanguageText &text,
+                                           bool withAll)
+{
+    const bool byText = module == PIM_NOTE || module == PIM_TODO;
+    if (module != PIM_ADDRESS && module != PIM_MONEY && !byText)
+        return {};
+    auto named = [&](uint16_t slot, int textId) {
+        return CategoryEntry{byText ? (text ? text(textId) : std::string()) : std::string(GroupSlotName(table, slot)),
+                             slot};
+    };
+
+    std::vector<CategoryEntry> middle;
+    for (unsigned slot = 2; slot < GROUP_ALL; ++slot) {
+        const uint16_t id = table.slot[slot].wID;
+        const bool listed = module == PIM_ADDRESS ? !GroupSlotName(table, slot).empty()
+                            : module == PIM_MONEY ? id != 0
+                                                  : id != 0 && id != GROUP_UNFILED && id != GROUP_ALL;
+        if (listed)
+            middle.push_back({std::string(GroupSlotName(table, slot)), uint16_t(slot)});
+    }
+    std::stable_sort(middle.begin(), middle.end(), [](const CategoryEntry &a, const CategoryEntry &b) {
+        return CompareCategoryNames(a.name, b.name) < 0;
+    });
+
+    std::vector<CategoryEntry> entries;
+    if (withAll)
+        entries.push_back(named(GROUP_ALL, 1055));
+    entries.insert(entries.end(), middle.begin(), middle.end());
+    entries.push_back(named(GROUP_UNFILED, 1052));
+    return entries;
 }

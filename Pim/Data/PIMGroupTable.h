@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 inline constexpr size_t GROUP_SLOT_COUNT = 256;
 inline constexpr size_t GROUP_SLOT_SIZE = 20;
@@ -64,6 +65,28 @@ bool MakeDefaultGroups(int module, const LanguageText &text, PIMGroupTable &tabl
 
 // Writes the desktop's default table of the module to path.
 bool WriteDefaultGroups(int module, const std::filesystem::path &path, const LanguageText &text);
+
+// One entry of a module's category box: the name shown (code page 936) and
+// the category id the entry stands for.
+struct CategoryEntry {
+    std::string name;
+    uint16_t id;
+};
+
+// A category box in box order: the "all" entry (id 255), the other used
+// categories sorted by name (CompareCategoryNames; equal names keep slot
+// order), then the default category (id 1). Addresses list slots 2 to 254
+// with a name, expenses those with an id, both under the table's own names of
+// slots 255 and 1; notes and to-dos list the slots whose id is neither 0, 1
+// nor 255, under texts 1055 and 1052. withAll false leaves out the first
+// entry (the editors' boxes). Empty for a module without categories.
+std::vector<CategoryEntry> CategoryEntries(const PIMGroupTable &table, int module, const LanguageText &text,
+                                           bool withAll);
+
+// The order of category names: code page 936 bytes, with single-byte ASCII
+// letters compared without case, so common hanzi fall in pinyin order.
+// Negative, zero or positive as a is before, with or after b.
+int CompareCategoryNames(std::string_view a, std::string_view b);
 
 // The sync program's default table of an address, money, note or to-do
 // folder, with English names. False (table untouched) for other modules.

@@ -2,6 +2,8 @@
 
 #include "platform/byteorder.h"
 
+#include <algorithm>
+
 #include <vector>
 
 SettingsRead ReadIDCounter(const std::filesystem::path &path, PIMIDCounter &counter)
@@ -81,4 +83,25 @@ NextUniqueID ReadNextUniqueIDChecked(const std::filesystem::path &path)
 bool WriteLastUniqueID(const std::filesystem::path &path, uint32_t id)
 {
     return WriteIDCounter(path, PIMIDCounter{id, 0});
+}
+
+TableUniqueID NextIDAboveTable(const std::filesystem::path &idFile, DMCS *table, WORD idField)
+{
+    constexpr uint16_t kFreshWord = 257;
+    PIMIDCounter stored;
+    if (ReadIDCounter(idFile, stored) != SettingsRead::Whole)
+        stored = {0x80000000u, kFreshWord};
+    uint32_t last = std::max(stored.dwLastID, 0x80000000u);
+
+    if (DMGetRecordCount(table) > 0) {
+        uint32_t highest = 0;
+        DWORD length = sizeof highest;
+        if (DMSeekWithNDX(table, 0, DMSEEK_END) < 0 || DMRead(table, idField, &highest, &length) < 0 ||
+            length != sizeof highest)
+            return {NextIDResult::Unreadable, {}};
+        last = std::max(last, highest);
+    }
+    if (last == 0xFFFFFFFFu)
+        return {NextIDResult::UsedUp, {}};
+    return {NextIDResult::Issued, {last + 1, stored.wWord}};
 }

@@ -5,6 +5,7 @@
 #define PIM_DATA_PIMIDCOUNTER_H
 
 #include "Pim/Data/SettingsFile.h"
+#include "dm/dm.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -56,6 +57,21 @@ NextUniqueID CheckNextPCUniqueID(uint32_t lastID);
 // real one (a missing file is created holding 0x80000001, as there); every
 // other file is left as it is and reported.
 NextUniqueID ReadNextUniqueIDChecked(const std::filesystem::path &path);
+
+// The counter a note or to-do editor writes back after a new record: the id
+// issued, and the word ID.dat held (257 when there was no usable file).
+struct TableUniqueID {
+    NextIDResult result;  // Issued, UsedUp, or Unreadable when the table's ids could not be read
+    PIMIDCounter counter; // zero unless Issued
+};
+
+// The id for a new record of an open table whose master index orders its
+// records by the id in idField: one above the last id ID.dat holds and one
+// above every id in the table, so a lost, restored or lagging counter never
+// gives an id twice. A missing, short or unreadable ID.dat counts as
+// 0x80000000, and so does a damaged one below it, so the id always has bit
+// 31 set. Reads only; UsedUp when 0xFFFFFFFF is taken.
+TableUniqueID NextIDAboveTable(const std::filesystem::path &idFile, DMCS *table, WORD idField);
 
 // Stores id as the last one issued, with the word 0. False when nothing
 // could be written.

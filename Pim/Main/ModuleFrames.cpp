@@ -1,13 +1,15 @@
 // The main window's table of frames.
 #include "Pim/Main/ModuleFrames.h"
 
+#include "Pim/Note/PIMNote.h"
+
 TBlankFrame::TBlankFrame(PIMModule module, QWidget *parent) : TModuleFrame(module, parent) {}
 
-// A module plugs its frame in by replacing its stand-in here, e.g. for the
-// notes: NewModuleFrame<TNote>, with TNote's header included above and the
-// module's library linked into pimmain.
+// A module plugs its frame in by replacing its stand-in here
+// (NewModuleFrame<TNote>), with its header included above and its library
+// linked into pimmain.
 static const ModuleFrameTable kModuleFrames = {
-    NewBlankFrame<PIM_NOTE>,      // 1 notes
+    NewModuleFrame<TNote>,        // 1 notes
     NewBlankFrame<PIM_SCHEDULE>,  // 2 schedule
     NewBlankFrame<PIM_MONEY>,     // 3 expenses
     NewBlankFrame<PIM_TODO>,      // 4 to-dos

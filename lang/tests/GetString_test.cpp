@@ -19,6 +19,7 @@ std::vector<int> UsedIds()
         if (id != 1017)
             ids.push_back(id);
     ids.push_back(1110);
+    ids.push_back(1113);
     return ids;
 }
 
@@ -179,7 +180,7 @@ TEST_F(GetStringTest, TextsKeepTheRulesTheProgramsRelyOn)
         const struct {
             int id;
             int places;
-        } messages[] = {{1100, 1}, {1101, 2}, {1102, 0}, {1103, 0}, {1104, 0}, {1110, 0}};
+        } messages[] = {{1100, 1}, {1101, 2}, {1102, 0}, {1103, 0}, {1104, 0}, {1110, 0}, {1113, 0}};
         for (const auto &message : messages) {
             std::string text = Utf8(message.id);
             EXPECT_EQ(text.find("%s"), std::string::npos) << message.id;

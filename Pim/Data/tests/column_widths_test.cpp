@@ -6,16 +6,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include <cstdint>
 
-std::vector<uint8_t> LE32s(const std::vector<int32_t> &values)
-{
-    std::vector<uint8_t> bytes;
-    for (int32_t v : values)
-        for (int shift = 0; shift < 32; shift += 8)
-            bytes.push_back(uint8_t(uint32_t(v) >> shift));
-    return bytes;
-}
+namespace {
 
 struct MissingCase {
     int module;
@@ -71,40 +64,43 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ShortSizeFile,
     testing::Values(
         ShortCase{"e-mail of 20 bytes: stored columns, pane 185", PIM_EMAIL,
-                  LE32s({1, 2, 3, 4, 5}), {1, 2, 3, 4, 5, 185}},
+                  LE32Bytes({1, 2, 3, 4, 5}), {1, 2, 3, 4, 5, 185}},
         ShortCase{"money of 28 bytes: place column and panel reset", PIM_MONEY,
-                  LE32s({1, 2, 3, 4, 5, 6, 7}), {1, 2, 3, 4, 5, 6, 50, 185}},
-        ShortCase{"money of 8 bytes", PIM_MONEY, LE32s({1, 2}), {1, 2, 80, 80, 80, 75, 50, 185}},
+                  LE32Bytes({1, 2, 3, 4, 5, 6, 7}), {1, 2, 3, 4, 5, 6, 50, 185}},
+        ShortCase{"money of 8 bytes", PIM_MONEY, LE32Bytes({1, 2}), {1, 2, 80, 80, 80, 75, 50, 185}},
         ShortCase{"note of 10 bytes: half a value is not a value", PIM_NOTE,
                   {0x2C, 0x01, 0, 0, 0x10, 0, 0, 0, 0x77, 0x77}, {300, 16, 185}},
-        ShortCase{"address of 12 bytes", PIM_ADDRESS, LE32s({11, 12, 13}),
+        ShortCase{"address of 12 bytes", PIM_ADDRESS, LE32Bytes({11, 12, 13}),
                   {11, 12, 13, 90, 80, 80, 75}},
         ShortCase{"empty schedule file", PIM_SCHEDULE, {}, {100, 80, 80, 200, 60}},
-        ShortCase{"to-do of 20 bytes", PIM_TODO, LE32s({1, 2, 3, 4, 5}), {1, 2, 3, 4, 5, 185}}));
+        ShortCase{"to-do of 20 bytes", PIM_TODO, LE32Bytes({1, 2, 3, 4, 5}), {1, 2, 3, 4, 5, 185}}));
 
-TEST(ColumnWidths, WholeFileGivesStoredSignedValues)
+TEST(ColumnWidths, DamagedWidthsTakeTheirDefaults)
 {
     TempFolder folder;
-    WriteBytes(folder / "Size.dat", LE32s({-5, 0, 70000}));
-    EXPECT_EQ(ReadColumnWidths(folder / "Size.dat", PIM_NOTE), (std::vector<int32_t>{-5, 0, 70000}));
+    WriteBytes(folder / "Size.dat", LE32Bytes({-5, 0, 70000}));
+    EXPECT_EQ(ReadColumnWidths(folder / "Size.dat", PIM_NOTE), (std::vector<int32_t>{300, 0, 185}));
+    WriteBytes(folder / "Size.dat", LE32Bytes({8192, 8193, -1, 1, INT32_MIN, INT32_MAX, 50, 7}));
+    EXPECT_EQ(ReadColumnWidths(folder / "Size.dat", PIM_MONEY),
+              (std::vector<int32_t>{8192, 70, 80, 1, 80, 75, 50, 7}));
 }
 
 TEST(ColumnWidths, LongerFileGivesItsFirstValues)
 {
     TempFolder folder;
-    WriteBytes(folder / "Size.dat", LE32s({1, 2, 3, 4, 5}));
+    WriteBytes(folder / "Size.dat", LE32Bytes({1, 2, 3, 4, 5}));
     EXPECT_EQ(ReadColumnWidths(folder / "Size.dat", PIM_NOTE), (std::vector<int32_t>{1, 2, 3}));
 }
 
 TEST(ColumnWidths, WritesLittleEndianIntegers)
 {
     TempFolder folder;
-    WriteBytes(folder / "Size.dat", LE32s({9, 9, 9, 9, 9, 9, 9, 9, 9, 9}));
+    WriteBytes(folder / "Size.dat", LE32Bytes({9, 9, 9, 9, 9, 9, 9, 9, 9, 9}));
     const std::vector<int32_t> widths = {300, 80, -1};
     ASSERT_TRUE(WriteColumnWidths(folder / "Size.dat", widths));
     EXPECT_EQ(ReadBytes(folder / "Size.dat"),
               (std::vector<uint8_t>{0x2C, 0x01, 0, 0, 0x50, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
-    EXPECT_EQ(ReadColumnWidths(folder / "Size.dat", PIM_NOTE), widths);
+    EXPECT_EQ(ReadColumnWidths(folder / "Size.dat", PIM_NOTE), (std::vector<int32_t>{300, 80, 185}));
 }
 
 TEST(ColumnWidths, UnknownModuleHasNoWidths)

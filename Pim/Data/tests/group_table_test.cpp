@@ -269,4 +269,94 @@ TEST(SetGroupSlot, StoresSeventeenBytesAndCutsTheEighteenth)
     EXPECT_EQ(GroupSlotName(table, 256), "");
 }
 
+using Entries = std::vector<std::pair<std::string, uint16_t>>;
+
+Entries Pairs(const std::vector<CategoryEntry> &entries)
+{
+    Entries pairs;
+    for (const CategoryEntry &entry : entries)
+        pairs.emplace_back(entry.name, entry.id);
+    return pairs;
+}
+
+TEST(CategoryEntries, MoneyDefaultsInPinyinOrder)
+{
+    PIMGroupTable table;
+    ASSERT_TRUE(MakeDefaultGroups(PIM_MONEY, nullptr, table));
+    EXPECT_EQ(Pairs(CategoryEntries(table, PIM_MONEY, nullptr, true)),
+              (Entries{{"\xc8\xab\xb2\xbf", 255},         // 全部
+                       {"\xb0\xcd\xc0\xe8", 3},           // 巴黎
+                       {"\xb1\xb1\xbe\xa9", 6},           // 北京
+                       {"\xc5\xa6\xd4\xbc", 2},           // 纽约
+                       {"\xcc\xa8\xb1\xb1", 4},           // 台北
+                       {"\xd0\xc2\xbc\xd3\xc6\xc2", 5},   // 新加坡
+                       {"\xce\xb4\xb6\xa8\xd2\xe5", 1}}));  // 未定义
+}
+
+TEST(CategoryEntries, NotesTakeTheTextsForTheFirstAndLastEntries)
+{
+    PIMGroupTable table{};
+    SetGroupSlot(table, 1, "Misc");  // a table written from the handheld
+    SetGroupSlot(table, 2, "Same");
+    SetGroupSlot(table, 3, "Same");
+    SetGroupSlot(table, 4, "apple");
+    SetGroupSlot(table, 5, "Banana");
+    table.slot[6].wID = 1;  // a slot claiming the default's id is not listed
+    std::memcpy(table.slot[6].szName, "six", 4);
+    SetGroupSlot(table, 255, "Everything");
+    const Entries box = {{"All", 255},  {"apple", 4}, {"Banana", 5},
+                         {"Same", 2},   {"Same", 3},  {"Unfiled", 1}};
+    EXPECT_EQ(Pairs(CategoryEntries(table, PIM_NOTE, Text, true)), box);
+    EXPECT_EQ(Pairs(CategoryEntries(table, PIM_TODO, Text, false)), Entries(box.begin() + 1, box.end()));
+}
+
+TEST(CategoryEntries, AddressListsNamedSlotsUnderTheTablesOwnNames)
+{
+    PIMGroupTable table;
+    ASSERT_TRUE(MakeDefaultGroups(PIM_ADDRESS, nullptr, table));
+    std::memcpy(table.slot[9].szName, "Zoo", 4);  // named but free: listed for addresses only
+    table.slot[3].szName[0] = '\0';               // used but unnamed: not listed
+    const Entries address = Pairs(CategoryEntries(table, PIM_ADDRESS, nullptr, false));
+    EXPECT_EQ(address, (Entries{{"Zoo", 9},
+                                {"\xb9\xab\xcb\xbe", 4},   // 公司
+                                {"\xbc\xd2\xc8\xcb", 2},   // 家人
+                                {"\xce\xb4\xb6\xa8\xd2\xe5", 1}}));
+    const Entries money = Pairs(CategoryEntries(table, PIM_MONEY, nullptr, false));
+    EXPECT_EQ(money, (Entries{{"", 3}, {"\xb9\xab\xcb\xbe", 4}, {"\xbc\xd2\xc8\xcb", 2},
+                              {"\xce\xb4\xb6\xa8\xd2\xe5", 1}}));
+    EXPECT_TRUE(CategoryEntries(table, PIM_SCHEDULE, nullptr, true).empty());
+}
+
+struct OrderCase {
+    std::string a;
+    std::string b;
+    int sign;
+};
+
+void PrintTo(const OrderCase &c, std::ostream *os)
+{
+    *os << '"' << c.a << "\" vs \"" << c.b << '"';
+}
+
+class CategoryOrder : public testing::TestWithParam<OrderCase> {};
+
+TEST_P(CategoryOrder, ComparesBytesWithAsciiCaseFolded)
+{
+    const OrderCase &c = GetParam();
+    const int forward = CompareCategoryNames(c.a, c.b);
+    EXPECT_EQ((forward > 0) - (forward < 0), c.sign);
+    const int backward = CompareCategoryNames(c.b, c.a);
+    EXPECT_EQ((backward > 0) - (backward < 0), -c.sign);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CategoryOrder,
+    testing::Values(OrderCase{"apple", "Banana", -1},
+                    OrderCase{"ABC", "abc", 0},
+                    OrderCase{"ab", "abc", -1},
+                    OrderCase{"zebra", "\xb0\xa1", -1},  // ASCII before hanzi
+                    // The trail bytes 'A' (0x41) and 'a' (0x61) are not letters: not folded.
+                    OrderCase{"\x81\x41", "\x81\x61", -1},
+                    OrderCase{"\xb0\xcd", "\xb1\xb1", -1}));
+
 }  // namespace

@@ -1,9 +1,13 @@
 #include "Pim/Data/PIMIDCounter.h"
 
+#include "Pim/Data/DMSession.h"
+#include "Pim/Data/PIMSchema.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -162,5 +166,61 @@ TEST(IDCounter, TellsMissingShortAndFourByteFilesApart)
     EXPECT_EQ(counter.dwLastID, 0x80000003u);
     EXPECT_EQ(counter.wWord, 0);
 }
+
+struct AboveTableCase {
+    const char *what;
+    std::optional<std::vector<uint8_t>> idFile;  // nothing: no ID.dat
+    std::vector<uint32_t> tableIds;
+    NextIDResult result;
+    uint32_t id;
+    uint16_t word;
+};
+
+void PrintTo(const AboveTableCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class NextIDAboveTableCase : public testing::TestWithParam<AboveTableCase> {};
+
+TEST_P(NextIDAboveTableCase, IssuesAboveCounterAndTable)
+{
+    const AboveTableCase &c = GetParam();
+    TempFolder folder;
+    const std::filesystem::path idFile = folder / "ID.dat";
+    if (c.idFile)
+        WriteBytes(idFile, *c.idFile);
+    DMSession session;
+    ASSERT_EQ(session.Open(folder / "Note.dm", {{folder / "Ndx3.Ndx", {0}}}, NoteDMField), DMOpenResult::Opened);
+    for (uint32_t id : c.tableIds) {
+        ASSERT_GE(DMAppend(session.Handle()), 0);
+        ASSERT_GE(DMWrite(session.Handle(), 0, &id, 4), 0);
+        ASSERT_GE(DMFlush(session.Handle()), 0);
+    }
+    const TableUniqueID next = NextIDAboveTable(idFile, session.Handle(), 0);
+    EXPECT_EQ(next.result, c.result);
+    EXPECT_EQ(next.counter.dwLastID, c.id);
+    EXPECT_EQ(next.counter.wWord, c.word);
+    // Reading never writes the counter.
+    EXPECT_EQ(std::filesystem::exists(idFile), c.idFile.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NextIDAboveTableCase,
+    testing::Values(
+        AboveTableCase{"empty folder", std::nullopt, {}, NextIDResult::Issued, 0x80000001u, 257},
+        AboveTableCase{"counter ahead of the table", std::vector<uint8_t>{0x05, 0, 0, 0x80, 0x34, 0x12},
+                       {0x80000002u}, NextIDResult::Issued, 0x80000006u, 0x1234},
+        AboveTableCase{"counter lagging behind a handheld id and a PC id",
+                       std::vector<uint8_t>{0x03, 0, 0, 0x80, 0x01, 0x01}, {0x7u, 0x80000010u},
+                       NextIDResult::Issued, 0x80000011u, 257},
+        AboveTableCase{"four-byte counter from a restore", std::vector<uint8_t>{0x09, 0, 0, 0x80}, {},
+                       NextIDResult::Issued, 0x8000000Au, 0},
+        AboveTableCase{"damaged counter without bit 31", std::vector<uint8_t>{0x07, 0, 0, 0, 0, 0}, {0x9u},
+                       NextIDResult::Issued, 0x80000001u, 0},
+        AboveTableCase{"counter used up", std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0, 0}, {},
+                       NextIDResult::UsedUp, 0, 0},
+        AboveTableCase{"highest id in the table used up", std::nullopt, {0x80000001u, 0xFFFFFFFFu},
+                       NextIDResult::UsedUp, 0, 0}));
 
 }  // namespace

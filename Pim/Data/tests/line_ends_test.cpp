@@ -54,4 +54,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, LFToCRLFCase,
                                          LineCase{"\r", ""},
                                          LineCase{"x\n", "x\r\n"}));
 
+class FirstLineCase : public testing::TestWithParam<LineCase> {};
+
+TEST_P(FirstLineCase, Cuts)
+{
+    EXPECT_EQ(FirstLine(GetParam().in), GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FirstLineCase,
+                         testing::Values(LineCase{"", ""},
+                                         LineCase{"first\nsecond", "first"},
+                                         LineCase{"a\rb", "a\rb"},
+                                         LineCase{"a\rb\nc", "a"},
+                                         LineCase{"ab\nc\rd", "ab"},
+                                         LineCase{"\nx", ""},
+                                         LineCase{"whole", "whole"}));
+
 }  // namespace

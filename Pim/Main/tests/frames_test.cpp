@@ -203,7 +203,7 @@ TEST_F(FramesTest, AStoredNumberThatNamesNoModuleShowsNoFrame)
 // Until the modules bring their own frames, every module shows a blank one.
 class ProgramFramesTest : public LorvaneFixture {};
 
-TEST_F(ProgramFramesTest, EachModuleHasABlankFrameNamedAsTheWindowCallsIt)
+TEST_F(ProgramFramesTest, EachModuleHasAFrameNamedAsTheWindowCallsIt)
 {
     OpenForm(PIM_NOTE);
     const char *names[][4] = {
@@ -222,13 +222,16 @@ TEST_F(ProgramFramesTest, EachModuleHasABlankFrameNamedAsTheWindowCallsIt)
         EXPECT_EQ(frame->SetUp->objectName(), names[module - 1][1]);
         EXPECT_EQ(frame->Start->objectName(), names[module - 1][2]);
         EXPECT_EQ(frame->End->objectName(), names[module - 1][3]);
-        for (QAction *record : {frame->New, frame->Edit, frame->Delete})
-            EXPECT_FALSE(record->isEnabled()) << module;
+        // The notes have their own frame; the other modules' stand-ins offer no record action.
+        const bool blank = qobject_cast<TBlankFrame *>(frame) != nullptr;
+        EXPECT_EQ(blank, module != PIM_NOTE) << module;
         form->SelectModule(module);
         EXPECT_TRUE(frame->isVisible());
         EXPECT_EQ(frame->ModuleFolder, data / "bob" / PIMModuleFolder("", module));
-        for (const char *record : {"New", "Edit", "Delete"})
-            EXPECT_FALSE(Control<QAction>(form.get(), record)->isEnabled()) << module << record;
+        if (blank) {
+            for (const char *record : {"New", "Edit", "Delete"})
+                EXPECT_FALSE(Control<QAction>(form.get(), record)->isEnabled()) << module << record;
+        }
     }
     EXPECT_EQ(form->Frame(0), nullptr);
     EXPECT_EQ(form->Frame(7), nullptr);

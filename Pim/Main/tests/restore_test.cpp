@@ -189,8 +189,9 @@ TEST_F(RestoreTest, TheCounterIsAheadOfTheTableWhenTheLogFillsUpHalfWay)
     PIMIDCounter counter;
     ASSERT_EQ(ReadIDCounter(notes / "ID.dat", counter), SettingsRead::Whole);
     for (const NoteRow &row : ReadNoteTable(notes)) {
-        if (row.id & 0x80000000u)
+        if (row.id & 0x80000000u) {
             EXPECT_GE(counter.dwLastID, row.id);
+        }
     }
     EXPECT_EQ(ReadNoteTable(notes)[0].id, 0x80000002u);
 }

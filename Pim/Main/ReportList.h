@@ -1,0 +1,37 @@
+// The report list of the module frames: rows of columns with a clickable
+// header, one whole row selected at a time, read-only. Rows come in the
+// order the frame fills them (a DM index gives it), so the list never sorts.
+// The selection stays visible when the list loses the focus.
+//
+// MouseDown follows every mouse press, after the list has updated its
+// selection; a press on no row clears the selection first. DoubleClicked
+// follows a double click, on a row or on no row. ColumnClicked follows a
+// click on a column's header.
+#ifndef PIM_MAIN_REPORTLIST_H
+#define PIM_MAIN_REPORTLIST_H
+
+#include <QTreeWidget>
+
+class TReportList : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit TReportList(QWidget *parent = nullptr);
+
+    // The row of the selected item, -1 when none is selected.
+    int SelectedRow() const;
+    // Selects row (clears the selection for -1) and makes it current.
+    void SelectRow(int row);
+    // Puts the focus mark on row without selecting it, and scrolls to the end.
+    void MarkLastRow();
+
+signals:
+    void MouseDown();
+    void DoubleClicked();
+    void ColumnClicked(int column);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+};
+
+#endif

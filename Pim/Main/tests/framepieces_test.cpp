@@ -1,0 +1,87 @@
+// The pieces the module frames share, on their own: the byte guard of an
+// edit, the report list's presses and the category box.
+#include "Pim/Main/ByteGuard.h"
+#include "Pim/Main/ReportList.h"
+#include "Pim/Main/SlotComboBox.h"
+#include "testsupport/DialogDriver.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class FramePiecesTest : public ::testing::Test {
+protected:
+    FramePiecesTest() { EnsureApplication(); }
+};
+
+TEST_F(FramePiecesTest, ALineEditIsHeldToItsBytesAndRefusesWhatCodePage936CannotHold)
+{
+    QLineEdit edit;
+    Cp936ByteGuard guard(&edit, 5);
+    edit.insert(QString::fromUtf8("a\xE5\x95\x8A" "b"));  // a啊b: 4 bytes
+    edit.insert(QString::fromUtf8("\xE5\x95\x8A"));       // one more would make 6: cut
+    EXPECT_EQ(edit.text(), QString::fromUtf8("a\xE5\x95\x8A" "b"));
+    EXPECT_EQ(guard.Bytes(), "a\xb0\xa1" "b");
+    edit.setCursorPosition(0);
+    edit.insert(QString::fromUtf8("\xE0\xB8\x81"));  // Thai: no code page 936 form
+    EXPECT_EQ(edit.text(), QString::fromUtf8("a\xE5\x95\x8A" "b"));
+    EXPECT_EQ(edit.cursorPosition(), 0);
+}
+
+TEST_F(FramePiecesTest, AStoredTextCountsUntilItIsChanged)
+{
+    QPlainTextEdit memo;
+    Cp936ByteGuard guard(&memo, 4095);
+    guard.Load("a\rb\xff");
+    EXPECT_FALSE(guard.Changed());
+    EXPECT_EQ(guard.Bytes(), "a\rb\xff");
+    QTest::keyClicks(&memo, "c");
+    EXPECT_TRUE(guard.Changed());
+    EXPECT_EQ(guard.Bytes().find('\r'), std::string::npos);
+}
+
+TEST_F(FramePiecesTest, ThePressesOfTheReportList)
+{
+    TReportList list;
+    list.setColumnCount(2);
+    for (const char *text : {"one", "two"})
+        list.addTopLevelItem(new QTreeWidgetItem({text, "x"}));
+    list.resize(300, 300);
+    list.show();
+    QSignalSpy pressed(&list, &TReportList::MouseDown);
+    QSignalSpy doubled(&list, &TReportList::DoubleClicked);
+
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.topLevelItem(1)).center());
+    EXPECT_EQ(list.SelectedRow(), 1);
+    EXPECT_EQ(pressed.count(), 1);
+    const QPoint below(10, list.visualItemRect(list.topLevelItem(1)).bottom() + 30);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(list.SelectedRow(), -1);
+    EXPECT_EQ(pressed.count(), 2);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(doubled.count(), 1);
+
+    list.SelectRow(0);
+    list.MarkLastRow();
+    EXPECT_EQ(list.SelectedRow(), 0);
+    EXPECT_EQ(list.currentItem(), list.topLevelItem(1));
+}
+
+TEST_F(FramePiecesTest, TheCategoryBoxFindsEntriesByIdWhateverTheirNames)
+{
+    TSlotComboBox box;
+    box.SetEntries({{"All", 255}, {"Same", 2}, {"Same", 3}, {"\xce\xb4\xb6\xa8\xd2\xe5", 1}});
+    EXPECT_FALSE(box.SelectedId().has_value());
+    EXPECT_TRUE(box.SelectId(3));
+    EXPECT_EQ(box.currentIndex(), 2);
+    EXPECT_EQ(box.itemText(3), QString::fromUtf8("\xE6\x9C\xAA\xE5\xAE\x9A\xE4\xB9\x89"));  // 未定义
+    EXPECT_EQ(box.Entries()[3].name, "\xce\xb4\xb6\xa8\xd2\xe5");
+    EXPECT_FALSE(box.SelectId(9));
+    EXPECT_FALSE(box.SelectedId().has_value());
+}
+
+} // namespace

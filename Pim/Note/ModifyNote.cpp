@@ -1,0 +1,213 @@
+// The note editor.
+#include "Pim/Note/ModifyNote.h"
+
+#include "Pim/Data/DMSession.h"
+#include "Pim/Data/ModifyLog.h"
+#include "Pim/Data/PIMFiles.h"
+#include "Pim/Data/PIMIDCounter.h"
+#include "Pim/Main/ByteGuard.h"
+#include "Pim/Main/SlotComboBox.h"
+#include "Pim/Note/NoteTable.h"
+#include "platform/assertion.h"
+#include "platform/dialogs.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+TModifyNoteForm::TModifyNoteForm(QWidget *parent) : QDialog(parent)
+{
+    setObjectName("ModifyNoteForm");
+    setModal(true);
+
+    NoteMemo = new QPlainTextEdit(this);
+    NoteMemo->setObjectName("NoteMemo");
+    NoteMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_guard = new Cp936ByteGuard(NoteMemo, NOTE_TEXT_MAX);
+    GroupLabel = new QLabel(this);
+    GroupLabel->setObjectName("GroupLabel");
+    GroupBox = new TSlotComboBox(this);
+    GroupBox->setObjectName("GroupBox");
+    GroupLabel->setBuddy(GroupBox);
+    OK = new QPushButton(this);
+    OK->setObjectName("OK");
+    OK->setDefault(true);
+    Cancel = new QPushButton(this);
+    Cancel->setObjectName("Cancel");
+
+    AppendNote = new QAction(this);
+    AppendNote->setObjectName("AppendNote");
+    EditNote = new QAction(this);
+    EditNote->setObjectName("EditNote");
+
+    auto *layout = new QGridLayout(this);
+    layout->addWidget(NoteMemo, 0, 0, 1, 2);
+    layout->addWidget(GroupLabel, 1, 0);
+    layout->addWidget(GroupBox, 1, 1, Qt::AlignLeft);
+    auto *buttons = new QVBoxLayout;
+    buttons->addWidget(OK);
+    buttons->addWidget(Cancel);
+    buttons->addStretch();
+    layout->addLayout(buttons, 0, 2, 2, 1);
+    layout->setColumnStretch(1, 1);
+    resize(420, 260);
+    setFixedSize(sizeHint().expandedTo(QSize(420, 260)));
+
+    connect(NoteMemo, &QPlainTextEdit::textChanged, this, &TModifyNoteForm::NoteMemoChange);
+    connect(OK, &QPushButton::clicked, this, &TModifyNoteForm::OKClick);
+    connect(Cancel, &QPushButton::clicked, this, &TModifyNoteForm::CancelClick);
+    connect(AppendNote, &QAction::triggered, this, &TModifyNoteForm::AppendNoteExecute);
+    connect(EditNote, &QAction::triggered, this, &TModifyNoteForm::EditNoteExecute);
+}
+
+void TModifyNoteForm::SetMode(int mode)
+{
+    m_mode = mode == EDIT_NOTE ? EDIT_NOTE : NEW_NOTE;
+}
+
+void TModifyNoteForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TModifyNoteForm::FormShow()
+{
+    ResultRecord = -1;
+    GroupLabel->setText(Strings.Text(STR_CATEGORY));
+    OK->setText(Strings.Text(STR_OK));
+    Cancel->setText(Strings.Text(STR_CANCEL));
+    Saved = false;
+    GroupBox->SelectId(GroupID);
+    NoteMemo->setFocus();
+    if (m_mode != EDIT_NOTE)
+        return;
+
+    DMSession session;
+    m_loaded = false;
+    if (!OpenNoteTable(session, ModuleFolder, NOTE_BY_ID))
+        return;
+    if (!ZELKOR_CHECK_AS(DMSeek(session.Handle(), RecordNo, DMSEEK_SET) >= 0, "CHKAssert >= 0"))
+        return;
+    if (const std::optional<std::string> text = ReadCp936Field(session.Handle(), NOTE_CONTENT)) {
+        m_guard->Load(*text);
+        m_loaded = true;
+    }
+}
+
+void TModifyNoteForm::NoteMemoChange()
+{
+    OK->setEnabled(!NoteMemo->toPlainText().isEmpty());
+}
+
+void TModifyNoteForm::TrimNoteMemo()
+{
+    if (NoteMemo->toPlainText() == QStringLiteral(" "))
+        m_guard->SetText(QString());
+    OK->setEnabled(!NoteMemo->toPlainText().isEmpty());
+}
+
+void TModifyNoteForm::OKClick()
+{
+    TrimNoteMemo();
+    if (m_mode == EDIT_NOTE)
+        EditNote->trigger();
+    else
+        AppendNote->trigger();
+    if (LastResult) {
+        Saved = true;
+        accept();
+        return;
+    }
+    ShowMessageBox(this, Strings.Text(STR_NOTE_NOT_SAVED), Strings.Text(STR_NOTE_NOT_SAVED_CAPTION),
+                   MessageButtons::Ok, MessageIcon::Warning);
+}
+
+void TModifyNoteForm::CancelClick()
+{
+    reject();
+}
+
+uint16_t TModifyNoteForm::ChosenGroup(uint16_t keep) const
+{
+    return GroupBox->SelectedId().value_or(keep);
+}
+
+void TModifyNoteForm::AppendNoteExecute()
+{
+    LastResult = false;
+    const std::string text = m_guard->Bytes();
+    if (text.size() > NOTE_TEXT_MAX)
+        return;
+    DMSession session;
+    if (!OpenNoteTable(session, ModuleFolder, NOTE_BY_ID))
+        return;
+    DMCS *notes = session.Handle();
+    // A full table is refused before anything is logged.
+    if (DMGetRecordCount(notes) >= DM_MAX_RECORD)
+        return;
+    const std::filesystem::path idFile = ModuleFolder / ID_FILE_NAME;
+    const TableUniqueID next = NextIDAboveTable(idFile, notes, NOTE_UNIQUEID);
+    if (next.result != NextIDResult::Issued)
+        return;
+    const uint32_t id = next.counter.dwLastID;
+    if (!LogNewRecord(ModuleFolder, id))
+        return;
+    // A counter that cannot be written is caught up by the table next time.
+    WriteIDCounter(idFile, next.counter);
+
+    const uint16_t group = ChosenGroup(GROUP_UNFILED);
+    const long record = DMAppend(notes);
+    const bool stored = record >= 0 && DMWrite(notes, NOTE_UNIQUEID, &id, sizeof id) >= 0 &&
+                        WriteCp936Field(notes, NOTE_CONTENT, text) &&
+                        DMWrite(notes, NOTE_GROUPID, &group, sizeof group) >= 0 && DMFlush(notes) >= 0;
+    if (!stored) {
+        // The pending record is dropped with the session; the log must not announce it.
+        session.Close();
+        LogDeletedRecord(ModuleFolder, id);
+        return;
+    }
+    ResultRecord = record;
+    LastResult = true;
+    ZELKOR_CHECK_AS(session.Close() == DMCloseResult::Closed, "CHKAssert >= 0");
+}
+
+void TModifyNoteForm::EditNoteExecute()
+{
+    LastResult = false;
+    if (!m_loaded)
+        return;
+    const std::string text = m_guard->Bytes();
+    DMSession session;
+    if (!OpenNoteTable(session, ModuleFolder, NOTE_BY_ID))
+        return;
+    DMCS *notes = session.Handle();
+    const long record = DMSeek(notes, RecordNo, DMSEEK_SET);
+    if (!ZELKOR_CHECK_AS(record >= 0, "CHKAssert >= 0"))
+        return;
+    const std::optional<std::string> storedText = ReadCp936Field(notes, NOTE_CONTENT);
+    uint16_t storedGroup = 0;
+    DWORD length = sizeof storedGroup;
+    uint32_t id = 0;
+    DWORD idLength = sizeof id;
+    if (!ZELKOR_CHECK_AS(storedText && DMRead(notes, NOTE_GROUPID, &storedGroup, &length) >= 0 &&
+                             DMRead(notes, NOTE_UNIQUEID, &id, &idLength) >= 0,
+                         "CHKAssert >= 0"))
+        return;
+    ResultRecord = record;
+    const uint16_t group = ChosenGroup(storedGroup);
+    if (group == storedGroup && text == *storedText) {
+        LastResult = true;
+        return;
+    }
+    if (text.size() > NOTE_TEXT_MAX || !LogEditedRecord(ModuleFolder, id))
+        return;
+    LastResult = WriteCp936Field(notes, NOTE_CONTENT, text) &&
+                 DMWrite(notes, NOTE_GROUPID, &group, sizeof group) >= 0 && DMFlush(notes) >= 0;
+    ZELKOR_CHECK_AS(session.Close() == DMCloseResult::Closed, "CHKAssert >= 0");
+}

@@ -1,0 +1,145 @@
+#include "Pim/Note/tests/NoteFixture.h"
+
+#include "Pim/Data/DMSession.h"
+#include "Pim/Data/PIMFiles.h"
+#include "Pim/Data/PIMSchema.h"
+#include "testsupport/DialogDriver.h"
+
+#include <QTest>
+#include <QTreeWidget>
+
+namespace fs = std::filesystem;
+
+NoteFixture::NoteFixture() = default;
+
+fs::path NoteFixture::NoteFolder() const
+{
+    return data / "bob" / "Note";
+}
+
+void NoteFixture::StoreNotes(const std::vector<StoredNote> &notes)
+{
+    fs::create_directories(NoteFolder());
+    DMSession session;
+    ASSERT_EQ(session.Open(NoteFile("Note.dm"), {}, NoteDMField), DMOpenResult::Opened);
+    for (const StoredNote &note : notes) {
+        ASSERT_GE(DMAppend(session.Handle()), 0);
+        ASSERT_GE(DMWrite(session.Handle(), 0, &note.id, 4), 0);
+        // Written as it is: a test may store a text of 4,096 bytes without NUL.
+        const std::string content = note.text.size() < 4096 ? note.text + '\0' : note.text;
+        ASSERT_GE(DMWrite(session.Handle(), 1, content.data(), DWORD(content.size())), 0);
+        ASSERT_GE(DMWrite(session.Handle(), 2, &note.group, 2), 0);
+        ASSERT_GE(DMFlush(session.Handle()), 0);
+    }
+    ASSERT_EQ(session.Close(), DMCloseResult::Closed);
+}
+
+std::vector<StoredNote> NoteFixture::Notes() const
+{
+    std::vector<StoredNote> notes;
+    DMSession session;
+    if (session.Open(NoteFile("Note.dm")) != DMOpenResult::Opened)
+        return notes;
+    for (long i = 0; i < DMGetRecordCount(session.Handle()); ++i) {
+        EXPECT_GE(DMSeek(session.Handle(), i, DMSEEK_SET), 0);
+        StoredNote note{};
+        DWORD length = 4;
+        DMRead(session.Handle(), 0, &note.id, &length);
+        std::string content(4096, '\0');
+        length = 4096;
+        DMRead(session.Handle(), 1, content.data(), &length);
+        note.contentLength = length;
+        note.text = content.substr(0, std::min<size_t>(content.find('\0'), length));
+        length = 2;
+        DMRead(session.Handle(), 2, &note.group, &length);
+        notes.push_back(note);
+    }
+    return notes;
+}
+
+std::vector<ModifyEntry> NoteFixture::LogRows() const
+{
+    std::vector<ModifyEntry> rows;
+    DMSession session;
+    if (session.Open(NoteFile(MODIFY_DM_NAME)) != DMOpenResult::Opened)
+        return rows;
+    for (long i = 0; i < DMGetRecordCount(session.Handle()); ++i) {
+        ModifyEntry entry{};
+        DMSeek(session.Handle(), i, DMSEEK_SET);
+        EXPECT_GE(ReadModifyEntry(session.Handle(), entry), 0);
+        rows.push_back(entry);
+    }
+    return rows;
+}
+
+void NoteFixture::StoreLogRows(const std::vector<ModifyEntry> &rows)
+{
+    fs::create_directories(NoteFolder());
+    DMSession session;
+    ASSERT_EQ(session.Open(NoteFile(MODIFY_DM_NAME), {}, ModifyTableField), DMOpenResult::Opened);
+    for (const ModifyEntry &row : rows) {
+        ASSERT_GE(DMAppend(session.Handle()), 0);
+        ASSERT_GE(DMWrite(session.Handle(), 0, &row.ModifyType, 4), 0);
+        ASSERT_GE(DMWrite(session.Handle(), 1, &row.UID, 4), 0);
+        ASSERT_GE(DMFlush(session.Handle()), 0);
+    }
+}
+
+TNote &NoteFixture::OpenNotes()
+{
+    TPIMForm &window = OpenForm(PIM_NOTE);
+    frame = qobject_cast<TNote *>(window.Frame(PIM_NOTE));
+    EXPECT_NE(frame, nullptr);
+    return *frame;
+}
+
+std::vector<std::string> NoteFixture::Rows() const
+{
+    std::vector<std::string> rows;
+    for (int i = 0; i < frame->NoteView->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = frame->NoteView->topLevelItem(i);
+        rows.push_back((item->text(0) + "|" + item->text(1)).toStdString());
+    }
+    return rows;
+}
+
+std::vector<std::string> NoteFixture::BoxEntries() const
+{
+    std::vector<std::string> entries;
+    for (int i = 0; i < frame->NoteGroupBox->count(); ++i)
+        entries.push_back(frame->NoteGroupBox->itemText(i).toStdString());
+    return entries;
+}
+
+void NoteFixture::Press(int row)
+{
+    TReportList *view = frame->NoteView;
+    QPoint at;
+    if (row >= 0) {
+        at = view->visualItemRect(view->topLevelItem(row)).center();
+    } else {
+        const int rows = view->topLevelItemCount();
+        at = QPoint(10, rows ? view->visualItemRect(view->topLevelItem(rows - 1)).bottom() + 20 : 10);
+    }
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+}
+
+void NoteFixture::Pick(int index)
+{
+    frame->NoteGroupBox->setCurrentIndex(index);
+    emit frame->NoteGroupBox->activated(index);
+}
+
+void NoteFixture::WithEditor(QAction *action, std::function<void(TModifyNoteForm *)> act)
+{
+    DialogDriver driver;
+    bool shown = false;
+    driver.When<TModifyNoteForm>([&](TModifyNoteForm *dialog) {
+        shown = true;
+        act(dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    action->trigger();
+    EXPECT_TRUE(shown) << "no note editor";
+}
