@@ -164,7 +164,10 @@ void BM_CopyTree(benchmark::State &state)
     }
 }
 
-void BM_Restore(benchmark::State &state)
+// Runs work on a fresh copy of one of the set's folders each time.
+template <class Work>
+void OnFreshCopies(benchmark::State &state, const std::string &side, fs::path RestoreSet::*original,
+                   const fs::path &folder, Work work)
 {
     const long records = long(state.range(0));
     const RestoreSet *set = RestoreSetOf(records);
@@ -173,43 +176,37 @@ void BM_Restore(benchmark::State &state)
         state.SkipWithError("cannot build the tables");
         return;
     }
-    const fs::path destination = g_workspace / "restored" / "Note";
     for (auto _ : state) {
         state.PauseTiming();
-        Fresh(set->pristine, destination);
+        Fresh(set->*original, folder);
         state.ResumeTiming();
-        Timed(state, "restore/Lorvane", records,
-              [&] { return RestoreModuleFolder(set->backup, destination, kNoteBit); });
+        Timed(state, side, records, [&] { return work(*set, records); });
     }
+}
+
+void BM_Restore(benchmark::State &state)
+{
+    const fs::path destination = g_workspace / "restored" / "Note";
+    OnFreshCopies(state, "restore/Lorvane", &RestoreSet::pristine, destination, [&](const RestoreSet &set, long) {
+        return RestoreModuleFolder(set.backup, destination, kNoteBit);
+    });
 }
 
 void BM_RewriteIds(benchmark::State &state)
 {
-    const long records = long(state.range(0));
-    const RestoreSet *set = RestoreSetOf(records);
-    if (!set) {
-        g_failed = true;
-        state.SkipWithError("cannot build the tables");
-        return;
-    }
     const fs::path folder = g_workspace / "rewritten" / "Note";
-    for (auto _ : state) {
-        state.PauseTiming();
-        Fresh(set->whole, folder);
-        state.ResumeTiming();
-        Timed(state, "restore/engine pass", records, [&] {
-            DMSession table;
-            if (table.Open(folder / "Note.dm") != DMOpenResult::Opened)
+    OnFreshCopies(state, "restore/engine pass", &RestoreSet::whole, folder, [&](const RestoreSet &, long records) {
+        DMSession table;
+        if (table.Open(folder / "Note.dm") != DMOpenResult::Opened)
+            return false;
+        for (long i = 0; i < records; ++i) {
+            const uint32_t id = 0x90000000u + uint32_t(i);
+            if (DMSeek(table.Handle(), i, DMSEEK_SET) < 0 || DMWrite(table.Handle(), 0, &id, 4) < 0 ||
+                DMFlush(table.Handle()) < 0)
                 return false;
-            for (long i = 0; i < records; ++i) {
-                const uint32_t id = 0x90000000u + uint32_t(i);
-                if (DMSeek(table.Handle(), i, DMSEEK_SET) < 0 || DMWrite(table.Handle(), 0, &id, 4) < 0 ||
-                    DMFlush(table.Handle()) < 0)
-                    return false;
-            }
-            return table.Close() == DMCloseResult::Closed;
-        });
-    }
+        }
+        return table.Close() == DMCloseResult::Closed;
+    });
 }
 
 void PrintRatios()

@@ -1,6 +1,7 @@
-// What the backup and restore tests put into module folders and read back:
-// note tables, change logs, ID.dat and Group.grp, through the engine and the
-// data units, and a whole folder's bytes to see that nothing changed.
+// What the backup and restore tests share: a window of their user "u", and
+// what they put into module folders and read back (note tables, change logs,
+// ID.dat and Group.grp, through the engine and the data units, and a whole
+// folder's bytes to see that nothing changed).
 #ifndef PIM_MAIN_TESTS_BACKUPTABLES_H
 #define PIM_MAIN_TESTS_BACKUPTABLES_H
 
@@ -8,6 +9,8 @@
 #include "Pim/Data/ModifyLog.h"
 #include "Pim/Data/PIMGroupTable.h"
 #include "Pim/Data/PIMSchema.h"
+#include "Pim/Main/Backup.h"
+#include "Pim/Main/tests/RecordingFrame.h"
 #include "testsupport/FileBytes.h"
 
 #include <cstdint>
@@ -117,5 +120,29 @@ inline std::map<std::string, std::string> TreeBytes(const std::filesystem::path 
     }
     return tree;
 }
+
+// The user u of the test's data folder, and the window on u's notes with
+// recording frames.
+class BackupFixture : public RecordingFixture {
+protected:
+    BackupFixture()
+    {
+        AddUser("u");
+        user = {"u", data / "u"};
+    }
+
+    TPIMForm &OpenU()
+    {
+        WritePimDat("u", "u", 400, 600, PIM_NOTE);
+        TPIMForm &window = StartForm(kRecordingFrames);
+        EXPECT_FALSE(window.Terminated);
+        TakeFrameLog();
+        return window;
+    }
+
+    QString Text(int id) { return strings.Text(id); }
+
+    BackupUser user;
+};
 
 #endif

@@ -6,7 +6,6 @@
 #include "Pim/Main/PIMModifyLock.h"
 #include "Pim/Main/Pickd.h"
 #include "Pim/Main/tests/BackupTables.h"
-#include "Pim/Main/tests/RecordingFrame.h"
 #include "testsupport/DialogDriver.h"
 #include "testsupport/FormControls.h"
 
@@ -27,7 +26,7 @@ constexpr unsigned kAddress = 1u << 0;
 constexpr unsigned kNote = 1u << 3;
 constexpr unsigned kTodo = 1u << 5;
 
-class BackupTest : public RecordingFixture {
+class BackupTest : public BackupFixture {
 protected:
     BackupTest()
     {
@@ -35,8 +34,6 @@ protected:
             m_home = home;
         fs::create_directories(home);
         setenv("HOME", home.c_str(), 1);
-        AddUser("u");
-        user = {"u", data / "u"};
         fs::create_directories(target);
         fs::create_directories(outside);
         WriteFile(outside / "keep", "not the backup's");
@@ -69,19 +66,6 @@ protected:
                0;
     }
 
-    QString Text(int id) { return strings.Text(id); }
-
-    // The window for user u on the notes, with recording frames.
-    TPIMForm &OpenU()
-    {
-        WritePimDat("u", "u", 400, 600, PIM_NOTE);
-        TPIMForm &window = StartForm(kRecordingFrames);
-        EXPECT_FALSE(window.Terminated);
-        TakeFrameLog();
-        return window;
-    }
-
-    BackupUser user;
     const fs::path home = folders / "home";
     const fs::path target = folders / "T";
     const fs::path outside = folders / "outside";

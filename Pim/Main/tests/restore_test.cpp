@@ -8,7 +8,6 @@
 #include "Pim/Main/PIMModifyLock.h"
 #include "Pim/Main/Pickd.h"
 #include "Pim/Main/tests/BackupTables.h"
-#include "Pim/Main/tests/RecordingFrame.h"
 #include "testsupport/DialogDriver.h"
 #include "testsupport/FormControls.h"
 
@@ -26,14 +25,8 @@ using Log = std::vector<std::string>;
 constexpr int kNoteBit = 3;
 constexpr int kTodoBit = 5;
 
-class RestoreTest : public RecordingFixture {
+class RestoreTest : public BackupFixture {
 protected:
-    RestoreTest()
-    {
-        AddUser("u");
-        user = {"u", data / "u"};
-    }
-
     // The user's notes: ids 5 and 0x80000003, 5 logged as edited, the
     // counter at 0x80000003, categories 1 and 2.
     void FillUserNotes()
@@ -52,15 +45,6 @@ protected:
         WriteGroups(backup / "Note" / "Group.grp", {1, 2, 3, 4, 5, 6, 7});
     }
 
-    TPIMForm &OpenU()
-    {
-        WritePimDat("u", "u", 400, 600, PIM_NOTE);
-        TPIMForm &window = StartForm(kRecordingFrames);
-        EXPECT_FALSE(window.Terminated);
-        TakeFrameLog();
-        return window;
-    }
-
     // Restore From... on the window: folder chosen, then the picker's boxes ticked and OK.
     void RestoreThroughMenu(const fs::path &folder, std::vector<const char *> boxes)
     {
@@ -74,8 +58,6 @@ protected:
         });
         form->Import->trigger();
     }
-
-    QString Text(int id) { return strings.Text(id); }
 
     // A change log of that many edited rows in the user's notes.
     void FillLog(int rows)
@@ -91,7 +73,6 @@ protected:
         return Text(STR_RESTORE_FAILED_BEFORE) + " " + Text(module) + " " + Text(STR_RESTORE_FAILED_AFTER) + " !!";
     }
 
-    BackupUser user;
     const fs::path notes = data / "u" / "Note";
     const fs::path backup = folders / "T" / "u.bak";
     bool lockedWhilePicking = false;
