@@ -142,6 +142,10 @@ const LanguageText kTexts[] = {
      "使用者名称中含有无法存入使用者列表的字符，请改用其他字符。"},
     {1110, "A sync with the handheld is in progress. Please wait until it has finished, then try again.",
      "正在与掌上设备同步资料。请等同步结束后再试。"},
+    {1111, "The backup cannot be written to \"%1\": that folder is the data folder of a user, or lies inside one. Please choose another folder.",
+     "无法将备份写入“%1”：该文件夹是使用者的资料文件夹，或位于其中。请选择其他文件夹。"},
+    {1112, "The backup to \"%1\" could not be completed: a file or folder could not be copied. The disk may be full, or the name may be taken by a file.",
+     "无法完成备份至“%1”：有文件或文件夹无法复制。磁盘可能已满，或该名称已被文件占用。"},
     {1113, "The record could not be deleted: its deletion could not be written to the change log.",
      "无法删除该记录：无法将删除写入变更记录。"},
 };

@@ -36,8 +36,6 @@ namespace {
 
 enum ApplyResult { APPLY_FAILED = -1, APPLY_NOTHING = 0, APPLY_DONE = 1 };
 
-enum : WORD { LOG_FIELD_MODIFY_TYPE = 0, LOG_FIELD_UID = 1 };
-
 // A counter made here starts with this word after the id.
 constexpr uint16_t kNewCounterWord = 0x0101;
 // Bit 31 marks the ids made on the PC. A counter that cannot be trusted
@@ -194,8 +192,7 @@ public:
         if (!folder)
             return APPLY_FAILED;
         m_folder = *folder;
-        if (m_log.Open(m_folder / MODIFY_DM_NAME, {{m_folder / MODIFY_NDX_NAME, {LOG_FIELD_UID}}},
-                       ModifyTableField) != DMOpenResult::Opened)
+        if (OpenModifyLog(m_log, m_folder) != DMOpenResult::Opened)
             return APPLY_FAILED;
         std::vector<DMSessionIndex> indexes = {{m_folder / m_files->pszIndex, {0}}};
         if (categoryIndex && HasCategories())
@@ -237,7 +234,7 @@ public:
             return row;
         DWORD length = sizeof type;
         type = 0;
-        const long read = DMRead(Log(), LOG_FIELD_MODIFY_TYPE, &type, &length);
+        const long read = DMRead(Log(), MODIFY_TYPE_FIELD, &type, &length);
         return read < 0 ? read : row;
     }
 
@@ -252,8 +249,8 @@ public:
                               DMWrite(Records(), 0, &fresh, sizeof fresh) < 0))
             return APPLY_FAILED;
         const uint32_t type = NEW_TABLE;
-        if (DMSeek(Log(), row, DMSEEK_SET) < 0 || DMWrite(Log(), LOG_FIELD_MODIFY_TYPE, &type, sizeof type) < 0 ||
-            DMWrite(Log(), LOG_FIELD_UID, &fresh, sizeof fresh) < 0)
+        if (DMSeek(Log(), row, DMSEEK_SET) < 0 || DMWrite(Log(), MODIFY_TYPE_FIELD, &type, sizeof type) < 0 ||
+            DMWrite(Log(), MODIFY_UID_FIELD, &fresh, sizeof fresh) < 0)
             return APPLY_FAILED;
         return APPLY_DONE;
     }

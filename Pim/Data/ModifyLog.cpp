@@ -6,8 +6,6 @@
 
 namespace {
 
-enum : WORD { FIELD_MODIFY_TYPE = 0, FIELD_UID = 1 };
-
 // Rows of uid, or a negative engine code when the search itself failed.
 long CountRows(DMCS *log, uint32_t uid)
 {
@@ -45,43 +43,50 @@ int FoldChange(DMCS *log, uint32_t uid, ModifyKind change)
         DMPack(log);  // only gives space back; the row is gone either way
         return 1;
     }
-    if (row.ModifyType == EDITED_TABLE) {
-        uint32_t deleted = DELETED_TABLE;
-        if (DMWrite(log, FIELD_MODIFY_TYPE, &deleted, sizeof deleted) < 0 || DMFlush(log) < 0)
-            return 0;
-        return 1;
-    }
+    if (row.ModifyType == EDITED_TABLE)
+        return SetModifyType(log, DELETED_TABLE) ? 1 : 0;
     return 0;
 }
 
 int LogChange(const std::filesystem::path &moduleFolder, uint32_t uid, ModifyKind change)
 {
     DMSession log;
-    if (log.Open(moduleFolder / MODIFY_DM_NAME, {{moduleFolder / MODIFY_NDX_NAME, {FIELD_UID}}}, ModifyTableField) !=
-        DMOpenResult::Opened)
+    if (OpenModifyLog(log, moduleFolder) != DMOpenResult::Opened)
         return 0;
     return FoldChange(log.Handle(), uid, change);
 }
 
 }  // namespace
 
+DMOpenResult OpenModifyLog(DMSession &log, const std::filesystem::path &moduleFolder)
+{
+    return log.Open(moduleFolder / MODIFY_DM_NAME, {{moduleFolder / MODIFY_NDX_NAME, {MODIFY_UID_FIELD}}},
+                    ModifyTableField);
+}
+
 bool AppendModifyEntry(DMCS *log, ModifyKind kind, uint32_t uid)
 {
     uint32_t type = kind;
     // A row that is not flushed is dropped when the log is closed.
-    return DMAppend(log) >= 0 && DMWrite(log, FIELD_MODIFY_TYPE, &type, sizeof type) >= 0 &&
-           DMWrite(log, FIELD_UID, &uid, sizeof uid) >= 0 && DMFlush(log) >= 0;
+    return DMAppend(log) >= 0 && DMWrite(log, MODIFY_TYPE_FIELD, &type, sizeof type) >= 0 &&
+           DMWrite(log, MODIFY_UID_FIELD, &uid, sizeof uid) >= 0 && DMFlush(log) >= 0;
+}
+
+bool SetModifyType(DMCS *log, ModifyKind kind)
+{
+    uint32_t type = kind;
+    return DMWrite(log, MODIFY_TYPE_FIELD, &type, sizeof type) >= 0 && DMFlush(log) >= 0;
 }
 
 long ReadModifyEntry(DMCS *log, ModifyEntry &entry)
 {
     entry = ModifyEntry{};
     DWORD length = sizeof entry.ModifyType;
-    long result = DMRead(log, FIELD_MODIFY_TYPE, &entry.ModifyType, &length);
+    long result = DMRead(log, MODIFY_TYPE_FIELD, &entry.ModifyType, &length);
     if (result < 0)
         return result;
     length = sizeof entry.UID;
-    return DMRead(log, FIELD_UID, &entry.UID, &length);
+    return DMRead(log, MODIFY_UID_FIELD, &entry.UID, &length);
 }
 
 int LogNewRecord(const std::filesystem::path &moduleFolder, uint32_t uid)

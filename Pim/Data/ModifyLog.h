@@ -6,6 +6,7 @@
 #ifndef PIM_DATA_MODIFYLOG_H
 #define PIM_DATA_MODIFYLOG_H
 
+#include "Pim/Data/DMSession.h"
 #include "dm/dm.h"
 
 #include <cstdint>
@@ -20,6 +21,8 @@ enum ModifyKind : uint32_t {
     NEW_TABLE = 3,
     GROUP_TABLE = 4
 };
+
+enum ModifyField : WORD { MODIFY_TYPE_FIELD = 0, MODIFY_UID_FIELD = 1 };
 
 struct ModifyEntry {
     uint32_t ModifyType;
@@ -45,9 +48,16 @@ int LogEditedRecord(const std::filesystem::path &moduleFolder, uint32_t uid);
 // an EDITED_TABLE row becomes DELETED_TABLE.
 int LogDeletedRecord(const std::filesystem::path &moduleFolder, uint32_t uid);
 
-// Appends the row (kind, uid) to an open Modify.dm and stores it, as it is:
-// for callers that rebuild a log whole. False when the engine refuses.
+// Opens the module folder's Modify.dm (created when missing) with
+// Modify.ndx built afresh on UID; the session deletes the index at its end.
+DMOpenResult OpenModifyLog(DMSession &log, const std::filesystem::path &moduleFolder);
+
+// Appends the row (kind, uid) to an open Modify.dm and stores it. False when
+// the engine refuses; a row that was not stored is dropped at the close.
 bool AppendModifyEntry(DMCS *log, ModifyKind kind, uint32_t uid);
+
+// Rewrites the kind of the current row and stores it.
+bool SetModifyType(DMCS *log, ModifyKind kind);
 
 // Reads both fields of the current row of an open Modify.dm; the engine's
 // result of the last read, negative when a read failed.

@@ -2,6 +2,7 @@
 #include "Pim/Main/Main.h"
 
 #include "Pim/Data/GbkName.h"
+#include "Pim/Main/Backup.h"
 #include "Pim/Main/DateLimit.h"
 #include "Pim/Main/PIMModifyLock.h"
 #include "Pim/Main/PIMSettings.h"
@@ -188,9 +189,8 @@ void TPIMForm::BuildMenus()
     FileMenu = menu("FileMenu");
     Import = item(FileMenu, "Import");
     Export = item(FileMenu, "Export");
-    // Restore and backup come with their own work; until then they are offered disabled.
-    Import->setEnabled(false);
-    Export->setEnabled(false);
+    connect(Import, &QAction::triggered, this, &TPIMForm::ImportClick);
+    connect(Export, &QAction::triggered, this, &TPIMForm::ExportClick);
     FileMenu->addSeparator();
     Exit = item(FileMenu, "Exit");
     connect(Exit, &QAction::triggered, this, &TPIMForm::ExitClick);
@@ -661,6 +661,20 @@ void TPIMForm::Sync1Click()
 {
     StartSiblingProgram("Tidewell");
     showMinimized();
+}
+
+void TPIMForm::ExportClick()
+{
+    if (const std::optional<fs::path> folder = UserFolderOnDisk())
+        RunBackup(this, {UserName, *folder});
+}
+
+// The restored tables are read afresh, once the write lock is released.
+void TPIMForm::ImportClick()
+{
+    const std::optional<fs::path> folder = UserFolderOnDisk();
+    if (folder && RunRestore(this, {UserName, *folder}))
+        SelectModule(CurrentModule);
 }
 
 void TPIMForm::closeEvent(QCloseEvent *event)

@@ -102,6 +102,9 @@ public slots:
     void ExitClick();
     void ZelkorHomePageClick();
     void Sync1Click();
+    // Backup and restore of the current user's modules (Backup.h).
+    void ExportClick();
+    void ImportClick();
 
     // Runs the select action of a module number; nothing for another number.
     void SelectModule(int module);

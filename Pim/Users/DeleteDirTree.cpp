@@ -1,4 +1,4 @@
-// Folder tree removal confined to the data folder.
+// Folder tree removal: one walk, each remover with its own rule.
 #include "Pim/Users/DeleteDirTree.h"
 
 #include "platform/datafolder.h"
@@ -9,27 +9,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The path with its folders resolved but its last name kept as it is, so a
-// symbolic link is judged by where it lies, not by where it points.
-fs::path ResolvedParent(const fs::path &path, std::error_code &error)
-{
-    fs::path absolute = fs::absolute(path, error).lexically_normal();
-    if (error)
-        return {};
-    if (!absolute.has_filename())
-        absolute = absolute.parent_path();
-    fs::path parent = fs::weakly_canonical(absolute.parent_path(), error);
-    if (error)
-        return {};
-    return parent / absolute.filename();
-}
-
-bool StrictlyInside(const fs::path &path, const fs::path &root)
-{
-    auto [rootEnd, pathAt] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
-    return rootEnd == root.end() && pathAt != path.end();
-}
 
 void DeleteTree(const fs::path &folder)
 {
@@ -47,20 +26,52 @@ void DeleteTree(const fs::path &folder)
 
 } // namespace
 
-void DeleteDirTree(const fs::path &path)
+fs::path ResolvedLocation(const fs::path &path)
+{
+    std::error_code error;
+    fs::path absolute = fs::absolute(path, error).lexically_normal();
+    if (error)
+        return {};
+    if (!absolute.has_filename())
+        absolute = absolute.parent_path();
+    fs::path parent = fs::weakly_canonical(absolute.parent_path(), error);
+    if (error)
+        return {};
+    return parent / absolute.filename();
+}
+
+bool StrictlyInside(const fs::path &path, const fs::path &root)
+{
+    auto [rootEnd, pathAt] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
+    return rootEnd == root.end() && pathAt != path.end();
+}
+
+bool PathWithin(const fs::path &path, const fs::path &root)
+{
+    return path == root || StrictlyInside(path, root);
+}
+
+bool RemoveTreeIf(const fs::path &path, const std::function<bool(const fs::path &resolved)> &allowed)
 {
     if (path.empty())
-        return;
+        return false;
+    const fs::path target = ResolvedLocation(path);
+    if (target.empty() || !allowed(target))
+        return false;
     std::error_code error;
-    fs::path root = fs::canonical(DataFolder(), error);
+    fs::file_type type = fs::symlink_status(target, error).type();
+    if (type == fs::file_type::directory)
+        DeleteTree(target);
+    else if (type != fs::file_type::not_found)
+        fs::remove(target, error);
+    return fs::symlink_status(target, error).type() == fs::file_type::not_found;
+}
+
+void DeleteDirTree(const fs::path &path)
+{
+    std::error_code error;
+    const fs::path root = fs::canonical(DataFolder(), error);
     if (error)
         return;
-    fs::path target = ResolvedParent(path, error);
-    if (error || !StrictlyInside(target, root))
-        return;
-    fs::file_type type = fs::symlink_status(target, error).type();
-    if (type == fs::file_type::symlink)
-        fs::remove(target, error);
-    else if (type == fs::file_type::directory)
-        DeleteTree(target);
+    RemoveTreeIf(path, [&root](const fs::path &target) { return StrictlyInside(target, root); });
 }

@@ -131,6 +131,10 @@ enum PIMStringId : int {
     // The desktop's refusal to change anything while a sync runs
     STR_SYNC_IN_PROGRESS = 1110,
 
+    // The backup's refusal of a folder and its failed copy; %1: the backup folder
+    STR_BACKUP_FOLDER_REFUSED = 1111,
+    STR_BACKUP_COPY_FAILED = 1112,
+
     // A deletion the change log refused: the record is kept
     STR_RECORD_NOT_DELETED = 1113,
 };

@@ -272,11 +272,11 @@ TEST_F(StartupTest, MenusAndLabelsTakeTheirTextsFromTheLanguageModule)
     EXPECT_EQ(Control<QAction>(form.get(), "Delete")->shortcut(), QKeySequence(Qt::Key_Delete));
 }
 
-TEST_F(StartupTest, BackupRestoreAndTheSyncCommandAreNotOffered)
+TEST_F(StartupTest, BackupAndRestoreAreOfferedAndTheSyncCommandIsNot)
 {
     OpenForm(PIM_NOTE);
-    EXPECT_FALSE(Control<QAction>(form.get(), "Import")->isEnabled());
-    EXPECT_FALSE(Control<QAction>(form.get(), "Export")->isEnabled());
+    EXPECT_TRUE(Control<QAction>(form.get(), "Import")->isEnabled());
+    EXPECT_TRUE(Control<QAction>(form.get(), "Export")->isEnabled());
     EXPECT_FALSE(Control<QAction>(form.get(), "Sync1")->isVisible());
     EXPECT_FALSE(Control<QToolButton>(form.get(), "SyncBtn")->isVisible());
     EXPECT_EQ(Control<QToolButton>(form.get(), "SyncBtn")->toolTip(), "Quaylink");
