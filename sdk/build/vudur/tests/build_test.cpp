@@ -4,9 +4,9 @@
 // from the library's folder, and a fake SDK whose compiler and linker are
 // small shell scripts.
 #include "platform/registry.h"
-#include "platform/suitelibrary.h"
 #include "sdk/build/builder/tests/sampleprogram.h"
 #include "sdk/build/devhost/DevHostWindow.h"
+#include "sdk/build/vudur/tests/VantleLibrary.h"
 #include "testsupport/DialogDriver.h"
 #include "testsupport/Fifo.h"
 #include "testsupport/FileBytes.h"
@@ -16,11 +16,10 @@
 
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -31,19 +30,6 @@ const std::string kToolPathsKey = "HKEY_USERS\\.DEFAULT\\Software\\ZelkorCompone
 const QStringList kApplications{"Clock", "Pad", "Note"};
 // A build of the sample takes well under a second; sanitizers slow it.
 constexpr int kLineTimeoutMs = 60000;
-
-std::string LibraryPath()
-{
-    return (ExecutableFolder() / "libVantle.so").string();
-}
-
-bool LibraryLoaded()
-{
-    void *handle = dlopen(LibraryPath().c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (handle)
-        dlclose(handle);
-    return handle != nullptr;
-}
 
 void WriteScript(const std::filesystem::path &path, const std::string &body)
 {
@@ -58,7 +44,7 @@ protected:
         EnsureApplication();
         driver = std::make_unique<DialogDriver>();
         std::ostringstream said;
-        ASSERT_EQ(RunRegistration(LibraryPath(), false, said), 0) << said.str();
+        ASSERT_EQ(RunRegistration(VantleLibraryPath(), false, said), 0) << said.str();
         LayOutSdk();
         LayOutProject();
         window = std::make_unique<DevHostWindow>();
@@ -376,7 +362,7 @@ TEST_F(BuildTest, ClosingTheHostDuringABuildEndsItQuietlyAndUnloadsTheLibrary)
     ASSERT_GT(group, 0);
 
     window->close();
-    EXPECT_FALSE(LibraryLoaded()) << "the worker had ended, so the library could go";
+    EXPECT_FALSE(VantleLibraryLoaded()) << "the worker had ended, so the library could go";
     EXPECT_TRUE(GroupEnds(group));
     const QStringList lines = Lines();
     EXPECT_FALSE(lines.contains("Stop Build"));
