@@ -16,10 +16,10 @@
 #include "Pim/Data/ModifyLog.h"
 #include "Pim/Data/PIMFiles.h"
 #include "Pim/Data/PIMSchema.h"
-#include "platform/byteorder.h"
 #include "sync/Function.h"
 #include "sync/FunctionRun.h"
 #include "sync/TableTurn.h"
+#include "testsupport/HandheldUnits.h"
 #include "testsupport/TempFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -62,28 +62,20 @@ bool g_failed = false;
 Bytes AddressImage(uint32_t id, long n)
 {
     const WORD fields = WORD(std::size(AddrDMField));
-    std::vector<Bytes> values(fields);
-    values[0].resize(4);
-    PutBE32(values[0].data(), id);
-    values[1] = {0x00, 0x01};
+    RecordImage image;
+    image.Number32(id).Number16(1);
     for (WORD f = 2; f < fields; ++f) {
-        if (f > 13 && f != fields - 1)
+        if (f > 13 && f != fields - 1) {
+            image.Bytes({});
             continue;
+        }
         std::string text = std::string(AddrDMField[f].szFieldName) + " " + std::to_string(n);
         if (f == fields - 1)
             text = "Met at the trade fair; call back about the order of record " + std::to_string(n);
         text.resize(std::min<size_t>(text.size(), AddrDMField[f].wFieldLength - 1u));
-        values[f].assign(text.begin(), text.end());
-        values[f].push_back(0);
+        image.Text(text);
     }
-    Bytes image(2 * size_t(fields));
-    for (WORD f = 0; f < fields; ++f) {
-        PutBE16(&image[2 * f], uint16_t(values[f].size()));
-        image.insert(image.end(), values[f].begin(), values[f].end());
-        if (values[f].size() % 2)
-            image.push_back(0);
-    }
-    return image;
+    return image.bytes();
 }
 
 double WireSeconds(size_t imageBytes)

@@ -419,7 +419,7 @@ int SyncSetToPC(uint32_t length, const uint8_t *block, uint16_t table, uint32_t 
         if (length > 0)
             BlockBuffer.assign(block, block + length);
     } catch (const std::bad_alloc &) {
-        return CALL_FAILED;
+        return EndTurnOnFailure(CALL_FAILED);
     }
     switch (kind) {
     case DELETED_TABLE:
