@@ -1,6 +1,8 @@
 // The base of the module frames.
 #include "Pim/Main/ModuleFrame.h"
 
+#include "platform/codepage.h"
+
 #include <QAction>
 #include <iterator>
 
@@ -25,25 +27,30 @@ const FrameNames kFrameNames[] = {
 };
 static_assert(std::size(kFrameNames) == 6);
 
-QAction *NewAction(QObject *owner, const char *name)
+} // namespace
+
+QAction *NewFrameAction(QObject *owner, const char *name)
 {
     auto *action = new QAction(owner);
     action->setObjectName(name);
     return action;
 }
 
-} // namespace
+QString Shown(std::string_view cp936)
+{
+    return QString::fromStdString(Cp936ToUtf8Lossy(cp936));
+}
 
 TModuleFrame::TModuleFrame(PIMModule module, QWidget *parent) : QWidget(parent), m_module(module)
 {
     const FrameNames &names = kFrameNames[module - 1];
     setObjectName(names.frame);
-    SetUp = NewAction(this, names.setUp);
-    Start = NewAction(this, names.start);
-    End = NewAction(this, names.end);
-    New = NewAction(this, "New");
-    Edit = NewAction(this, "Edit");
-    Delete = NewAction(this, "Delete");
+    SetUp = NewFrameAction(this, names.setUp);
+    Start = NewFrameAction(this, names.start);
+    End = NewFrameAction(this, names.end);
+    New = NewFrameAction(this, "New");
+    Edit = NewFrameAction(this, "Edit");
+    Delete = NewFrameAction(this, "Delete");
     for (QAction *action : {New, Edit, Delete})
         action->setEnabled(false);
     // Through lambdas, so each action runs the subclass's handler.
