@@ -1,6 +1,8 @@
 #include "Pim/Main/tests/LorvaneFixture.h"
 
+#include "Pim/Data/DMSession.h"
 #include "Pim/Main/PIMModifyLock.h"
+#include "Pim/Main/ReportList.h"
 #include "Pim/Main/PIMSettings.h"
 #include "Pim/Users/UserList.h"
 #include "platform/broadcast.h"
@@ -9,6 +11,7 @@
 #include "testsupport/FileBytes.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QTest>
 #include <cstdlib>
@@ -104,4 +107,59 @@ bool WaitUntil(const std::function<bool()> &done)
         QTest::qWait(20);
     }
     return true;
+}
+
+std::vector<std::string> ListRows(const QTreeWidget *view)
+{
+    std::vector<std::string> rows;
+    for (int i = 0; i < view->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = view->topLevelItem(i);
+        QStringList cells;
+        for (int column = 0; column < view->columnCount(); ++column)
+            cells << item->text(column);
+        rows.push_back(cells.join('|').toStdString());
+    }
+    return rows;
+}
+
+void PressRow(TReportList *view, int row)
+{
+    QPoint at;
+    if (row >= 0) {
+        at = view->visualItemRect(view->topLevelItem(row)).center();
+    } else {
+        const int rows = view->topLevelItemCount();
+        at = QPoint(10, rows ? view->visualItemRect(view->topLevelItem(rows - 1)).bottom() + 20 : 10);
+    }
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+}
+
+void PickEntry(QComboBox *box, int index)
+{
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+std::vector<std::string> BoxTexts(const QComboBox *box)
+{
+    std::vector<std::string> entries;
+    for (int i = 0; i < box->count(); ++i)
+        entries.push_back(box->itemText(i).toStdString());
+    return entries;
+}
+
+void AppendRecords(const fs::path &table, std::span<const DMField> schema,
+                   const std::vector<std::vector<FieldBytes>> &records)
+{
+    fs::create_directories(table.parent_path());
+    DMSession session;
+    ASSERT_EQ(session.Open(table, {}, schema), DMOpenResult::Opened);
+    for (const std::vector<FieldBytes> &record : records) {
+        ASSERT_GE(DMAppend(session.Handle()), 0);
+        for (const FieldBytes &value : record)
+            ASSERT_GE(DMWrite(session.Handle(), value.field, value.bytes.data(), DWORD(value.bytes.size())), 0)
+                << "field " << value.field;
+        ASSERT_GE(DMFlush(session.Handle()), 0);
+    }
+    ASSERT_EQ(session.Close(), DMCloseResult::Closed);
 }
