@@ -4,6 +4,7 @@
 #include "platform/codepage.h"
 
 #include <QAction>
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -38,6 +39,11 @@ QAction *NewFrameAction(QObject *owner, const char *name)
 
 QString Shown(std::string_view cp936)
 {
+    // Most stored texts are plain ASCII (dates, amounts, addresses), which
+    // code page 936 keeps as it is: a long list is filled without a
+    // converter per cell.
+    if (std::all_of(cp936.begin(), cp936.end(), [](char c) { return uchar(c) < 0x80; }))
+        return QString::fromLatin1(cp936.data(), qsizetype(cp936.size()));
     return QString::fromStdString(Cp936ToUtf8Lossy(cp936));
 }
 

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <map>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -208,12 +209,25 @@ void TMoney::FillMoneyList(const MoneyListing &listing)
     MoneyView->clear();
     m_rowIds.clear();
     if (rows) {
+        // The names of the few types, ways of payment, currencies and
+        // categories are converted once each.
+        std::map<std::string, QString, std::less<>> names;
+        auto shownName = [&names](const std::string &name) -> const QString & {
+            auto found = names.find(name);
+            if (found == names.end())
+                found = names.emplace(name, Shown(name)).first;
+            return found->second;
+        };
         QList<QTreeWidgetItem *> items;
         items.reserve(qsizetype(rows->size()));
         for (const MoneyRow &row : *rows) {
             QStringList cells;
-            for (const std::string &cell : row.cells)
-                cells << Shown(cell);
+            for (int column = 0; column < MONEY_COLUMNS; ++column) {
+                const MoneyField field = kMoneyColumnFields[column];
+                const bool named = field == MONEY_CUS_TYPE || field == MONEY_PAY_TYPE || field == MONEY_CURRENCY ||
+                                   field == MONEY_GROUP;
+                cells << (named ? shownName(row.cells[column]) : Shown(row.cells[column]));
+            }
             items.push_back(new QTreeWidgetItem(cells));
             m_rowIds.push_back(row.id);
         }
