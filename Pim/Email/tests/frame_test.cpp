@@ -8,7 +8,6 @@
 #include "Pim/Main/PanelSplitter.h"
 #include "Pim/Main/ReportList.h"
 #include "Pim/Main/tests/LorvaneFixture.h"
-#include "platform/assertion.h"
 #include "testsupport/FileBytes.h"
 
 #include <QAction>
@@ -22,8 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> g_assertions;
-
 struct Mail {
     std::string from;
     uint8_t group;
@@ -36,13 +33,6 @@ struct Mail {
 
 class EmailFrameTest : public LorvaneFixture {
 protected:
-    EmailFrameTest()
-    {
-        g_assertions.clear();
-        SetAssertionReporter([](const std::string &message) { g_assertions.push_back(message); });
-    }
-    ~EmailFrameTest() override { SetAssertionReporter(nullptr); }
-
     fs::path Folder() const { return data / "bob" / "Email"; }
     fs::path File(const std::string &name) const { return Folder() / name; }
 
@@ -107,7 +97,7 @@ TEST_F(EmailFrameTest, FirstEntryMakesAnEmptyTableAndTheFiveIndexesWhichStayAfte
     for (const char *name : {"Ndx1.Ndx", "Ndx5.Ndx"})
         EXPECT_TRUE(fs::exists(File(name))) << name;
     EXPECT_EQ(ReadBytes(File(SIZE_FILE_NAME)), LE32Bytes({80, 80, 80, 200, 80, 185}));
-    EXPECT_TRUE(g_assertions.empty());
+    EXPECT_TRUE(Assertions().empty());
 }
 
 TEST_F(EmailFrameTest, NothingCanBeAddedChangedOrDeleted)
@@ -156,7 +146,7 @@ TEST_F(EmailCategoriesTest, EachCategoryListsItsOwnMailSortedBySender)
         total += frame->EmailView->topLevelItemCount();
     }
     EXPECT_EQ(total, 12);  // categories 0 and 6 are in no box entry
-    EXPECT_TRUE(g_assertions.empty());
+    EXPECT_TRUE(Assertions().empty());
 }
 
 TEST_F(EmailCategoriesTest, APressShowsTheWholeMessageOnceAndASortEmptiesThePane)
@@ -261,7 +251,7 @@ TEST_F(EmailFrameTest, MailAddedByAnotherProgramAppearsAtTheNextCategoryPick)
     EXPECT_EQ(Senders(), (std::vector<std::string>{"new", "old"}));
     Press(0);
     EXPECT_EQ(mail.ShowEmailNum->text(), "1/2\t" + strings.Text(STR_EMAIL_INBOX));
-    EXPECT_TRUE(g_assertions.empty());
+    EXPECT_TRUE(Assertions().empty());
 }
 
 TEST_F(EmailFrameTest, ATableThatCannotBeOpenedListsNothingWithoutAnAssertion)
@@ -275,7 +265,7 @@ TEST_F(EmailFrameTest, ATableThatCannotBeOpenedListsNothingWithoutAnAssertion)
     EXPECT_EQ(mail.EmailView->topLevelItemCount(), 0);
     Press(-1);
     EXPECT_TRUE(mail.EmailShowMemo->toPlainText().isEmpty());
-    EXPECT_TRUE(g_assertions.empty());
+    EXPECT_TRUE(Assertions().empty());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "Pim/Main/ReportList.h"
 #include "Pim/Main/PIMSettings.h"
 #include "Pim/Users/UserList.h"
+#include "platform/assertion.h"
 #include "platform/broadcast.h"
 #include "platform/userfolder.h"
 #include "testsupport/DialogDriver.h"
@@ -20,6 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 const char kBusVariable[] = "DBUS_SESSION_BUS_ADDRESS";
+std::vector<std::string> g_assertions;
 }
 
 LorvaneFixture::LorvaneFixture() : data(folders.DataFolder())
@@ -31,12 +33,15 @@ LorvaneFixture::LorvaneFixture() : data(folders.DataFolder())
     unsetenv(kBusVariable);
     EnsureApplication();
     Syncing = false;
+    g_assertions.clear();
+    SetAssertionReporter([](const std::string &message) { g_assertions.push_back(message); });
 }
 
 LorvaneFixture::~LorvaneFixture()
 {
     form.reset();
     Syncing = false;
+    SetAssertionReporter(nullptr);
     if (m_bus)
         setenv(kBusVariable, m_bus->c_str(), 1);
 }
@@ -95,6 +100,11 @@ void LorvaneFixture::Send(const char *message)
             return;
         }
     ADD_FAILURE() << "the window does not listen for \"" << message << "\"";
+}
+
+const std::vector<std::string> &LorvaneFixture::Assertions()
+{
+    return g_assertions;
 }
 
 bool WaitUntil(const std::function<bool()> &done)

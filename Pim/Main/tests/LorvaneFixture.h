@@ -76,9 +76,13 @@ std::vector<std::string> BoxTexts(const QComboBox *box);
 
 class LorvaneFixture : public ::testing::Test {
 protected:
-    // English texts, a QApplication, no session bus, no sync running.
+    // English texts, a QApplication, no session bus, no sync running;
+    // assertion messages are kept for Assertions() instead of shown.
     LorvaneFixture();
     ~LorvaneFixture() override;
+
+    // The assertion messages reported since the test began.
+    static const std::vector<std::string> &Assertions();
 
     // Adds a user to Users.dm as the sync program does (folder: the name
     // when empty) and makes the user's folder when the name may be one.

@@ -10,7 +10,6 @@
 #include "Pim/Main/ReportList.h"
 #include "Pim/Main/SlotComboBox.h"
 #include "Pim/Main/tests/LorvaneFixture.h"
-#include "platform/assertion.h"
 #include "platform/codepage.h"
 #include "testsupport/FileBytes.h"
 
@@ -24,8 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> g_assertions;
 
 struct Expense {
     uint32_t id;
@@ -42,13 +39,6 @@ struct Expense {
 
 class MoneyFrameTest : public LorvaneFixture {
 protected:
-    MoneyFrameTest()
-    {
-        g_assertions.clear();
-        SetAssertionReporter([](const std::string &message) { g_assertions.push_back(message); });
-    }
-    ~MoneyFrameTest() override { SetAssertionReporter(nullptr); }
-
     fs::path Folder() const { return data / "bob" / "Money"; }
     fs::path File(const std::string &name) const { return Folder() / name; }
 
@@ -126,7 +116,7 @@ TEST_F(MoneyFrameTest, FirstEntryWritesTheDefaultListsAndShowsNothing)
     EXPECT_EQ(money.MoneyView->topLevelItemCount(), 0);
     Leave();
     EXPECT_EQ(ReadBytes(File(SIZE_FILE_NAME)), LE32Bytes({90, 70, 80, 80, 80, 75, 50, 185}));
-    EXPECT_TRUE(g_assertions.empty());
+    EXPECT_TRUE(Assertions().empty());
 }
 
 class TwoExpensesTest : public MoneyFrameTest {
@@ -145,7 +135,7 @@ TEST_F(TwoExpensesTest, AllExpensesByDateWithTheirNames)
                                                 "2004/03/07|机票|现金|500.05|NT$|纽约|Taipei"}));
     EXPECT_EQ(frame->Label4->text(), "全部 : 2 笔记录");
     EXPECT_FALSE(fs::exists(File("Money.Ndx")));
-    EXPECT_TRUE(g_assertions.empty());
+    EXPECT_TRUE(Assertions().empty());
 }
 
 TEST_F(TwoExpensesTest, CategoryFilterRemarkAndShowAll)
@@ -167,7 +157,7 @@ TEST_F(TwoExpensesTest, CategoryFilterRemarkAndShowAll)
     EXPECT_TRUE(Rows().empty());
     EXPECT_EQ(frame->Label4->text(), "全部 : 0 笔记录");
     EXPECT_FALSE(fs::exists(File("Money.Ndx")));
-    EXPECT_TRUE(g_assertions.empty());
+    EXPECT_TRUE(Assertions().empty());
 }
 
 TEST_F(TwoExpensesTest, DeletedTypeListsGiveEmptyNamesUntilTheNextEntry)
@@ -176,7 +166,7 @@ TEST_F(TwoExpensesTest, DeletedTypeListsGiveEmptyNamesUntilTheNextEntry)
     fs::remove(File(PAY_TYPE_FILE_NAME));
     frame->MoneyViewColumnClick(0);
     EXPECT_EQ(Rows(), (std::vector<std::string>{"2004/03/06|||16.50||未定义|X", "2004/03/07|||500.05|NT$|纽约|Taipei"}));
-    EXPECT_TRUE(g_assertions.empty());
+    EXPECT_TRUE(Assertions().empty());
     Leave();
     form->SelectModule(PIM_MONEY);
     EXPECT_EQ(fs::file_size(File(CUS_TYPE_FILE_NAME)), 800u);
@@ -276,7 +266,7 @@ TEST_F(MoneyFrameTest, RemarksAndPlacesFillingTheirFieldsAreShownWhole)
     EXPECT_EQ(Memo(), QString::fromStdString(remark));
     Press(1);
     EXPECT_EQ(Memo(), QString::fromStdString(full));
-    EXPECT_TRUE(g_assertions.empty());
+    EXPECT_TRUE(Assertions().empty());
 }
 
 TEST_F(MoneyFrameTest, WidthsOfAShortSizeFileAndTheirReturn)
@@ -298,7 +288,7 @@ TEST_F(MoneyFrameTest, ATableThatCannotBeOpenedListsNothing)
     EXPECT_EQ(money.MoneyView->topLevelItemCount(), 0);
     EXPECT_EQ(money.Label4->text(), "全部 : 0 笔记录");
     EXPECT_FALSE(fs::exists(File("Money.Ndx")));
-    EXPECT_TRUE(g_assertions.empty());
+    EXPECT_TRUE(Assertions().empty());
 }
 
 } // namespace
