@@ -234,6 +234,9 @@ void TMoney::FillMoneyList(const MoneyListing &listing)
         MoneyView->addTopLevelItems(items);
         Label4->setText(QStringLiteral("全部 : %1 笔记录").arg(rows->size()));
     }
+    // Without a table there is nothing to count either.
+    if (!rows)
+        Label4->clear();
     MoneyView->setUpdatesEnabled(true);
 }
 

@@ -173,6 +173,17 @@ TEST_F(TwoExpensesTest, DeletedTypeListsGiveEmptyNamesUntilTheNextEntry)
     EXPECT_EQ(Column(1), (std::vector<std::string>{"公车", "机票"}));
 }
 
+TEST_F(TwoExpensesTest, ATableRemovedWhileShownLeavesNoRowsAndNoCount)
+{
+    fs::remove(File("Money.dm"));
+    fs::remove(File("Money.dat"));
+    QTest::mouseClick(frame->Button3, Qt::LeftButton);
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_TRUE(frame->Label4->text().isEmpty());
+    EXPECT_FALSE(fs::exists(File("Money.dm")));
+    EXPECT_TRUE(Assertions().empty());
+}
+
 TEST_F(MoneyFrameTest, ListsOfTheSyncProgramAreReadAndNeverRewritten)
 {
     // 41 slots: slot 40 named, slot 3 renamed.
