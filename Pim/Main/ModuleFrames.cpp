@@ -2,6 +2,7 @@
 #include "Pim/Main/ModuleFrames.h"
 
 #include "Pim/Note/PIMNote.h"
+#include "Pim/Schedule/PIMSchedule.h"
 
 TBlankFrame::TBlankFrame(PIMModule module, QWidget *parent) : TModuleFrame(module, parent) {}
 
@@ -10,7 +11,7 @@ TBlankFrame::TBlankFrame(PIMModule module, QWidget *parent) : TModuleFrame(modul
 // linked into pimmain.
 static const ModuleFrameTable kModuleFrames = {
     NewModuleFrame<TNote>,        // 1 notes
-    NewBlankFrame<PIM_SCHEDULE>,  // 2 schedule
+    NewModuleFrame<TSchedule>,    // 2 schedule
     NewBlankFrame<PIM_MONEY>,     // 3 expenses
     NewBlankFrame<PIM_TODO>,      // 4 to-dos
     NewBlankFrame<PIM_EMAIL>,     // 5 e-mail

@@ -17,6 +17,7 @@
 #ifndef PIM_MAIN_TESTS_LORVANEFIXTURE_H
 #define PIM_MAIN_TESTS_LORVANEFIXTURE_H
 
+#include "Pim/Data/ModifyLog.h"
 #include "Pim/Main/Main.h"
 #include "Pim/Main/ModuleFrames.h"
 #include "Pim/Main/SyncMessages.h"
@@ -70,6 +71,13 @@ protected:
 private:
     std::optional<std::string> m_bus;
 };
+
+// Rows of a module folder's Modify.dm in storage order; none when there is
+// no file.
+std::vector<ModifyEntry> ReadLogRows(const std::filesystem::path &moduleFolder);
+// Adds rows to a module folder's Modify.dm (folder and file made when
+// missing), as the sync program or an earlier change would.
+void StoreLogRows(const std::filesystem::path &moduleFolder, const std::vector<ModifyEntry> &rows);
 
 // Waits for another program to bring something about (a file it writes, a
 // lock it takes): there is no event to wait on across programs, so it looks

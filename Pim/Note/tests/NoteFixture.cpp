@@ -59,30 +59,12 @@ std::vector<StoredNote> NoteFixture::Notes() const
 
 std::vector<ModifyEntry> NoteFixture::LogRows() const
 {
-    std::vector<ModifyEntry> rows;
-    DMSession session;
-    if (session.Open(NoteFile(MODIFY_DM_NAME)) != DMOpenResult::Opened)
-        return rows;
-    for (long i = 0; i < DMGetRecordCount(session.Handle()); ++i) {
-        ModifyEntry entry{};
-        DMSeek(session.Handle(), i, DMSEEK_SET);
-        EXPECT_GE(ReadModifyEntry(session.Handle(), entry), 0);
-        rows.push_back(entry);
-    }
-    return rows;
+    return ReadLogRows(NoteFolder());
 }
 
 void NoteFixture::StoreLogRows(const std::vector<ModifyEntry> &rows)
 {
-    fs::create_directories(NoteFolder());
-    DMSession session;
-    ASSERT_EQ(session.Open(NoteFile(MODIFY_DM_NAME), {}, ModifyTableField), DMOpenResult::Opened);
-    for (const ModifyEntry &row : rows) {
-        ASSERT_GE(DMAppend(session.Handle()), 0);
-        ASSERT_GE(DMWrite(session.Handle(), 0, &row.ModifyType, 4), 0);
-        ASSERT_GE(DMWrite(session.Handle(), 1, &row.UID, 4), 0);
-        ASSERT_GE(DMFlush(session.Handle()), 0);
-    }
+    ::StoreLogRows(NoteFolder(), rows);
 }
 
 TNote &NoteFixture::OpenNotes()
