@@ -22,9 +22,8 @@
 
 #include <QApplication>
 
-#include <iostream>
+#include <functional>
 #include <map>
-#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -47,7 +46,7 @@ public:
         DMSession session;
         if (session.Open(folder / "Schedule.dm", {}, SchDMField) != DMOpenResult::Opened)
             throw std::runtime_error("cannot make the table");
-        std::mt19937 random(long(appointments));
+        std::mt19937 random{uint32_t(appointments)};
         for (long i = 0; i < appointments; ++i) {
             DMCS *table = session.Handle();
             const uint32_t id = 0x80000001u + uint32_t(i);
@@ -120,19 +119,6 @@ void EngineFill(TSchedule &, const fs::path &folder, long appointments)
 
 using Fill = void (*)(TSchedule &, const fs::path &, long);
 
-void Measure(benchmark::State &state, Fill fill, ScheduleFolders &folders, TSchedule &frame, const std::string &name)
-{
-    const long appointments = long(state.range(0));
-    try {
-        const fs::path folder = folders.Folder(appointments);
-        CountPeakKiB(state, name, [&] { fill(frame, folder, appointments); });
-        for (auto _ : state)
-            fill(frame, folder, appointments);
-    } catch (const std::exception &e) {
-        state.SkipWithError(e.what());
-    }
-}
-
 }  // namespace
 
 int main(int argc, char **argv)
@@ -154,15 +140,16 @@ int main(int argc, char **argv)
     for (const auto &[fill, side] : sides) {
         std::string name = std::string("Fill/") + side;
         auto *b = benchmark::RegisterBenchmark(name.c_str(), [fill = fill, &folders, &frame, name](benchmark::State &state) {
-            Measure(state, fill, folders, frame, name + "/" + std::to_string(state.range(0)));
+            const long appointments = long(state.range(0));
+            MeasureRun(state, name + "/" + std::to_string(appointments), [&]() -> std::function<void()> {
+                const fs::path folder = folders.Folder(appointments);
+                return [fill, &frame, folder, appointments] { fill(frame, folder, appointments); };
+            });
         });
         b->Arg(1000)->Arg(10000)->Arg(65535)->Unit(benchmark::kMillisecond);
     }
-    std::unique_ptr<benchmark::BenchmarkReporter> display(benchmark::CreateDefaultDisplayReporter());
-    RatioTable table(display.get(), "List", "Engine");
-    benchmark::RunSpecifiedBenchmarks(&table);
-    table.Print(std::cout);
+    const int result = RunWithRatioTable("List", "Engine");
     benchmark::Shutdown();
     DMTerminate();
-    return table.Failed() ? 1 : 0;
+    return result;
 }

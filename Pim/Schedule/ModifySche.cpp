@@ -232,14 +232,19 @@ TModifySchedule::TModifySchedule(QWidget *parent) : QDialog(parent)
     Label11->setObjectName("Label11");
     Label4 = new QLabel(GroupBox5);
     Label4->setObjectName("Label4");
-    auto *rule = new QGridLayout(GroupBox5);
-    rule->addWidget(ComboBox3, 0, 0, 1, 4);
-    rule->addWidget(Label10, 0, 4);
-    rule->addWidget(Label12, 1, 0);
-    rule->addWidget(Edit1, 1, 1);
-    rule->addWidget(Label11, 1, 2);
-    rule->addWidget(Label4, 2, 0, 1, 5);
-    rule->setColumnStretch(4, 1);
+    auto *ruleRow = new QHBoxLayout;
+    ruleRow->addWidget(ComboBox3);
+    ruleRow->addWidget(Label10);
+    ruleRow->addStretch();
+    auto *intervalRow = new QHBoxLayout;
+    intervalRow->addWidget(Label12);
+    intervalRow->addWidget(Edit1);
+    intervalRow->addWidget(Label11);
+    intervalRow->addStretch();
+    auto *rule = new QVBoxLayout(GroupBox5);
+    rule->addLayout(ruleRow);
+    rule->addLayout(intervalRow);
+    rule->addWidget(Label4);
 
     GroupBox4 = new QGroupBox(QStringLiteral("每周提醒"), TabSheet2);
     GroupBox4->setObjectName("GroupBox4");

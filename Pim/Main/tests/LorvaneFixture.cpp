@@ -132,3 +132,15 @@ void StoreLogRows(const fs::path &moduleFolder, const std::vector<ModifyEntry> &
     for (const ModifyEntry &row : rows)
         ASSERT_TRUE(AppendModifyEntry(session.Handle(), ModifyKind(row.ModifyType), row.UID));
 }
+
+void PressRow(QTreeWidget *view, int row)
+{
+    QPoint at;
+    if (row >= 0) {
+        at = view->visualItemRect(view->topLevelItem(row)).center();
+    } else {
+        const int rows = view->topLevelItemCount();
+        at = QPoint(10, rows ? view->visualItemRect(view->topLevelItem(rows - 1)).bottom() + 20 : 10);
+    }
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+}

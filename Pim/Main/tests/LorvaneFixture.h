@@ -23,8 +23,11 @@
 #include "Pim/Main/SyncMessages.h"
 #include "Pim/Users/PIMString.h"
 #include "platform/dialogscript.h"
+#include "testsupport/DialogDriver.h"
 #include "testsupport/TestFolders.h"
 
+#include <QAction>
+#include <QTreeWidget>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -78,6 +81,26 @@ std::vector<ModifyEntry> ReadLogRows(const std::filesystem::path &moduleFolder);
 // Adds rows to a module folder's Modify.dm (folder and file made when
 // missing), as the sync program or an earlier change would.
 void StoreLogRows(const std::filesystem::path &moduleFolder, const std::vector<ModifyEntry> &rows);
+
+// Runs action and acts on the modal Dialog it opens; a dialog still open
+// afterwards is cancelled. A test failure when no such dialog opens.
+template <class Dialog>
+void RunDialog(QAction *action, const std::function<void(Dialog *)> &act)
+{
+    DialogDriver driver;
+    bool shown = false;
+    driver.When<Dialog>([&](Dialog *dialog) {
+        shown = true;
+        act(dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    action->trigger();
+    EXPECT_TRUE(shown) << "no " << Dialog::staticMetaObject.className();
+}
+
+// A mouse press on a row of a module's list (-1: below the last row).
+void PressRow(QTreeWidget *view, int row);
 
 // Waits for another program to bring something about (a file it writes, a
 // lock it takes): there is no event to wait on across programs, so it looks

@@ -3,9 +3,7 @@
 #include "Pim/Data/DMSession.h"
 #include "Pim/Data/PIMFiles.h"
 #include "Pim/Data/PIMSchema.h"
-#include "testsupport/DialogDriver.h"
 
-#include <QTest>
 #include <QTreeWidget>
 
 namespace fs = std::filesystem;
@@ -95,15 +93,7 @@ std::vector<std::string> NoteFixture::BoxEntries() const
 
 void NoteFixture::Press(int row)
 {
-    TReportList *view = frame->NoteView;
-    QPoint at;
-    if (row >= 0) {
-        at = view->visualItemRect(view->topLevelItem(row)).center();
-    } else {
-        const int rows = view->topLevelItemCount();
-        at = QPoint(10, rows ? view->visualItemRect(view->topLevelItem(rows - 1)).bottom() + 20 : 10);
-    }
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    PressRow(frame->NoteView, row);
 }
 
 void NoteFixture::Pick(int index)
@@ -114,14 +104,5 @@ void NoteFixture::Pick(int index)
 
 void NoteFixture::WithEditor(QAction *action, std::function<void(TModifyNoteForm *)> act)
 {
-    DialogDriver driver;
-    bool shown = false;
-    driver.When<TModifyNoteForm>([&](TModifyNoteForm *dialog) {
-        shown = true;
-        act(dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-    action->trigger();
-    EXPECT_TRUE(shown) << "no note editor";
+    RunDialog<TModifyNoteForm>(action, act);
 }

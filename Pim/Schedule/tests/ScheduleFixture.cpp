@@ -3,7 +3,6 @@
 #include "Pim/Data/DMSession.h"
 #include "Pim/Data/PIMSchema.h"
 #include "Pim/Main/ReportList.h"
-#include "testsupport/DialogDriver.h"
 #include "testsupport/FormControls.h"
 
 #include <QButtonGroup>
@@ -12,7 +11,6 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QTest>
 
 namespace fs = std::filesystem;
 
@@ -115,22 +113,12 @@ int ScheduleFixture::SelectedRow() const
 
 void ScheduleFixture::Press(int row)
 {
-    TReportList *view = frame->ScheduleView;
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(view->topLevelItem(row)).center());
+    PressRow(frame->ScheduleView, row);
 }
 
 void ScheduleFixture::WithDialog(QAction *action, const std::function<void(TModifySchedule *)> &act)
 {
-    DialogDriver driver;
-    bool shown = false;
-    driver.When<TModifySchedule>([&](TModifySchedule *dialog) {
-        shown = true;
-        act(dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-    action->trigger();
-    EXPECT_TRUE(shown) << "no appointment dialog";
+    RunDialog<TModifySchedule>(action, act);
 }
 
 void ScheduleFixture::PickItem(QComboBox *box, int item)

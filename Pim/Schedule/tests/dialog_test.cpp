@@ -79,28 +79,22 @@ protected:
         return note;
     }
 
-    // New with act, then OK; the dialog must have closed.
-    void SaveNew(const std::function<void(TModifySchedule *)> &act)
+    // Runs action, acts on its dialog, then OK; the dialog must have closed.
+    void Save(QAction *action, const std::function<void(TModifySchedule *)> &act)
     {
         bool closed = false;
-        WithDialog(frame->New, [&](TModifySchedule *dialog) {
+        WithDialog(action, [&](TModifySchedule *dialog) {
             act(dialog);
             PressOK(dialog);
             closed = !dialog->isVisible();
         });
         EXPECT_TRUE(closed);
     }
-
+    void SaveNew(const std::function<void(TModifySchedule *)> &act) { Save(frame->New, act); }
     void EditRow(int row, const std::function<void(TModifySchedule *)> &act)
     {
         Press(row);
-        bool closed = false;
-        WithDialog(frame->Edit, [&](TModifySchedule *dialog) {
-            act(dialog);
-            PressOK(dialog);
-            closed = !dialog->isVisible();
-        });
-        EXPECT_TRUE(closed);
+        Save(frame->Edit, act);
     }
 };
 
@@ -579,6 +573,8 @@ TEST_F(ScheduleDialogTest, AnUnchangedEditWritesAndLogsNothing)
 {
     StoreAppointments(OddAppointments());
     OpenSchedule();
+    // A SUBJECT of all 250 bytes, without NUL, is read whole.
+    EXPECT_EQ(Rows()[2], "2004/03/17|14: 35|23: 55|" + std::string(250, 'x') + "|OFF");
     const Bytes table = ReadBytes(ScheduleFile("Schedule.dat"));
     for (int row = 0; row < 4; ++row) {
         bool changed = true;
