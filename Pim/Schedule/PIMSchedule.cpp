@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <system_error>
 
 namespace fs = std::filesystem;
