@@ -1,17 +1,21 @@
-// The dates of the PIM tables: a DATE field is signed 32-bit seconds since
-// 1970-01-01 00:00 UTC, and its day is the calendar day in the handheld's
-// fixed zone UTC+8, without daylight saving, whatever zone the machine is in
-// (the process's zone setting is never read nor changed).
+// The dates of the schedule and expense tables (DATE): signed 32-bit counts
+// of seconds since 1970-01-01 00:00 UTC, read as calendar days in the fixed
+// zone UTC+8 without daylight saving, the handheld's own reading, whatever
+// zone the machine is set to. Pure arithmetic: no time-zone setting is read
+// or changed. No Qt.
 #ifndef PIM_DATA_PIMDATE_H
 #define PIM_DATA_PIMDATE_H
 
 #include <chrono>
 #include <cstdint>
 
-// Seconds the handheld's zone is ahead of UTC.
-inline constexpr int32_t PIM_ZONE_SECONDS = 8 * 3600;
-
-// The calendar day of a DATE value (days rounded down, below 1970 too).
+// The day a DATE falls on: floor((DATE + 28800) / 86400) days after
+// 1970-01-01, also for DATE values before it.
 std::chrono::year_month_day DayOfDATE(int32_t date);
+
+// The DATE of the start of a day at UTC+8: (days since 1970-01-01) x 86400
+// - 28800. Days whose start does not fit in 32 bits (before 1901-12-14 or
+// after 2038-01-19) are outside the field and give the nearest end.
+int32_t DATEOfDay(std::chrono::year_month_day day);
 
 #endif

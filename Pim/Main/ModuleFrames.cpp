@@ -4,6 +4,7 @@
 #include "Pim/Email/PIMEmail.h"
 #include "Pim/Money/PIMMoney.h"
 #include "Pim/Note/PIMNote.h"
+#include "Pim/Schedule/PIMSchedule.h"
 
 TBlankFrame::TBlankFrame(PIMModule module, QWidget *parent) : TModuleFrame(module, parent) {}
 
@@ -12,7 +13,7 @@ TBlankFrame::TBlankFrame(PIMModule module, QWidget *parent) : TModuleFrame(modul
 // linked into pimmain.
 static const ModuleFrameTable kModuleFrames = {
     NewModuleFrame<TNote>,        // 1 notes
-    NewBlankFrame<PIM_SCHEDULE>,  // 2 schedule
+    NewModuleFrame<TSchedule>,    // 2 schedule
     NewModuleFrame<TMoney>,       // 3 expenses
     NewBlankFrame<PIM_TODO>,      // 4 to-dos
     NewModuleFrame<TEmail>,       // 5 e-mail

@@ -1,6 +1,8 @@
 #include "Pim/Main/tests/LorvaneFixture.h"
 
 #include "Pim/Data/DMSession.h"
+#include "Pim/Data/PIMFiles.h"
+#include "Pim/Data/PIMSchema.h"
 #include "Pim/Main/PIMModifyLock.h"
 #include "Pim/Main/ReportList.h"
 #include "Pim/Main/PIMSettings.h"
@@ -132,7 +134,31 @@ std::vector<std::string> ListRows(const QTreeWidget *view)
     return rows;
 }
 
-void PressRow(TReportList *view, int row)
+std::vector<ModifyEntry> ReadLogRows(const fs::path &moduleFolder)
+{
+    std::vector<ModifyEntry> rows;
+    DMSession session;
+    if (session.Open(moduleFolder / MODIFY_DM_NAME) != DMOpenResult::Opened)
+        return rows;
+    for (long i = 0; i < DMGetRecordCount(session.Handle()); ++i) {
+        ModifyEntry entry{};
+        DMSeek(session.Handle(), i, DMSEEK_SET);
+        EXPECT_GE(ReadModifyEntry(session.Handle(), entry), 0);
+        rows.push_back(entry);
+    }
+    return rows;
+}
+
+void StoreLogRows(const fs::path &moduleFolder, const std::vector<ModifyEntry> &rows)
+{
+    fs::create_directories(moduleFolder);
+    DMSession session;
+    ASSERT_EQ(session.Open(moduleFolder / MODIFY_DM_NAME, {}, ModifyTableField), DMOpenResult::Opened);
+    for (const ModifyEntry &row : rows)
+        ASSERT_TRUE(AppendModifyEntry(session.Handle(), ModifyKind(row.ModifyType), row.UID));
+}
+
+void PressRow(QTreeWidget *view, int row)
 {
     QPoint at;
     if (row >= 0) {

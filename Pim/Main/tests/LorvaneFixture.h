@@ -17,14 +17,18 @@
 #ifndef PIM_MAIN_TESTS_LORVANEFIXTURE_H
 #define PIM_MAIN_TESTS_LORVANEFIXTURE_H
 
+#include "Pim/Data/ModifyLog.h"
 #include "Pim/Main/Main.h"
 #include "dm/dm.h"
 #include "Pim/Main/ModuleFrames.h"
 #include "Pim/Main/SyncMessages.h"
 #include "Pim/Users/PIMString.h"
 #include "platform/dialogscript.h"
+#include "testsupport/DialogDriver.h"
 #include "testsupport/TestFolders.h"
 
+#include <QAction>
+#include <QTreeWidget>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -63,12 +67,11 @@ void AppendRecords(const std::filesystem::path &table, std::span<const DMField> 
 
 class QComboBox;
 class QTreeWidget;
-class TReportList;
 
 // What a frame's list shows: one line per row, its columns joined by "|".
 std::vector<std::string> ListRows(const QTreeWidget *view);
 // A mouse press on a row of a frame's list (-1: below the last row).
-void PressRow(TReportList *view, int row);
+void PressRow(QTreeWidget *view, int row);
 // A person's pick of a box's entry at index.
 void PickEntry(QComboBox *box, int index);
 // The texts of a box's entries.
@@ -115,6 +118,30 @@ protected:
 private:
     std::optional<std::string> m_bus;
 };
+
+// Rows of a module folder's Modify.dm in storage order; none when there is
+// no file.
+std::vector<ModifyEntry> ReadLogRows(const std::filesystem::path &moduleFolder);
+// Adds rows to a module folder's Modify.dm (folder and file made when
+// missing), as the sync program or an earlier change would.
+void StoreLogRows(const std::filesystem::path &moduleFolder, const std::vector<ModifyEntry> &rows);
+
+// Runs action and acts on the modal Dialog it opens; a dialog still open
+// afterwards is cancelled. A test failure when no such dialog opens.
+template <class Dialog>
+void RunDialog(QAction *action, const std::function<void(Dialog *)> &act)
+{
+    DialogDriver driver;
+    bool shown = false;
+    driver.When<Dialog>([&](Dialog *dialog) {
+        shown = true;
+        act(dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    action->trigger();
+    EXPECT_TRUE(shown) << "no " << Dialog::staticMetaObject.className();
+}
 
 // Waits for another program to bring something about (a file it writes, a
 // lock it takes): there is no event to wait on across programs, so it looks
