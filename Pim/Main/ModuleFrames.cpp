@@ -1,6 +1,7 @@
 // The main window's table of frames.
 #include "Pim/Main/ModuleFrames.h"
 
+#include "Pim/Address/PIMAddress.h"
 #include "Pim/Note/PIMNote.h"
 
 TBlankFrame::TBlankFrame(PIMModule module, QWidget *parent) : TModuleFrame(module, parent) {}
@@ -14,7 +15,7 @@ static const ModuleFrameTable kModuleFrames = {
     NewBlankFrame<PIM_MONEY>,     // 3 expenses
     NewBlankFrame<PIM_TODO>,      // 4 to-dos
     NewBlankFrame<PIM_EMAIL>,     // 5 e-mail
-    NewBlankFrame<PIM_ADDRESS>,   // 6 addresses
+    NewModuleFrame<TAddress>,     // 6 addresses
 };
 
 const ModuleFrameTable &ProgramModuleFrames()
