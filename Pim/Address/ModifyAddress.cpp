@@ -92,7 +92,7 @@ QPlainTextEdit *NewOneLineEdit(QWidget *parent)
     edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     edit->document()->setDocumentMargin(2);
-    edit->setFixedHeight(edit->fontMetrics().lineSpacing() + 2 * edit->frameWidth() + 6);
+    edit->setFixedHeight(edit->fontMetrics().lineSpacing() + 2 * edit->frameWidth() + 4);
     return edit;
 }
 
@@ -134,6 +134,7 @@ TModifyAddressForm::TModifyAddressForm(QWidget *parent) : QDialog(parent)
     m_controls.push_back({Memo1, new Cp936ByteGuard(Memo1, AddressTextLimit(ADDR_NOTE)), ADDR_NOTE});
     ComboBox1 = new TSlotComboBox(this);
     ComboBox1->setObjectName("ComboBox1");
+    ComboBox1->setMinimumContentsLength(8);
     LabelControl(kCategoryLabel)->setBuddy(ComboBox1);
 
     // The name box: surname at the left, given name at the right.
