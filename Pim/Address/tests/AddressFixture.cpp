@@ -1,5 +1,6 @@
 #include "Pim/Address/tests/AddressFixture.h"
 
+#include "Pim/Data/PIMGroupTable.h"
 #include "Pim/Data/PIMSchema.h"
 #include "Pim/Main/ReportList.h"
 #include "Pim/Main/SlotComboBox.h"
@@ -85,6 +86,17 @@ std::vector<uint32_t> AddressFixture::Ids() const
         ids.push_back(id);
     }
     return ids;
+}
+
+void AddressFixture::StorePrefixGroups()
+{
+    PIMGroupTable table{};
+    SetGroupSlot(table, 1, "U");
+    SetGroupSlot(table, 2, "AB");
+    SetGroupSlot(table, 3, "A");
+    SetGroupSlot(table, 255, "All");
+    fs::create_directories(AddressFolder());
+    ASSERT_TRUE(WriteGroupTable(AddressFile(GROUP_FILE_NAME), table));
 }
 
 TAddress &AddressFixture::OpenAddresses()

@@ -42,6 +42,9 @@ protected:
     // as long as the engine gives them.
     std::vector<std::string> FieldBytes(WORD field) const;
     std::vector<uint32_t> Ids() const;
+    // A Group.grp in which a name begins another: slot 2 "AB", slot 3 "A"
+    // (slot 1 "U", slot 255 "All").
+    void StorePrefixGroups();
 
     TAddress &OpenAddresses();
     TAddress *frame = nullptr;

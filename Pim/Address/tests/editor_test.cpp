@@ -243,13 +243,7 @@ TEST_F(AddressEditorTest, ARecordOfAnUnnamedCategoryKeepsIt)
 
 TEST_F(AddressEditorTest, ACategoryIsStoredByItsSlot)
 {
-    PIMGroupTable table{};
-    SetGroupSlot(table, 1, "U");
-    SetGroupSlot(table, 2, "AB");
-    SetGroupSlot(table, 3, "A");
-    SetGroupSlot(table, 255, "All");
-    fs::create_directories(AddressFolder());
-    ASSERT_TRUE(WriteGroupTable(AddressFile(GROUP_FILE_NAME), table));
+    StorePrefixGroups();
     OpenAddresses();
     WithEditor(form->New, [](TModifyAddressForm *dialog) {
         dialog->ComboBox1->setCurrentIndex(0);

@@ -179,13 +179,7 @@ TEST_F(AddressFrameTest, AColumnClickOrdersUntilTheNextChangeAndACategoryKeepsTh
 
 TEST_F(AddressFrameTest, CategoriesAreToldApartByTheirSlot)
 {
-    PIMGroupTable table{};
-    SetGroupSlot(table, 1, "U");
-    SetGroupSlot(table, 2, "AB");
-    SetGroupSlot(table, 3, "A");
-    SetGroupSlot(table, 255, "All");
-    fs::create_directories(AddressFolder());
-    ASSERT_TRUE(WriteGroupTable(AddressFile(GROUP_FILE_NAME), table));
+    StorePrefixGroups();
     StoreAddresses({{1, "two", "", "", 2}, {2, "three", "", "", 3}});
     OpenAddresses();
     EXPECT_EQ(BoxEntries(), (Names{"All", "A", "AB", "U"}));
