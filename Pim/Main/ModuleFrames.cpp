@@ -1,6 +1,7 @@
 // The main window's table of frames.
 #include "Pim/Main/ModuleFrames.h"
 
+#include "Pim/Address/PIMAddress.h"
 #include "Pim/Email/PIMEmail.h"
 #include "Pim/Money/PIMMoney.h"
 #include "Pim/Note/PIMNote.h"
@@ -17,7 +18,7 @@ static const ModuleFrameTable kModuleFrames = {
     NewModuleFrame<TMoney>,       // 3 expenses
     NewBlankFrame<PIM_TODO>,      // 4 to-dos
     NewModuleFrame<TEmail>,       // 5 e-mail
-    NewBlankFrame<PIM_ADDRESS>,   // 6 addresses
+    NewModuleFrame<TAddress>,     // 6 addresses
 };
 
 const ModuleFrameTable &ProgramModuleFrames()

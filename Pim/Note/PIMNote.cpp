@@ -1,6 +1,7 @@
 // The notes frame.
 #include "Pim/Note/PIMNote.h"
 
+#include "Pim/Data/CategoryRows.h"
 #include "Pim/Data/ColumnWidths.h"
 #include "Pim/Data/DMSession.h"
 #include "Pim/Data/LineEnds.h"
@@ -160,10 +161,10 @@ void TNote::ShowNoteExecute()
     // A table that cannot be opened even with fresh index files lists nothing.
     if (OpenWithNumberedIndexes(session, NoteTable(ModuleFolder), WORD(m_listOrder)) == DMOpenResult::Opened) {
         DMCS *notes = session.Handle();
-        rows = std::max(0L, CountNoteRows(notes, m_categoryId));
+        rows = std::max(0L, CountCategoryRows(notes, m_categoryId));
         items.reserve(rows);
         for (long row = 0; row < rows; ++row) {
-            const long record = SeekNoteRow(notes, m_categoryId, row);
+            const long record = SeekCategoryRow(notes, m_categoryId, row);
             const std::string text = record >= 0 ? ReadCp936Field(notes, NOTE_CONTENT).value_or("") : "";
             const uint16_t group = record >= 0 ? ReadNoteGroup(notes) : 0;
             items.push_back(new QTreeWidgetItem({Shown(FirstLine(text)), Shown(GroupSlotName(m_groupTable, group))}));
@@ -203,12 +204,12 @@ void TNote::NoteViewMouseDown()
     if (OpenWithNumberedIndexes(session, NoteTable(ModuleFolder), WORD(m_listOrder)) != DMOpenResult::Opened)
         return;
     DMCS *notes = session.Handle();
-    const long rows = CountNoteRows(notes, m_categoryId);
+    const long rows = CountCategoryRows(notes, m_categoryId);
     if (rows <= 0) {
         m_selectedPosition = -1;
         return;
     }
-    if (SeekNoteRow(notes, m_categoryId, row) < 0)
+    if (SeekCategoryRow(notes, m_categoryId, row) < 0)
         return;
     const std::string text = ReadCp936Field(notes, NOTE_CONTENT).value_or("");
     const uint16_t group = ReadNoteGroup(notes);
@@ -296,7 +297,7 @@ void TNote::EditExecute()
         DMSession session;
         if (!OpenNoteTable(session, ModuleFolder, WORD(m_listOrder)))
             return;
-        const long record = SeekNoteRow(session.Handle(), m_categoryId, row);
+        const long record = SeekCategoryRow(session.Handle(), m_categoryId, row);
         if (!ZELKOR_CHECK_AS(record >= 0, "CHKAssert >= 0"))
             return;
         dialog.RecordNo = record;
@@ -324,7 +325,7 @@ void TNote::DeleteExecute()
         DMCS *notes = session.Handle();
         uint32_t id = 0;
         DWORD length = sizeof id;
-        if (!ZELKOR_CHECK_AS(SeekNoteRow(notes, m_categoryId, row) >= 0 &&
+        if (!ZELKOR_CHECK_AS(SeekCategoryRow(notes, m_categoryId, row) >= 0 &&
                                  DMRead(notes, NOTE_UNIQUEID, &id, &length) >= 0,
                              "CHKAssert >= 0"))
             return;
