@@ -3,7 +3,9 @@
 // returns; the main thread takes the items out in arrival order and hands
 // each to the receiver its owner attached. The queue is guarded by a
 // std::mutex, so the hand-over is visible to the thread sanitizer; the
-// queued call only wakes the main thread and carries nothing.
+// queued call only wakes the main thread and carries nothing (and is made
+// inside Qt, by the slot's name, so no object of ours crosses threads
+// unseen).
 #ifndef SYNC_HANDOVER_H
 #define SYNC_HANDOVER_H
 
@@ -15,6 +17,20 @@
 #include <mutex>
 #include <utility>
 
+// Wakes the main thread for a Handover: a child of the owner, so a wake-up
+// still queued dies with it.
+class HandoverWaker : public QObject {
+    Q_OBJECT
+public:
+    HandoverWaker(std::function<void()> deliver, QObject *owner) : QObject(owner), m_deliver(std::move(deliver)) {}
+
+public slots:
+    void Wake();
+
+private:
+    std::function<void()> m_deliver;
+};
+
 template <class Item>
 class Handover {
 public:
@@ -25,7 +41,9 @@ public:
     void Attach(QObject *context, Receiver receiver)
     {
         std::lock_guard<std::mutex> hold(m_lock);
+        delete m_waker;
         m_context = context;
+        m_waker = new HandoverWaker([this] { Deliver(); }, context);
         m_receiver = std::move(receiver);
         m_items.clear();
         m_wakePending = false;
@@ -37,6 +55,8 @@ public:
         std::lock_guard<std::mutex> hold(m_lock);
         if (m_context != context)
             return;
+        delete m_waker;
+        m_waker = nullptr;
         m_context = nullptr;
         m_items.clear();
         m_wakePending = false;
@@ -51,9 +71,8 @@ public:
         m_items.push_back(std::move(item));
         if (!m_wakePending) {
             m_wakePending = true;
-            // Posted under the lock: the context cannot go away meanwhile,
-            // and a posted call dies with it.
-            QMetaObject::invokeMethod(m_context, [this] { Deliver(); }, Qt::QueuedConnection);
+            // Posted under the lock: the waker cannot go away meanwhile.
+            QMetaObject::invokeMethod(m_waker, "Wake", Qt::QueuedConnection);
         }
     }
 
@@ -87,6 +106,7 @@ private:
 
     std::mutex m_lock;
     QObject *m_context = nullptr;
+    HandoverWaker *m_waker = nullptr;
     Receiver m_receiver; // set and called on the main thread only
     std::deque<Item> m_items;
     bool m_wakePending = false;

@@ -467,11 +467,12 @@ void TForm1::ShowSyncingPanel(bool show)
         Image2->setPixmap(SyncPicture(PICTURE_FIRST_FRAME));
         Image3->setPixmap(SyncPicture(PICTURE_HANDHELD));
     }
-    Panel3->setVisible(show);
     // A download started meanwhile keeps its own panel and menu.
+    if (!m_downloading)
+        Panel1->setVisible(!show);
+    Panel3->setVisible(show);
     if (m_downloading)
         return;
-    Panel1->setVisible(!show);
     DownloadAP1->setEnabled(!show);
     Exit1->setEnabled(!show);
 }
