@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <random>
 #include <set>
 #include <sstream>
 #include <termios.h>
@@ -21,15 +20,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-std::vector<uint8_t> RandomBytes(size_t count, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::vector<uint8_t> bytes(count);
-    for (uint8_t &byte : bytes)
-        byte = static_cast<uint8_t>(generator());
-    return bytes;
-}
 
 // The names of the functions the library exports, as nm lists them.
 std::set<std::string> ExportedFunctions()

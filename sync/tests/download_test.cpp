@@ -22,7 +22,6 @@
 #include <QProgressBar>
 #include <QStatusBar>
 
-#include <random>
 #include <termios.h>
 
 namespace {
@@ -32,15 +31,6 @@ using namespace std::chrono_literals;
 // COMPort is 1 (COM2) when nothing is stored.
 const int kPort = 1;
 const std::vector<uint8_t> kCancel = {0x18, 0x18};
-
-std::vector<uint8_t> RandomBytes(size_t count, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::vector<uint8_t> bytes(count);
-    for (uint8_t &byte : bytes)
-        byte = static_cast<uint8_t>(generator());
-    return bytes;
-}
 
 class DownloadTest : public TidewellTest {
 protected:
