@@ -1,6 +1,8 @@
 // The main window's table of frames.
 #include "Pim/Main/ModuleFrames.h"
 
+#include "Pim/Email/PIMEmail.h"
+#include "Pim/Money/PIMMoney.h"
 #include "Pim/Note/PIMNote.h"
 
 TBlankFrame::TBlankFrame(PIMModule module, QWidget *parent) : TModuleFrame(module, parent) {}
@@ -11,9 +13,9 @@ TBlankFrame::TBlankFrame(PIMModule module, QWidget *parent) : TModuleFrame(modul
 static const ModuleFrameTable kModuleFrames = {
     NewModuleFrame<TNote>,        // 1 notes
     NewBlankFrame<PIM_SCHEDULE>,  // 2 schedule
-    NewBlankFrame<PIM_MONEY>,     // 3 expenses
+    NewModuleFrame<TMoney>,       // 3 expenses
     NewBlankFrame<PIM_TODO>,      // 4 to-dos
-    NewBlankFrame<PIM_EMAIL>,     // 5 e-mail
+    NewModuleFrame<TEmail>,       // 5 e-mail
     NewBlankFrame<PIM_ADDRESS>,   // 6 addresses
 };
 

@@ -18,6 +18,7 @@
 #define PIM_MAIN_TESTS_LORVANEFIXTURE_H
 
 #include "Pim/Main/Main.h"
+#include "dm/dm.h"
 #include "Pim/Main/ModuleFrames.h"
 #include "Pim/Main/SyncMessages.h"
 #include "Pim/Users/PIMString.h"
@@ -30,14 +31,58 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+// One field of a record a test stores: its number and the bytes written
+// (a text with its NUL when it has one).
+struct FieldBytes {
+    WORD field;
+    std::string bytes;
+};
+
+// The bytes of a number as the engine stores it (host order).
+template <class Number>
+std::string NumberBytes(Number value)
+{
+    return std::string(reinterpret_cast<const char *>(&value), sizeof value);
+}
+
+// A text as a field of that length holds it: with its NUL when that fits,
+// else filling the field.
+inline std::string TextBytes(const std::string &text, size_t fieldLength)
+{
+    return text.size() < fieldLength ? text + '\0' : text;
+}
+
+// Appends records to table (made from schema when missing), as the sync
+// program would.
+void AppendRecords(const std::filesystem::path &table, std::span<const DMField> schema,
+                   const std::vector<std::vector<FieldBytes>> &records);
+
+class QComboBox;
+class QTreeWidget;
+class TReportList;
+
+// What a frame's list shows: one line per row, its columns joined by "|".
+std::vector<std::string> ListRows(const QTreeWidget *view);
+// A mouse press on a row of a frame's list (-1: below the last row).
+void PressRow(TReportList *view, int row);
+// A person's pick of a box's entry at index.
+void PickEntry(QComboBox *box, int index);
+// The texts of a box's entries.
+std::vector<std::string> BoxTexts(const QComboBox *box);
+
 class LorvaneFixture : public ::testing::Test {
 protected:
-    // English texts, a QApplication, no session bus, no sync running.
+    // English texts, a QApplication, no session bus, no sync running;
+    // assertion messages are kept for Assertions() instead of shown.
     LorvaneFixture();
     ~LorvaneFixture() override;
+
+    // The assertion messages reported since the test began.
+    static const std::vector<std::string> &Assertions();
 
     // Adds a user to Users.dm as the sync program does (folder: the name
     // when empty) and makes the user's folder when the name may be one.

@@ -95,39 +95,22 @@ TNote &NoteFixture::OpenNotes()
 
 std::vector<std::string> NoteFixture::Rows() const
 {
-    std::vector<std::string> rows;
-    for (int i = 0; i < frame->NoteView->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *item = frame->NoteView->topLevelItem(i);
-        rows.push_back((item->text(0) + "|" + item->text(1)).toStdString());
-    }
-    return rows;
+    return ListRows(frame->NoteView);
 }
 
 std::vector<std::string> NoteFixture::BoxEntries() const
 {
-    std::vector<std::string> entries;
-    for (int i = 0; i < frame->NoteGroupBox->count(); ++i)
-        entries.push_back(frame->NoteGroupBox->itemText(i).toStdString());
-    return entries;
+    return BoxTexts(frame->NoteGroupBox);
 }
 
 void NoteFixture::Press(int row)
 {
-    TReportList *view = frame->NoteView;
-    QPoint at;
-    if (row >= 0) {
-        at = view->visualItemRect(view->topLevelItem(row)).center();
-    } else {
-        const int rows = view->topLevelItemCount();
-        at = QPoint(10, rows ? view->visualItemRect(view->topLevelItem(rows - 1)).bottom() + 20 : 10);
-    }
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    PressRow(frame->NoteView, row);
 }
 
 void NoteFixture::Pick(int index)
 {
-    frame->NoteGroupBox->setCurrentIndex(index);
-    emit frame->NoteGroupBox->activated(index);
+    PickEntry(frame->NoteGroupBox, index);
 }
 
 void NoteFixture::WithEditor(QAction *action, std::function<void(TModifyNoteForm *)> act)
