@@ -45,7 +45,8 @@ inline bool Enabled(QWidget *page, const char *name)
 
 class WizardTest : public ::testing::Test {
 protected:
-    void SetUp() override { EnsureApplication(); }
+    // Before the members of a derived fixture, which may need the application.
+    WizardTest() { EnsureApplication(); }
 
     // Writes the file into the test's folder; its path as the wizard takes it.
     QString Image(const std::string &name, const std::vector<uint8_t> &bytes)
