@@ -2,8 +2,8 @@
 # Installs what is missing, builds everything and runs every test: the plain
 # build, the whole suite again under AddressSanitizer and UndefinedBehavior-
 # Sanitizer, the threaded serial, handheld-simulator, sync window, build
-# runner and upgrade wizard download tests under ThreadSanitizer, and a bounded fuzz run of every fuzz
-# target (scripts/fuzz.sh).
+# runner and upgrade wizard download tests under ThreadSanitizer, and a
+# bounded fuzz run of every fuzz target (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <map>
 
 namespace fs = std::filesystem;
 
@@ -91,15 +92,23 @@ protected:
             15000);
     }
 
-    // A transfer to the receiver on COM1, ended by Quit; the events shown.
-    void SendTo(LrzszPeer &peer, const QString &image)
+    // Sends an image of bytes to rx on COM1 through the pages and quits once
+    // the transfer has ended; the files rx left, by name.
+    std::map<std::string, std::vector<uint8_t>> SendToReceiver(const std::vector<uint8_t> &bytes)
     {
+        QString image = Image("os.upg", bytes);
+        TempFolder far;
+        LrzszPeer peer(far.path(), "rx -c -b -X got.upg");
         folders.PointPort(0, peer.device());
         Walk(image, 1, [this](DownloadPage *page) {
             EXPECT_TRUE(AwaitEnds(1));
             Click(page, "id1034");
         });
         EXPECT_EQ(peer.WaitForExit(), 0) << peer.Log();
+        std::map<std::string, std::vector<uint8_t>> files;
+        for (const std::string &name : FolderEntries(peer.out()))
+            files[name] = ReadBytes(peer.out() / name);
+        return files;
     }
 
     std::vector<Shown> shown;
@@ -111,13 +120,10 @@ protected:
 TEST_F(Download, ImageOfFourBlocksArrivesWhole)
 {
     std::vector<uint8_t> bytes = ImageBytes(4096);
-    QString image = Image("os.upg", bytes);
-    TempFolder far;
-    LrzszPeer peer(far.path(), "rx -c -b -X got.upg");
-    SendTo(peer, image);
+    std::map<std::string, std::vector<uint8_t>> files = SendToReceiver(bytes);
 
-    EXPECT_EQ(ReadBytes(peer.out() / "got.upg"), bytes);
-    ASSERT_EQ(Codes(shown), (std::vector<int>{0, 3, 3, 3, 3, 12, 10})) << peer.Log();
+    EXPECT_EQ(files["got.upg"], bytes);
+    ASSERT_EQ(Codes(shown), (std::vector<int>{0, 3, 3, 3, 3, 12, 10}));
     EXPECT_EQ(shown[0].status, "Initiating ...");
     EXPECT_EQ(shown[0].percentage, "0 %");
     EXPECT_FALSE(shown[0].buttonsEnabled);
@@ -138,16 +144,11 @@ TEST_F(Download, ImageOfFourBlocksArrivesWhole)
 TEST_F(Download, LastPartialBlockArrivesPaddedAndNeverShowsAboveHundred)
 {
     std::vector<uint8_t> bytes = ImageBytes(5000);
-    QString image = Image("os.upg", bytes);
-    TempFolder far;
-    LrzszPeer peer(far.path(), "rx -c -b -X got.upg");
-    SendTo(peer, image);
-
-    std::vector<uint8_t> got = ReadBytes(peer.out() / "got.upg");
+    std::vector<uint8_t> got = SendToReceiver(bytes)["got.upg"];
     ASSERT_EQ(got.size(), 5120u);
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), got.begin()));
     EXPECT_TRUE(std::all_of(got.begin() + 5000, got.end(), [](uint8_t b) { return b == 0x1A; }));
-    ASSERT_EQ(Codes(shown), (std::vector<int>{0, 3, 3, 3, 3, 3, 12, 10})) << peer.Log();
+    ASSERT_EQ(Codes(shown), (std::vector<int>{0, 3, 3, 3, 3, 3, 12, 10}));
     for (int block = 1; block <= 5; ++block)
         EXPECT_EQ(shown[block].percentage, QString("%1 %").arg(block * 20)) << block;
 }
@@ -155,9 +156,6 @@ TEST_F(Download, LastPartialBlockArrivesPaddedAndNeverShowsAboveHundred)
 TEST_F(Download, EscapeEnterAndCloseLeaveARunningTransferAlone)
 {
     std::vector<uint8_t> bytes = ImageBytes(4096);
-    QString image = Image("os.upg", bytes);
-    TempFolder far;
-    LrzszPeer peer(far.path(), "rx -c -b -X got.upg");
     bool tried = false;
     onEvent = [&](DownloadPage *page, int code) {
         if (code != XMODEM_MSG_DATA || tried)
@@ -169,11 +167,10 @@ TEST_F(Download, EscapeEnterAndCloseLeaveARunningTransferAlone)
         EXPECT_TRUE(page->isVisible());
     };
     // A second download page would fail the driver: none may come.
-    SendTo(peer, image);
+    std::map<std::string, std::vector<uint8_t>> files = SendToReceiver(bytes);
     EXPECT_TRUE(tried);
     EXPECT_EQ(Codes(shown), (std::vector<int>{0, 3, 3, 3, 3, 12, 10}));
-    EXPECT_EQ(FolderEntries(peer.out()), std::vector<std::string>{"got.upg"});
-    EXPECT_EQ(ReadBytes(peer.out() / "got.upg"), bytes);
+    EXPECT_EQ(files, (std::map<std::string, std::vector<uint8_t>>{{"got.upg", bytes}}));
 }
 
 TEST_F(Download, SilentLineTimesOutAndRetryReadsTheFileAgain)
