@@ -2,6 +2,7 @@
 
 #include "clib/xmodem/xmodem.h"
 #include "platform/dialogs.h"
+#include "platform/handover.h"
 #include "platform/readfile.h"
 #include "sdk/common/NumberedControl.h"
 
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -48,8 +48,8 @@ const EventText kEventTexts[] = {
     {kFileDone, "Successful. (Download program OK)", false},
 };
 
-// The page whose transfer runs; the window thread's alone.
-QPointer<DownloadPage> g_transferPage;
+// The engine's codes on their way to the page whose transfer runs.
+Handover<int32_t> g_transferCodes;
 
 QString Percentage(int percent)
 {
@@ -120,7 +120,7 @@ void DownloadPage::StartDownload()
     // COM2 must not try COM1 at the engine's default speed.
     m_engine.SetPortSettings(m_state.comPort - 1, kBaud, 8, 1);
     m_engine.OpenPort(false);
-    g_transferPage = this;
+    g_transferCodes.Attach(this, [this](int32_t &code) { ShowTransferEvent(code); });
     if (m_engine.SendEx(OnTransferEvent, m_state.fileBuffer.data(), length, 1, kStartTimeoutMs) == 0) {
         // No task started, so no event will end it: end it here.
         ShowTransferEvent(XMODEM_MSG_FAIL);
@@ -128,16 +128,14 @@ void DownloadPage::StartDownload()
     }
 }
 
+DownloadPage::~DownloadPage()
+{
+    g_transferCodes.Detach(this);
+}
+
 void DownloadPage::OnTransferEvent(int32_t code, const uint8_t *, int32_t)
 {
-    // Queued calls to one thread run in the order they were posted.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [code] {
-            if (g_transferPage)
-                g_transferPage->ShowTransferEvent(code);
-        },
-        Qt::QueuedConnection);
+    g_transferCodes.Post(code);
 }
 
 void DownloadPage::ShowTransferEvent(int code)

@@ -6,7 +6,7 @@
 //
 // Threads. The engine calls OnTransferEvent on its own threads; each call
 // only posts its code to the window thread, where the page that started the
-// transfer shows it. Controls, the file buffer and the port are touched on
+// transfer shows the codes in the order they came. Controls, the file buffer and the port are touched on
 // the window thread only.
 #ifndef SDK_UPGRADE_BREVIK_DOWNLOADPAGE_H
 #define SDK_UPGRADE_BREVIK_DOWNLOADPAGE_H
@@ -23,6 +23,7 @@ class DownloadPage : public WizardPage {
     Q_OBJECT
 public:
     DownloadPage(WizardState &state, CXmodem &engine, QWidget *parent = nullptr);
+    ~DownloadPage() override;
 
     // The engine's callback; only code is used. Any thread.
     static void OnTransferEvent(int32_t code, const uint8_t *data, int32_t length);
