@@ -309,6 +309,19 @@ TEST_F(PageTexts, DownloadPageShowsEachEventCode)
     EXPECT_EQ(Text(&page, "id1036"), "100 %");
 }
 
+TEST_F(PageTexts, DownloadThatCannotStartEndsAtOnce)
+{
+    // Emptied after the check: the engine takes no empty send.
+    state.imagePath = Image("emptied.upg", {});
+    DownloadPage page(state, engine);
+    page.StartDownload();
+    EXPECT_EQ(Text(&page, "id1037"), "Failure (Unknow Reason)");
+    for (const char *button : {"id1052", "id1051", "id1034"})
+        EXPECT_TRUE(Enabled(&page, button)) << button;
+    EXPECT_EQ(Control<QProgressBar>(&page, "id1033")->value(), 0);
+    EXPECT_TRUE(state.fileBuffer.empty());
+}
+
 // The whole loop, walked by the driver. Each step acts on the page it
 // expects; a page out of order fails the test.
 class Navigation : public WizardTest {
