@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -106,13 +107,15 @@ void DownloadPage::StartDownload()
         return;
     }
     m_state.fileBuffer = std::move(file);
-    const int32_t length = static_cast<int32_t>(m_state.fileBuffer.size());
+    // The engine counts in 32 bits: a larger file is refused by it below.
+    const size_t size = m_state.fileBuffer.size();
+    const int32_t length = size <= size_t(INT32_MAX) ? static_cast<int32_t>(size) : 0;
 
     m_transferring = true;
     SetButtonsEnabled(false);
     // One step per block, a last partial block included; never 0, so the
     // percentage stays within 0 to 100.
-    m_bar->setRange(0, std::max(1, static_cast<int>((length + kBlockSize - 1) / kBlockSize)));
+    m_bar->setRange(0, std::max<int32_t>(1, length / kBlockSize + (length % kBlockSize != 0)));
     m_bar->setValue(0);
     m_percentage->setText(Percentage(0));
 
