@@ -2,10 +2,8 @@
 #include "Pim/Note/ModifyNote.h"
 
 #include "Pim/Data/DMSession.h"
-#include "Pim/Data/ModifyLog.h"
-#include "Pim/Data/PIMFiles.h"
-#include "Pim/Data/PIMIDCounter.h"
 #include "Pim/Main/ByteGuard.h"
+#include "Pim/Main/LoggedRecord.h"
 #include "Pim/Main/SlotComboBox.h"
 #include "Pim/Note/NoteTable.h"
 #include "platform/assertion.h"
@@ -147,31 +145,12 @@ void TModifyNoteForm::AppendNoteExecute()
     DMSession session;
     if (!OpenNoteTable(session, ModuleFolder, NOTE_BY_ID))
         return;
-    DMCS *notes = session.Handle();
-    // A full table is refused before anything is logged.
-    if (DMGetRecordCount(notes) >= DM_MAX_RECORD)
-        return;
-    const std::filesystem::path idFile = ModuleFolder / ID_FILE_NAME;
-    const TableUniqueID next = NextIDAboveTable(idFile, notes, NOTE_UNIQUEID);
-    if (next.result != NextIDResult::Issued)
-        return;
-    const uint32_t id = next.counter.dwLastID;
-    if (!LogNewRecord(ModuleFolder, id))
-        return;
-    // A counter that cannot be written is caught up by the table next time.
-    WriteIDCounter(idFile, next.counter);
-
     const uint16_t group = ChosenGroup(GROUP_UNFILED);
-    const long record = DMAppend(notes);
-    const bool stored = record >= 0 && DMWrite(notes, NOTE_UNIQUEID, &id, sizeof id) >= 0 &&
-                        WriteCp936Field(notes, NOTE_CONTENT, text) &&
-                        DMWrite(notes, NOTE_GROUPID, &group, sizeof group) >= 0 && DMFlush(notes) >= 0;
-    if (!stored) {
-        // The pending record is dropped with the session; the log must not announce it.
-        session.Close();
-        LogDeletedRecord(ModuleFolder, id);
+    const long record = AppendLoggedRecord(session, ModuleFolder, NOTE_UNIQUEID, [&](DMCS *notes) {
+        return WriteCp936Field(notes, NOTE_CONTENT, text) && DMWrite(notes, NOTE_GROUPID, &group, sizeof group) >= 0;
+    });
+    if (record < 0)
         return;
-    }
     ResultRecord = record;
     LastResult = true;
     ZELKOR_CHECK_AS(session.Close() == DMCloseResult::Closed, "CHKAssert >= 0");
@@ -193,11 +172,7 @@ void TModifyNoteForm::EditNoteExecute()
     const std::optional<std::string> storedText = ReadCp936Field(notes, NOTE_CONTENT);
     uint16_t storedGroup = 0;
     DWORD length = sizeof storedGroup;
-    uint32_t id = 0;
-    DWORD idLength = sizeof id;
-    if (!ZELKOR_CHECK_AS(storedText && DMRead(notes, NOTE_GROUPID, &storedGroup, &length) >= 0 &&
-                             DMRead(notes, NOTE_UNIQUEID, &id, &idLength) >= 0,
-                         "CHKAssert >= 0"))
+    if (!ZELKOR_CHECK_AS(storedText && DMRead(notes, NOTE_GROUPID, &storedGroup, &length) >= 0, "CHKAssert >= 0"))
         return;
     ResultRecord = record;
     const uint16_t group = ChosenGroup(storedGroup);
@@ -205,9 +180,10 @@ void TModifyNoteForm::EditNoteExecute()
         LastResult = true;
         return;
     }
-    if (text.size() > NOTE_TEXT_MAX || !LogEditedRecord(ModuleFolder, id))
+    if (text.size() > NOTE_TEXT_MAX)
         return;
-    LastResult = WriteCp936Field(notes, NOTE_CONTENT, text) &&
-                 DMWrite(notes, NOTE_GROUPID, &group, sizeof group) >= 0 && DMFlush(notes) >= 0;
+    LastResult = RewriteLoggedRecord(notes, ModuleFolder, NOTE_UNIQUEID, [&](DMCS *table) {
+        return WriteCp936Field(table, NOTE_CONTENT, text) && DMWrite(table, NOTE_GROUPID, &group, sizeof group) >= 0;
+    });
     ZELKOR_CHECK_AS(session.Close() == DMCloseResult::Closed, "CHKAssert >= 0");
 }

@@ -4,8 +4,9 @@
 #include "Pim/Data/ColumnWidths.h"
 #include "Pim/Data/DMSession.h"
 #include "Pim/Data/LineEnds.h"
-#include "Pim/Data/ModifyLog.h"
 #include "Pim/Data/PIMFiles.h"
+#include "Pim/Main/CategoryList.h"
+#include "Pim/Main/LoggedRecord.h"
 #include "Pim/Main/PIMModifyLock.h"
 #include "Pim/Main/ReportList.h"
 #include "Pim/Main/SlotComboBox.h"
@@ -24,9 +25,6 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <system_error>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -157,14 +155,8 @@ void TNote::NoteStartExecute()
 
 void TNote::SetGroupBoxExecute()
 {
-    std::error_code error;
-    fs::create_directory(ModuleFolder, error);
     const LanguageText text = [this](int id) { return Strings.GetText(id); };
-    const fs::path file = ModuleFolder / GROUP_FILE_NAME;
-    if (ReadGroupTable(file, m_groupTable) == SettingsRead::Missing) {
-        MakeDefaultGroups(PIM_NOTE, text, m_groupTable);
-        ZELKOR_CHECK_AS(WriteGroupTable(file, m_groupTable), "GFileH >= 0");
-    }
+    ZELKOR_CHECK_AS(LoadModuleGroups(ModuleFolder, PIM_NOTE, text, m_groupTable), "GFileH >= 0");
     NoteGroupBox->SetEntries(CategoryEntries(m_groupTable, PIM_NOTE, text, true));
 }
 
@@ -191,12 +183,12 @@ void TNote::ShowNoteExecute()
     // A table that cannot be opened even with fresh index files lists nothing.
     if (OpenWithNumberedIndexes(session, NoteTable(ModuleFolder), WORD(m_listOrder)) == DMOpenResult::Opened) {
         DMCS *notes = session.Handle();
-        rows = std::max(0L, CountNoteRows(notes, m_categoryId));
+        rows = std::max(0L, CountCategoryRows(notes, m_categoryId));
         items.reserve(rows);
         for (long row = 0; row < rows; ++row) {
-            const long record = SeekNoteRow(notes, m_categoryId, row);
+            const long record = SeekCategoryRow(notes, m_categoryId, row);
             const std::string text = record >= 0 ? ReadCp936Field(notes, NOTE_CONTENT).value_or("") : "";
-            const uint16_t group = record >= 0 ? ReadNoteGroup(notes) : 0;
+            const uint16_t group = record >= 0 ? ReadCategoryId(notes, NOTE_GROUPID) : 0;
             items.push_back(new QTreeWidgetItem({Shown(FirstLine(text)), Shown(GroupSlotName(m_groupTable, group))}));
             if (record >= 0 && record == m_recordToSelect)
                 selectRow = int(row);
@@ -234,15 +226,15 @@ void TNote::NoteViewMouseDown()
     if (OpenWithNumberedIndexes(session, NoteTable(ModuleFolder), WORD(m_listOrder)) != DMOpenResult::Opened)
         return;
     DMCS *notes = session.Handle();
-    const long rows = CountNoteRows(notes, m_categoryId);
+    const long rows = CountCategoryRows(notes, m_categoryId);
     if (rows <= 0) {
         m_selectedPosition = -1;
         return;
     }
-    if (SeekNoteRow(notes, m_categoryId, row) < 0)
+    if (SeekCategoryRow(notes, m_categoryId, row) < 0)
         return;
     const std::string text = ReadCp936Field(notes, NOTE_CONTENT).value_or("");
-    const uint16_t group = ReadNoteGroup(notes);
+    const uint16_t group = ReadCategoryId(notes, NOTE_GROUPID);
     // The memo shows a stored LF (and a lone CR) as a line break.
     NoteShowMemo->setPlainText(Shown(text));
     ShowNoteNum->setText(QStringLiteral("%1/%2\t%3")
@@ -327,11 +319,11 @@ void TNote::EditExecute()
         DMSession session;
         if (!OpenNoteTable(session, ModuleFolder, WORD(m_listOrder)))
             return;
-        const long record = SeekNoteRow(session.Handle(), m_categoryId, row);
+        const long record = SeekCategoryRow(session.Handle(), m_categoryId, row);
         if (!ZELKOR_CHECK_AS(record >= 0, "CHKAssert >= 0"))
             return;
         dialog.RecordNo = record;
-        dialog.GroupID = ReadNoteGroup(session.Handle());
+        dialog.GroupID = ReadCategoryId(session.Handle(), NOTE_GROUPID);
     }
     dialog.OK->setEnabled(true);
     RunEditor(dialog);
@@ -353,19 +345,16 @@ void TNote::DeleteExecute()
         if (!OpenNoteTable(session, ModuleFolder, WORD(m_listOrder)))
             return;
         DMCS *notes = session.Handle();
-        uint32_t id = 0;
-        DWORD length = sizeof id;
-        if (!ZELKOR_CHECK_AS(SeekNoteRow(notes, m_categoryId, row) >= 0 &&
-                                 DMRead(notes, NOTE_UNIQUEID, &id, &length) >= 0,
-                             "CHKAssert >= 0"))
+        if (!ZELKOR_CHECK_AS(SeekCategoryRow(notes, m_categoryId, row) >= 0, "CHKAssert >= 0"))
             return;
-        if (!LogDeletedRecord(ModuleFolder, id)) {
+        const LoggedDelete deleted = DeleteLoggedRecord(notes, ModuleFolder, NOTE_UNIQUEID);
+        if (deleted == LoggedDelete::NotLogged) {
             session.Close();
             ShowMessageBox(this, Strings.Text(STR_RECORD_NOT_DELETED), Strings.Text(STR_NOTE_CANNOT_DELETE_CAPTION),
                            MessageButtons::Ok, MessageIcon::Error);
             return;
         }
-        ZELKOR_CHECK_AS(DMDelete(notes) >= 0, "CHKAssert >= 0");
+        ZELKOR_CHECK_AS(deleted == LoggedDelete::Deleted, "CHKAssert >= 0");
     }
     ShowNote->trigger();
     const int rows = NoteView->topLevelItemCount();
