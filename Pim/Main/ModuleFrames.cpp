@@ -2,6 +2,7 @@
 #include "Pim/Main/ModuleFrames.h"
 
 #include "Pim/Note/PIMNote.h"
+#include "Pim/Todo/PIMTodo.h"
 
 TBlankFrame::TBlankFrame(PIMModule module, QWidget *parent) : TModuleFrame(module, parent) {}
 
@@ -12,7 +13,7 @@ static const ModuleFrameTable kModuleFrames = {
     NewModuleFrame<TNote>,        // 1 notes
     NewBlankFrame<PIM_SCHEDULE>,  // 2 schedule
     NewBlankFrame<PIM_MONEY>,     // 3 expenses
-    NewBlankFrame<PIM_TODO>,      // 4 to-dos
+    NewModuleFrame<TTodo>,        // 4 to-dos
     NewBlankFrame<PIM_EMAIL>,     // 5 e-mail
     NewBlankFrame<PIM_ADDRESS>,   // 6 addresses
 };

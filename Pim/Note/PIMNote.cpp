@@ -6,6 +6,7 @@
 #include "Pim/Data/LineEnds.h"
 #include "Pim/Data/PIMFiles.h"
 #include "Pim/Main/CategoryList.h"
+#include "Pim/Main/ListFrame.h"
 #include "Pim/Main/LoggedRecord.h"
 #include "Pim/Main/PIMModifyLock.h"
 #include "Pim/Main/ReportList.h"
@@ -13,78 +14,27 @@
 #include "Pim/Note/ModifyNote.h"
 #include "Pim/Note/NoteTable.h"
 #include "platform/assertion.h"
-#include "platform/codepage.h"
 #include "platform/dialogs.h"
 
 #include <QAction>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
-#include <QVBoxLayout>
 #include <algorithm>
 
-namespace {
-
-QAction *NewFrameAction(QObject *owner, const char *name)
+TNote::TNote(QWidget *parent) : TModuleFrame(PIM_NOTE, parent), m_widgets(BuildListFrame(this, "Note"))
 {
-    auto *action = new QAction(owner);
-    action->setObjectName(name);
-    return action;
-}
-
-QString Shown(std::string_view cp936)
-{
-    return QString::fromStdString(Cp936ToUtf8Lossy(cp936));
-}
-
-} // namespace
-
-TNote::TNote(QWidget *parent) : TModuleFrame(PIM_NOTE, parent)
-{
-    NotePanel = new QWidget(this);
-    NotePanel->setObjectName("NotePanel");
-    NoteStaticText = new QLabel(NotePanel);
-    NoteStaticText->setObjectName("NoteStaticText");
-    NoteGroupLabel = new QLabel(NotePanel);
-    NoteGroupLabel->setObjectName("NoteGroupLabel");
-    NoteGroupBox = new TSlotComboBox(NotePanel);
-    NoteGroupBox->setObjectName("NoteGroupBox");
-    NoteGroupLabel->setBuddy(NoteGroupBox);
-    auto *top = new QHBoxLayout(NotePanel);
-    top->setContentsMargins(4, 2, 4, 2);
-    top->addWidget(NoteStaticText);
-    top->addStretch();
-    top->addWidget(NoteGroupLabel);
-    top->addWidget(NoteGroupBox);
-
-    NoteSplitter = new QSplitter(Qt::Horizontal, this);
-    NoteSplitter->setObjectName("NoteSplitter");
-    NoteView = new TReportList(NoteSplitter);
-    NoteView->setObjectName("NoteView");
-    ShowNotePanel = new QWidget(NoteSplitter);
-    ShowNotePanel->setObjectName("ShowNotePanel");
-    ShowNoteNum = new QLabel(ShowNotePanel);
-    ShowNoteNum->setObjectName("ShowNoteNum");
-    NoteShowMemo = new QPlainTextEdit(ShowNotePanel);
-    NoteShowMemo->setObjectName("NoteShowMemo");
-    NoteShowMemo->setReadOnly(true);
-    auto *preview = new QVBoxLayout(ShowNotePanel);
-    preview->setContentsMargins(0, 0, 0, 0);
-    preview->addWidget(ShowNoteNum);
-    preview->addWidget(NoteShowMemo);
-    NoteSplitter->addWidget(NoteView);
-    NoteSplitter->addWidget(ShowNotePanel);
-    NoteSplitter->setStretchFactor(0, 1);
-    NoteSplitter->setStretchFactor(1, 0);
-    NoteSplitter->setChildrenCollapsible(false);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(NotePanel);
-    layout->addWidget(NoteSplitter, 1);
+    NotePanel = m_widgets.panel;
+    NoteStaticText = m_widgets.title;
+    NoteGroupLabel = m_widgets.groupLabel;
+    NoteGroupBox = m_widgets.groupBox;
+    NoteView = m_widgets.view;
+    NoteSplitter = m_widgets.splitter;
+    ShowNotePanel = m_widgets.showPanel;
+    ShowNoteNum = m_widgets.showNum;
+    NoteShowMemo = m_widgets.showMemo;
 
     SetGroupBox = NewFrameAction(this, "SetGroupBox");
     ShowNote = NewFrameAction(this, "ShowNote");
@@ -116,23 +66,9 @@ void TNote::SetNoteExecute()
     NoteGroupLabel->setText(Strings.Text(STR_CATEGORY));
 
     const std::vector<int32_t> widths = ReadColumnWidths(ModuleFolder / SIZE_FILE_NAME, PIM_NOTE);
-    NoteView->setUpdatesEnabled(false);
-    NoteView->clear();
-    NoteView->setColumnCount(2);
-    NoteView->setHeaderLabels({Strings.Text(STR_CONTENT), Strings.Text(STR_CATEGORY)});
-    NoteView->header()->resizeSection(0, widths[0]);
-    NoteView->header()->resizeSection(1, widths[1]);
     m_panelWidth = widths[2];
-    const int total = std::max(NoteSplitter->width(), m_panelWidth + 200);
-    NoteSplitter->setSizes({total - m_panelWidth, m_panelWidth});
-    NoteView->setUpdatesEnabled(true);
-    NoteView->setFocus();
-
-    const std::pair<QAction *, int> captions[] = {{New, STR_NEW}, {Delete, STR_DELETE}, {Edit, STR_EDIT}};
-    for (const auto &[action, id] : captions) {
-        action->setText(Strings.Text(id));
-        action->setToolTip(Strings.Text(id));
-    }
+    SetListColumns(m_widgets, {Strings.Text(STR_CONTENT), Strings.Text(STR_CATEGORY)}, widths, m_panelWidth);
+    CaptionRecordActions(*this, Strings);
 
     ReSetIndex->trigger();
     m_categoryId = 0;
@@ -189,7 +125,7 @@ void TNote::ShowNoteExecute()
             const long record = SeekCategoryRow(notes, m_categoryId, row);
             const std::string text = record >= 0 ? ReadCp936Field(notes, NOTE_CONTENT).value_or("") : "";
             const uint16_t group = record >= 0 ? ReadCategoryId(notes, NOTE_GROUPID) : 0;
-            items.push_back(new QTreeWidgetItem({Shown(FirstLine(text)), Shown(GroupSlotName(m_groupTable, group))}));
+            items.push_back(new QTreeWidgetItem({ShownCp936(FirstLine(text)), ShownCp936(GroupSlotName(m_groupTable, group))}));
             if (record >= 0 && record == m_recordToSelect)
                 selectRow = int(row);
         }
@@ -236,10 +172,10 @@ void TNote::NoteViewMouseDown()
     const std::string text = ReadCp936Field(notes, NOTE_CONTENT).value_or("");
     const uint16_t group = ReadCategoryId(notes, NOTE_GROUPID);
     // The memo shows a stored LF (and a lone CR) as a line break.
-    NoteShowMemo->setPlainText(Shown(text));
+    NoteShowMemo->setPlainText(ShownCp936(text));
     ShowNoteNum->setText(QStringLiteral("%1/%2\t%3")
                              .arg(QString::number(row + 1), QString::number(rows),
-                                  Shown(GroupSlotName(m_groupTable, group))));
+                                  ShownCp936(GroupSlotName(m_groupTable, group))));
 }
 
 void TNote::NoteViewColumnClick(int column)
@@ -295,11 +231,8 @@ void TNote::NewExecute()
 
 int TNote::TakeSelectedRow(int captionId)
 {
-    const int row = NoteView->SelectedRow();
-    if (row < 0)
-        ShowMessageBox(this, Strings.Text(STR_NOTE_NONE_SELECTED), Strings.Text(captionId), MessageButtons::Ok,
-                       MessageIcon::Error);
-    else
+    const int row = SelectedRowOrSay(NoteView, Strings.Text(STR_NOTE_NONE_SELECTED), Strings.Text(captionId));
+    if (row >= 0)
         m_selectedPosition = row;
     return row;
 }
@@ -369,8 +302,7 @@ void TNote::NoteEndExecute()
     DelIndex->trigger();
     for (QAction *action : {New, Delete, Edit})
         action->setEnabled(false);
-    const int32_t widths[] = {NoteView->header()->sectionSize(0), NoteView->header()->sectionSize(1), m_panelWidth};
-    WriteColumnWidths(ModuleFolder / SIZE_FILE_NAME, widths);
+    WriteColumnWidths(ModuleFolder / SIZE_FILE_NAME, ListWidths(m_widgets, m_panelWidth));
 }
 
 void TNote::DelIndexExecute()

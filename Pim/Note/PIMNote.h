@@ -13,7 +13,7 @@
 #define PIM_NOTE_PIMNOTE_H
 
 #include "Pim/Data/PIMGroupTable.h"
-#include "Pim/Main/ModuleFrame.h"
+#include "Pim/Main/ListFrame.h"
 #include "Pim/Users/PIMString.h"
 
 #include <cstdint>
@@ -81,6 +81,7 @@ private:
     int TakeSelectedRow(int captionId);
 
     PIMSTRING Strings;
+    ListFrameWidgets m_widgets;
     PIMGroupTable m_groupTable{};
     uint16_t m_categoryId = 0;  // 255: all categories; 0 until the first choice
     int m_listOrder = 0;        // master index of the list
