@@ -14,28 +14,16 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
-TModifyNoteForm::TModifyNoteForm(QWidget *parent) : QDialog(parent)
+TModifyNoteForm::TModifyNoteForm(QWidget *parent) : TRecordEditor(parent)
 {
     setObjectName("ModifyNoteForm");
-    setModal(true);
 
     NoteMemo = new QPlainTextEdit(this);
     NoteMemo->setObjectName("NoteMemo");
     NoteMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_guard = new Cp936ByteGuard(NoteMemo, NOTE_TEXT_MAX);
-    GroupLabel = new QLabel(this);
-    GroupLabel->setObjectName("GroupLabel");
-    GroupBox = new TSlotComboBox(this);
-    GroupBox->setObjectName("GroupBox");
-    GroupLabel->setBuddy(GroupBox);
-    OK = new QPushButton(this);
-    OK->setObjectName("OK");
-    OK->setDefault(true);
-    Cancel = new QPushButton(this);
-    Cancel->setObjectName("Cancel");
 
     AppendNote = new QAction(this);
     AppendNote->setObjectName("AppendNote");
@@ -56,22 +44,8 @@ TModifyNoteForm::TModifyNoteForm(QWidget *parent) : QDialog(parent)
     setFixedSize(sizeHint().expandedTo(QSize(420, 260)));
 
     connect(NoteMemo, &QPlainTextEdit::textChanged, this, &TModifyNoteForm::NoteMemoChange);
-    connect(OK, &QPushButton::clicked, this, &TModifyNoteForm::OKClick);
-    connect(Cancel, &QPushButton::clicked, this, &TModifyNoteForm::CancelClick);
     connect(AppendNote, &QAction::triggered, this, &TModifyNoteForm::AppendNoteExecute);
     connect(EditNote, &QAction::triggered, this, &TModifyNoteForm::EditNoteExecute);
-}
-
-void TModifyNoteForm::SetMode(int mode)
-{
-    m_mode = mode == EDIT_NOTE ? EDIT_NOTE : NEW_NOTE;
-}
-
-void TModifyNoteForm::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
 }
 
 void TModifyNoteForm::FormShow()
@@ -124,16 +98,6 @@ void TModifyNoteForm::OKClick()
     }
     ShowMessageBox(this, Strings.Text(STR_NOTE_NOT_SAVED), Strings.Text(STR_NOTE_NOT_SAVED_CAPTION),
                    MessageButtons::Ok, MessageIcon::Warning);
-}
-
-void TModifyNoteForm::CancelClick()
-{
-    reject();
-}
-
-uint16_t TModifyNoteForm::ChosenGroup(uint16_t keep) const
-{
-    return GroupBox->SelectedId().value_or(keep);
 }
 
 void TModifyNoteForm::AppendNoteExecute()

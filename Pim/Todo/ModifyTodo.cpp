@@ -19,7 +19,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShowEvent>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -51,10 +50,9 @@ bool WriteFixedField(DMCS *table, WORD field, const std::string &text, std::size
 
 } // namespace
 
-TModifyTodoForm::TModifyTodoForm(QWidget *parent) : QDialog(parent)
+TModifyTodoForm::TModifyTodoForm(QWidget *parent) : TRecordEditor(parent)
 {
     setObjectName("ModifyTodoForm");
-    setModal(true);
 
     TodoPageControl = Named(new QTabWidget(this), "TodoPageControl");
     GeneralTodo = Named(new QWidget, "GeneralTodo");
@@ -124,12 +122,6 @@ TModifyTodoForm::TModifyTodoForm(QWidget *parent) : QDialog(parent)
     notePage->addWidget(NoteLabel);
     notePage->addWidget(NoteMemo, 1);
 
-    GroupLabel = Named(new QLabel(this), "GroupLabel");
-    GroupBox = Named(new TSlotComboBox(this), "GroupBox");
-    GroupLabel->setBuddy(GroupBox);
-    OK = Named(new QPushButton(this), "OK");
-    OK->setDefault(true);
-    Cancel = Named(new QPushButton(this), "Cancel");
     // Beyond the right edge: not seen, yet reached with Tab and pressed
     // from the keyboard, to add several to-dos in a row.
     New = Named(new QPushButton(this), "New");
@@ -155,26 +147,12 @@ TModifyTodoForm::TModifyTodoForm(QWidget *parent) : QDialog(parent)
 
     connect(ContentMemo, &QPlainTextEdit::textChanged, this, &TModifyTodoForm::ContentMemoChange);
     connect(NoteMemo, &QPlainTextEdit::textChanged, this, &TModifyTodoForm::NoteMemoChange);
-    connect(StatusBox, &QComboBox::currentIndexChanged, this, &TModifyTodoForm::EnableSave);
+    connect(StatusBox, &QComboBox::currentIndexChanged, this, &TModifyTodoForm::UpdateSaving);
     connect(MonthCalendar, &QCalendarWidget::clicked, this, &TModifyTodoForm::MonthCalendarClick);
-    connect(OK, &QPushButton::clicked, this, &TModifyTodoForm::OKClick);
     connect(New, &QPushButton::clicked, this, &TModifyTodoForm::NewClick);
-    connect(Cancel, &QPushButton::clicked, this, &TModifyTodoForm::CancelClick);
     connect(AppendTodo, &QAction::triggered, this, &TModifyTodoForm::AppendTodoExecute);
     connect(EditTodo, &QAction::triggered, this, &TModifyTodoForm::EditTodoExecute);
     connect(SetStartTodo, &QAction::triggered, this, &TModifyTodoForm::SetStartTodoExecute);
-}
-
-void TModifyTodoForm::SetMode(int mode)
-{
-    m_mode = mode == EDIT_TODO ? EDIT_TODO : NEW_TODO;
-}
-
-void TModifyTodoForm::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
 }
 
 void TModifyTodoForm::FormShow()
@@ -228,7 +206,7 @@ void TModifyTodoForm::FormShow()
     (dated ? DateRadioButton : NoneRadioButton)->setChecked(true);
     MonthCalendar->setSelectedDate(dated ? date : QDate::currentDate());
     m_loaded = true;
-    EnableSave();
+    UpdateSaving();
 }
 
 void TModifyTodoForm::SetStartTodoExecute()
@@ -242,25 +220,29 @@ void TModifyTodoForm::SetStartTodoExecute()
     MonthCalendar->setSelectedDate(QDate::currentDate());
     m_noteGuard->Load("");
     ContentMemo->setFocus();
-    EnableSave();
+    UpdateSaving();
 }
 
-void TModifyTodoForm::EnableSave()
+void TModifyTodoForm::UpdateSaving()
 {
-    const bool can = StatusBox->currentIndex() >= 0 &&
-                     !(ContentMemo->toPlainText().isEmpty() && NoteMemo->toPlainText().isEmpty());
-    OK->setEnabled(can);
-    New->setEnabled(can);
+    EnableSaving(StatusBox->currentIndex() >= 0 &&
+                 !(ContentMemo->toPlainText().isEmpty() && NoteMemo->toPlainText().isEmpty()));
+}
+
+void TModifyTodoForm::EnableSaving(bool enabled)
+{
+    OK->setEnabled(enabled);
+    New->setEnabled(enabled);
 }
 
 void TModifyTodoForm::ContentMemoChange()
 {
-    EnableSave();
+    UpdateSaving();
 }
 
 void TModifyTodoForm::NoteMemoChange()
 {
-    EnableSave();
+    UpdateSaving();
 }
 
 void TModifyTodoForm::MonthCalendarClick()
@@ -270,14 +252,14 @@ void TModifyTodoForm::MonthCalendarClick()
 
 void TModifyTodoForm::TrimTodoNoteMemo()
 {
-    EnableSave();
+    UpdateSaving();
 }
 
 void TModifyTodoForm::TrimContentMemo()
 {
     if (ContentMemo->toPlainText() == QStringLiteral(" "))
         m_contentGuard->SetText(QString());
-    EnableSave();
+    UpdateSaving();
 }
 
 TModifyTodoForm::Values TModifyTodoForm::Shown(uint16_t keep) const
@@ -296,7 +278,7 @@ TModifyTodoForm::Values TModifyTodoForm::Shown(uint16_t keep) const
         const QDate date = MonthCalendar->selectedDate();
         values.dueDate = DueDateText({date.year(), date.month(), date.day()});
     }
-    values.group = GroupBox->SelectedId().value_or(keep);
+    values.group = ChosenGroup(keep);
     return values;
 }
 
@@ -325,11 +307,6 @@ void TModifyTodoForm::NewClick()
     SetStartTodo->trigger();
     m_mode = NEW_TODO;
     Saved = true;
-}
-
-void TModifyTodoForm::CancelClick()
-{
-    reject();
 }
 
 void TModifyTodoForm::AppendTodoExecute()

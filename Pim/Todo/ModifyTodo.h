@@ -1,11 +1,9 @@
-// TModifyTodoForm, the to-do editor: a modal dialog that adds a to-do
+// TModifyTodoForm, the to-do editor (a TRecordEditor): it adds a to-do
 // (mode 1) or rewrites one (mode 2) in the to-do table of ModuleFolder,
 // logging the change in the folder's change log first. Its first page holds
 // the text, status, priority and due date, the second the note. OK saves and
 // closes; New (beyond the right edge, reached with Tab) saves and starts the
-// next to-do in new mode. The frame fills it (mode, caption, category table,
-// box entries, category to preselect, record number, the enabled states of
-// OK and New), shows it modally, then reads Saved and ResultRecord.
+// next to-do in new mode.
 //
 // A save either writes and logs the to-do or leaves table, change log and
 // ID.dat as they were; it then warns and the dialog stays open as it was.
@@ -14,12 +12,9 @@
 #ifndef PIM_TODO_MODIFYTODO_H
 #define PIM_TODO_MODIFYTODO_H
 
-#include "Pim/Data/PIMGroupTable.h"
-#include "Pim/Users/PIMString.h"
+#include "Pim/Main/RecordEditor.h"
 
-#include <QDialog>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 class Cp936ByteGuard;
@@ -34,28 +29,16 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QToolButton;
-class TSlotComboBox;
 
-class TModifyTodoForm : public QDialog {
+class TModifyTodoForm : public TRecordEditor {
     Q_OBJECT
 public:
-    enum Mode { NEW_TODO = 1, EDIT_TODO = 2 };
+    enum Mode { NEW_TODO = NEW_RECORD, EDIT_TODO = EDIT_RECORD };
 
     explicit TModifyTodoForm(QWidget *parent = nullptr);
 
-    void SetMode(int mode);
-    int GetMode() const { return m_mode; }
-
-    // Given by the frame before the dialog is shown.
-    PIMGroupTable GroupTable{};
-    std::filesystem::path ModuleFolder;
-    uint16_t GroupID = GROUP_UNFILED;  // the category to preselect
-    long RecordNo = -1;                // edit mode: the to-do's record number
-
-    // Read by the frame afterwards.
-    long ResultRecord = -1;  // record number of the to-do last written
-    bool Saved = false;      // a to-do was written while the dialog was open
-    bool LastResult = false; // the last save succeeded
+    // OK and New together.
+    void EnableSaving(bool enabled) override;
 
     QTabWidget *TodoPageControl;
     QWidget *GeneralTodo;
@@ -73,20 +56,15 @@ public:
     QCalendarWidget *MonthCalendar;
     QLabel *NoteLabel;
     QPlainTextEdit *NoteMemo;
-    QLabel *GroupLabel;
-    TSlotComboBox *GroupBox;
-    QPushButton *OK;
-    QPushButton *Cancel;
     QPushButton *New;
     QAction *AppendTodo;
     QAction *EditTodo;
     QAction *SetStartTodo;
 
 public slots:
-    void FormShow();
-    void OKClick();
+    void FormShow() override;
+    void OKClick() override;
     void NewClick();
-    void CancelClick();
     void ContentMemoChange();
     void NoteMemoChange();
     void MonthCalendarClick();
@@ -96,9 +74,6 @@ public slots:
     void AppendTodoExecute();
     void EditTodoExecute();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     // The stored forms of what the dialog shows.
     struct Values {
@@ -107,15 +82,13 @@ private:
     };
     // What the controls hold; the category is keep when none is chosen.
     Values Shown(uint16_t keep) const;
-    // OK and New can save: a status is chosen and a memo holds text.
-    void EnableSave();
+    // OK and New can save when a status is chosen and a memo holds text.
+    void UpdateSaving();
     // Saves as the mode says; the warning of the button on failure.
     bool Save(int captionId, int textId);
 
-    PIMSTRING Strings;
     Cp936ByteGuard *m_contentGuard;
     Cp936ByteGuard *m_noteGuard;
-    int m_mode = NEW_TODO;
     bool m_loaded = true;  // edit mode: the stored to-do could be read
 };
 
