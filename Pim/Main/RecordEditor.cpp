@@ -2,6 +2,7 @@
 #include "Pim/Main/RecordEditor.h"
 
 #include "Pim/Main/SlotComboBox.h"
+#include "platform/assertion.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -49,4 +50,13 @@ void TRecordEditor::showEvent(QShowEvent *event)
 uint16_t TRecordEditor::ChosenGroup(uint16_t keep) const
 {
     return GroupBox->SelectedId().value_or(keep);
+}
+
+void TRecordEditor::EndAppend(DMSession &session, long record)
+{
+    if (record < 0)
+        return;
+    ResultRecord = record;
+    LastResult = true;
+    ZELKOR_CHECK_AS(session.Close() == DMCloseResult::Closed, "CHKAssert >= 0");
 }

@@ -9,6 +9,7 @@
 #ifndef PIM_MAIN_RECORDEDITOR_H
 #define PIM_MAIN_RECORDEDITOR_H
 
+#include "Pim/Data/DMSession.h"
 #include "Pim/Data/PIMGroupTable.h"
 #include "Pim/Users/PIMString.h"
 
@@ -60,6 +61,9 @@ protected:
     void showEvent(QShowEvent *event) override;
     // The category the box gives: its selected entry, or keep when none is.
     uint16_t ChosenGroup(uint16_t keep) const;
+    // Ends a save that appended record (negative: it failed): on success the
+    // result record, the save's success and the table closed.
+    void EndAppend(DMSession &session, long record);
 
     PIMSTRING Strings;
     int m_mode = NEW_RECORD;

@@ -113,11 +113,7 @@ void TModifyNoteForm::AppendNoteExecute()
     const long record = AppendLoggedRecord(session, ModuleFolder, NOTE_UNIQUEID, [&](DMCS *notes) {
         return WriteCp936Field(notes, NOTE_CONTENT, text) && DMWrite(notes, NOTE_GROUPID, &group, sizeof group) >= 0;
     });
-    if (record < 0)
-        return;
-    ResultRecord = record;
-    LastResult = true;
-    ZELKOR_CHECK_AS(session.Close() == DMCloseResult::Closed, "CHKAssert >= 0");
+    EndAppend(session, record);
 }
 
 void TModifyNoteForm::EditNoteExecute()

@@ -325,11 +325,7 @@ void TModifyTodoForm::AppendTodoExecute()
                WriteFixedField(todos, TODO_PRIORITY, values.priority, kShortFieldSize) &&
                WriteFixedField(todos, TODO_DUEDATE, values.dueDate, kDueDateSize);
     });
-    if (record < 0)
-        return;
-    ResultRecord = record;
-    LastResult = true;
-    ZELKOR_CHECK_AS(session.Close() == DMCloseResult::Closed, "CHKAssert >= 0");
+    EndAppend(session, record);
 }
 
 void TModifyTodoForm::EditTodoExecute()
