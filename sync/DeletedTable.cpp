@@ -2,6 +2,8 @@
 
 #include "platform/byteorder.h"
 
+#include <algorithm>
+
 size_t SectionEntrySize(uint16_t kind)
 {
     switch (kind) {
@@ -42,4 +44,30 @@ std::vector<DeletedTableSection> ReadDeletedTable(const uint8_t *block, size_t l
         sections.push_back({kind, block + offset, entries});
     }
     return sections;
+}
+
+std::vector<uint8_t> WriteDeletedTable(uint16_t table, const std::vector<DeletedTableSection> &sections)
+{
+    const size_t head = DELETED_TABLE_HEAD_SIZE + DELETED_TABLE_DESCRIPTOR_SIZE * sections.size();
+    size_t total = head;
+    for (const DeletedTableSection &section : sections)
+        total += SectionEntrySize(section.kind) * section.count;
+    std::vector<uint8_t> block(total, 0);
+    PutBE16(&block[0], table);
+    PutBE16(&block[2], uint16_t(sections.size()));
+    PutBE32(&block[4], uint32_t(head));
+    PutBE32(&block[8], uint32_t(total));
+    size_t at = head;
+    for (size_t i = 0; i < sections.size(); ++i) {
+        const DeletedTableSection &section = sections[i];
+        const size_t bytes = SectionEntrySize(section.kind) * section.count;
+        uint8_t *descriptor = &block[DELETED_TABLE_HEAD_SIZE + DELETED_TABLE_DESCRIPTOR_SIZE * i];
+        PutBE16(descriptor, section.kind);
+        PutBE32(descriptor + 2, uint32_t(at));
+        PutBE32(descriptor + 6, uint32_t(bytes));
+        PutBE16(descriptor + 10, section.count);
+        std::copy_n(section.entries, bytes, block.begin() + ptrdiff_t(at));
+        at += bytes;
+    }
+    return block;
 }

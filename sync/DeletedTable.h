@@ -43,10 +43,11 @@ inline constexpr size_t ENTRY_NAME_SIZE = 18;
 inline constexpr size_t CURRENCY_SYMBOL_OFFSET = 20;
 inline constexpr size_t CURRENCY_RATE_OFFSET = 24;
 
-// One section the PC can use: its entries lie wholly inside the block.
+// One section: count entries of the kind's size. Read from a block, the
+// entries lie wholly inside it.
 struct DeletedTableSection {
     uint16_t kind;
-    const uint8_t *entries;  // count entries of the kind's size, inside the block
+    const uint8_t *entries;
     uint16_t count;
 };
 
@@ -60,5 +61,9 @@ size_t SectionEntrySize(uint16_t kind);
 // walk. The head's table, size and length fields are not used. The entries
 // point into block, which must outlive the result.
 std::vector<DeletedTableSection> ReadDeletedTable(const uint8_t *block, size_t length);
+
+// A block of these sections (kinds the PC uses) for table: the head, the
+// descriptors, then each section's entries in order.
+std::vector<uint8_t> WriteDeletedTable(uint16_t table, const std::vector<DeletedTableSection> &sections);
 
 #endif

@@ -13,6 +13,7 @@
 #include "platform/dialogs.h"
 #include "platform/userfolder.h"
 #include "sync/FunctionRun.h"
+#include "sync/TableTurn.h"
 
 #include <algorithm>
 #include <string_view>
@@ -254,6 +255,8 @@ int SendAll(uint16_t table)
     const std::optional<fs::path> module = MakeRunModuleFolder(table);
     if (!files || !module)
         return 0;
+    // The re-key rewrites a table and its log: no turn keeps them open.
+    EndTableTurn();
 
     // The table is opened first: one that cannot be used stops the re-key
     // before anything is changed.
@@ -294,6 +297,8 @@ int SendAll(uint16_t table)
 
 bool SyncEnd()
 {
+    EndTableTurn();
+    ForgetHandedOut();
     UserFolder.reset();
     FreeBlockBuffer();
     return true;

@@ -14,7 +14,12 @@
 // is module-level and unlocked.
 //
 // Results are plain integers; nothing throws and nothing ends the program.
-// Every operation opens, uses and closes its databases within the call.
+// Within one table's turn (from its first call until its new records are all
+// sent, or a call for another table, a failed call, SyncEnd) the table and
+// its change log stay open with their index files, so that the cost per
+// record does not grow with the table (sync/TableTurn.h); when the turn
+// ends, the files hold what closing them after every call would have left,
+// and no index file is left.
 #ifndef SYNC_FUNCTION_H
 #define SYNC_FUNCTION_H
 
@@ -63,13 +68,13 @@ int SendAll(uint16_t table);
 //   0: nothing stored, and sending the block again could not help: an
 //      unknown kind or table, no run, an image that does not fit the table's
 //      schema, a record whose change-log row is of no known kind.
-//  -1: the PC could not store what it should have: a folder, database,
-//      Modify.dm, ID.dat, list file or index that cannot be made, opened or
-//      written, no PC id left (ID.dat at 0xFFFFFFFF), a table holding 65,535
-//      records. Whatever was checked before the first change leaves every
+//  -1: the PC could not store what it should have (the table's turn ends):
+//      a folder, database, Modify.dm, ID.dat, list file or index that
+//      cannot be made, opened or written, no PC id left (ID.dat at
+//      0xFFFFFFFF), a table holding 65,535 records. Whatever was checked before the first change leaves every
 //      file as it was; the handheld keeps its change and sends it again in a
 //      later run, and storing it again gives what storing it once gives.
-// Index files built for a call are gone when it returns.
+// Index files built for the table's turn are gone when the turn ends.
 //
 // Both sides changed a record differently (or the handheld's new record has
 // an id the PC made a record of since): both versions stay, the handheld's
@@ -88,7 +93,49 @@ int ApplyDeletedTable(uint32_t length, uint16_t table);
 int ApplyEditedRecord(uint32_t length, uint16_t table);
 int ApplyNewRecord(uint32_t length, uint16_t table);
 
-// Ends the run: forgets the user folder and frees the block. Always true.
+// Gives the next block the PC sends for a table (1 to 6), of a kind:
+// DELETED_TABLE (BuildDeletedTable), EDITED_TABLE or NEW_TABLE
+// (NextChangedRecord). 1: *block points to *length bytes in the BlockBuffer,
+// valid until the next call into the data layer (the caller copies it to
+// send it again). 0: nothing (more) of that kind, or no run, or a table or
+// kind unknown. -1: the change log, the table or a list cannot be read or
+// opened. *block is set in every case; *length as each kind says. The kind
+// NEW_TABLE giving 0 ends the table's turn.
+int SyncGetFromPC(uint32_t *length, const uint8_t **block, uint16_t table, uint32_t kind);
+
+// The handheld acknowledged the last block of that kind for the table: its
+// change-log rows go (packed when the turn ends). For kinds 2 and 3 the row
+// of the record sent; for kind 1 the DELETED_TABLE rows of exactly the ids
+// the block carried (none after a lists block, so the deletions pending then
+// go in a later run). 1 when rows were removed; 0 when none (no such block
+// handed out, or its rows are gone), also for no run, no change log or an
+// unknown table or kind; -1 when the change log cannot be opened or changed.
+// Frees the block.
+int SyncGetOK(uint16_t table, uint32_t kind);
+
+// The PC's DeletedTable of a table, built into the BlockBuffer from a fresh
+// look at Modify.dm (nothing of the table stays open after it). The table's
+// categories and type lists are read, or written with the sync program's
+// defaults when missing (tables with categories only). A GROUP_TABLE row
+// makes the block carry the lists and is consumed: categories (and custom
+// titles) for notes, to-dos and addresses; expense types 36-39, payment
+// types 9-12, currencies 33-36 and categories for expenses; nothing for the
+// schedule and e-mail tables (0, *length untouched). Without one, the block
+// carries the ids of the DELETED_TABLE rows in log order: 1; none: 0 and
+// *length 0. No Modify.dm: 0, *length untouched. -1 when the log or a list
+// cannot be read or written.
+int BuildDeletedTable(uint32_t *length, uint16_t table);
+
+// The next edited (kind 2) or new (kind 3) record of the table's change
+// log, in log order, as its whole image in the handheld's byte order: 1. A
+// row whose record is missing or held twice is removed, and the call gives 0
+// (*length untouched); the next call gives the next row. No row of the kind:
+// 0 and *length 0; no table or no Modify.dm: 0. A failed index build or open
+// is reported as a failed assertion and gives -1.
+int NextChangedRecord(uint32_t *length, uint16_t table, uint32_t kind);
+
+// Ends the run: ends the open table turn, forgets the user folder and what
+// was handed out, and frees the block. Always true.
 bool SyncEnd();
 
 #endif

@@ -21,6 +21,9 @@ extern std::vector<uint8_t> BlockBuffer;
 // Gives the block's memory back.
 void FreeBlockBuffer();
 
+// Forgets what every table's last block carried (the run ends).
+void ForgetHandedOut();
+
 // Where the run's user folder lies; nothing outside a run.
 std::optional<std::filesystem::path> RunUserFolderPath();
 

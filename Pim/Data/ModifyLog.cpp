@@ -64,6 +64,14 @@ DMOpenResult OpenModifyLog(DMSession &log, const std::filesystem::path &moduleFo
                     ModifyTableField);
 }
 
+DMOpenResult OpenModifyLogWithKinds(DMSession &log, const std::filesystem::path &moduleFolder)
+{
+    return log.Open(moduleFolder / MODIFY_DM_NAME,
+                    {{moduleFolder / MODIFY_NDX_NAME, {MODIFY_UID_FIELD}},
+                     {moduleFolder / MODIFY_KIND_NDX_NAME, {MODIFY_TYPE_FIELD}}},
+                    ModifyTableField);
+}
+
 bool AppendModifyEntry(DMCS *log, ModifyKind kind, uint32_t uid)
 {
     uint32_t type = kind;

@@ -52,6 +52,12 @@ int LogDeletedRecord(const std::filesystem::path &moduleFolder, uint32_t uid);
 // Modify.ndx built afresh on UID; the session deletes the index at its end.
 DMOpenResult OpenModifyLog(DMSession &log, const std::filesystem::path &moduleFolder);
 
+// The same with a second index, Modkind.ndx on ModifyType (index
+// MODIFY_KIND_INDEX; Modify.ndx on UID stays the master), for a caller that
+// also takes the rows of a kind in log order. Both go at the session's end.
+DMOpenResult OpenModifyLogWithKinds(DMSession &log, const std::filesystem::path &moduleFolder);
+inline constexpr WORD MODIFY_KIND_INDEX = 1;
+
 // Appends the row (kind, uid) to an open Modify.dm and stores it. False when
 // the engine refuses; a row that was not stored is dropped at the close.
 bool AppendModifyEntry(DMCS *log, ModifyKind kind, uint32_t uid);

@@ -44,6 +44,7 @@ inline constexpr char GROUP_FILE_NAME[] = "Group.grp";
 inline constexpr char SIZE_FILE_NAME[] = "Size.dat";
 inline constexpr char MODIFY_DM_NAME[] = "Modify.dm";
 inline constexpr char MODIFY_NDX_NAME[] = "Modify.ndx";
+inline constexpr char MODIFY_KIND_NDX_NAME[] = "Modkind.ndx";  // the sync program's index on ModifyType
 inline constexpr char GROUP_NDX_NAME[] = "Group.Ndx";  // the sync program's index on the category field
 inline constexpr char CUS_TYPE_FILE_NAME[] = "Cus.typ";        // Money
 inline constexpr char PAY_TYPE_FILE_NAME[] = "Pay.typ";        // Money

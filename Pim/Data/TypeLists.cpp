@@ -245,12 +245,34 @@ std::vector<CurrencySlot> MakeCurrencyList(std::span<const DefaultCurrency> curr
     return slots;
 }
 
-// Reads the file into slotCount raw slots, zero beyond what it holds.
-SettingsRead ReadRawSlots(const std::filesystem::path &path, size_t slotCount, size_t slotSize,
-                          std::vector<uint8_t> &raw)
+void DecodeTypeSlot(const uint8_t *p, TypeListSlot &slot)
 {
-    SettingsRead result = ReadSettingsFile(path, slotCount * slotSize, raw);
-    raw.resize(slotCount * slotSize, 0);
+    slot.wNumber = GetLE16(p);
+    std::memcpy(slot.szName, p + 2, TYPE_NAME_SIZE);
+}
+
+void DecodeCurrencySlot(const uint8_t *p, CurrencySlot &slot)
+{
+    slot.wNumber = GetLE16(p);
+    std::memcpy(slot.szName, p + 2, CURRENCY_NAME_SIZE);
+    std::memcpy(slot.szSymbol, p + 20, CURRENCY_SYMBOL_SIZE);
+    std::memcpy(slot.szRate, p + 24, CURRENCY_RATE_SIZE);
+}
+
+// Decodes the slots the file holds into slots (a slot cut off by the end of
+// the file as far as it goes, zero beyond); the other slots stay as given.
+template <class Slot>
+SettingsRead ReadSlotsOver(const std::filesystem::path &path, std::span<Slot> slots, size_t slotSize,
+                           void (*decode)(const uint8_t *, Slot &))
+{
+    std::vector<uint8_t> raw;
+    const SettingsRead result = ReadSettingsFile(path, slots.size() * slotSize, raw);
+    if (result == SettingsRead::Missing || result == SettingsRead::Failed)
+        return result;
+    const size_t held = std::min((raw.size() + slotSize - 1) / slotSize, slots.size());
+    raw.resize(slots.size() * slotSize, 0);
+    for (size_t i = 0; i < held; ++i)
+        decode(raw.data() + i * slotSize, slots[i]);
     return result;
 }
 
@@ -258,28 +280,24 @@ SettingsRead ReadRawSlots(const std::filesystem::path &path, size_t slotCount, s
 
 SettingsRead ReadTypeList(const std::filesystem::path &path, std::span<TypeListSlot> slots)
 {
-    std::vector<uint8_t> raw;
-    SettingsRead result = ReadRawSlots(path, slots.size(), TYPE_SLOT_SIZE, raw);
-    for (size_t i = 0; i < slots.size(); ++i) {
-        const uint8_t *p = raw.data() + i * TYPE_SLOT_SIZE;
-        slots[i].wNumber = GetLE16(p);
-        std::memcpy(slots[i].szName, p + 2, TYPE_NAME_SIZE);
-    }
-    return result;
+    std::fill(slots.begin(), slots.end(), TypeListSlot{});
+    return ReadSlotsOver(path, slots, TYPE_SLOT_SIZE, DecodeTypeSlot);
 }
 
 SettingsRead ReadCurrencyList(const std::filesystem::path &path, std::span<CurrencySlot> slots)
 {
-    std::vector<uint8_t> raw;
-    SettingsRead result = ReadRawSlots(path, slots.size(), CURRENCY_SLOT_SIZE, raw);
-    for (size_t i = 0; i < slots.size(); ++i) {
-        const uint8_t *p = raw.data() + i * CURRENCY_SLOT_SIZE;
-        slots[i].wNumber = GetLE16(p);
-        std::memcpy(slots[i].szName, p + 2, CURRENCY_NAME_SIZE);
-        std::memcpy(slots[i].szSymbol, p + 20, CURRENCY_SYMBOL_SIZE);
-        std::memcpy(slots[i].szRate, p + 24, CURRENCY_RATE_SIZE);
-    }
-    return result;
+    std::fill(slots.begin(), slots.end(), CurrencySlot{});
+    return ReadSlotsOver(path, slots, CURRENCY_SLOT_SIZE, DecodeCurrencySlot);
+}
+
+SettingsRead ReadTypeListOver(const std::filesystem::path &path, std::span<TypeListSlot> slots)
+{
+    return ReadSlotsOver(path, slots, TYPE_SLOT_SIZE, DecodeTypeSlot);
+}
+
+SettingsRead ReadCurrencyListOver(const std::filesystem::path &path, std::span<CurrencySlot> slots)
+{
+    return ReadSlotsOver(path, slots, CURRENCY_SLOT_SIZE, DecodeCurrencySlot);
 }
 
 bool WriteTypeList(const std::filesystem::path &path, std::span<const TypeListSlot> slots)

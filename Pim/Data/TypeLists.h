@@ -50,6 +50,12 @@ SettingsRead ReadTypeList(const std::filesystem::path &path, std::span<TypeListS
 SettingsRead ReadCurrencyList(const std::filesystem::path &path, std::span<CurrencySlot> slots);
 
 // Writes exactly these slots: 20 (or 32) bytes each.
+// The same over slots that hold a list's defaults: the slots the file holds
+// replace them (a cut one as far as it goes), the others keep the defaults.
+// A missing file leaves every slot as given.
+SettingsRead ReadTypeListOver(const std::filesystem::path &path, std::span<TypeListSlot> slots);
+SettingsRead ReadCurrencyListOver(const std::filesystem::path &path, std::span<CurrencySlot> slots);
+
 bool WriteTypeList(const std::filesystem::path &path, std::span<const TypeListSlot> slots);
 bool WriteCurrencyList(const std::filesystem::path &path, std::span<const CurrencySlot> slots);
 

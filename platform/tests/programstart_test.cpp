@@ -1,49 +1,13 @@
 #include "platform/programstart.h"
+#include "testsupport/Fifo.h"
+#include "testsupport/ProcessGroup.h"
 #include "testsupport/TestFolders.h"
 
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
-#include <poll.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-// A FIFO the started program writes into; read with a bounded wait so a
-// program that never starts fails the test instead of hanging it.
-class Fifo {
-public:
-    explicit Fifo(std::filesystem::path path) : m_path(std::move(path))
-    {
-        if (mkfifo(m_path.c_str(), 0600) != 0)
-            throw std::runtime_error("mkfifo");
-        m_fd = open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    }
-    ~Fifo() { close(m_fd); }
-    const std::filesystem::path &path() const { return m_path; }
-
-    // Everything written until the writer closes, or what came within 10 s.
-    // (Linux reports no hang-up on a FIFO before its first writer has come.)
-    std::string ReadAll()
-    {
-        std::string text;
-        for (;;) {
-            pollfd entry{m_fd, POLLIN, 0};
-            if (poll(&entry, 1, 10000) <= 0)
-                return text;
-            char chunk[256];
-            ssize_t n = read(m_fd, chunk, sizeof chunk);
-            if (n <= 0)
-                return text;
-            text.append(chunk, n);
-        }
-    }
-
-private:
-    std::filesystem::path m_path;
-    int m_fd = -1;
-};
 
 std::string ReadFile(const std::filesystem::path &path)
 {
@@ -89,12 +53,12 @@ TEST(ProgramStartTest, TargetsThatWouldReadAsOptionsAreRefused)
     EXPECT_FALSE(OpenWithDesktop("--help"));
 }
 
-TEST(ProgramStartTest, RedirectedOutputAndExitCodeAreKept)
+TEST(ProgramStartTest, OutputInAFileAndExitCodeAreKept)
 {
     TempFolder folder;
     std::filesystem::path output = folder.path() / "build.tmp";
     std::ofstream(output) << "old contents that must go\n";
-    pid_t pid = StartRedirected({"sh", "-c", "echo to out; echo to err >&2; exit 3"}, output);
+    pid_t pid = StartInOwnGroup({"sh", "-c", "echo to out; echo to err >&2; exit 3"}, {.outputFile = output});
     ASSERT_GT(pid, 0);
     EXPECT_EQ(ProgramExitCode(pid, true), 3);
     EXPECT_EQ(ReadFile(output), "to out\nto err\n");
@@ -107,7 +71,7 @@ TEST(ProgramStartTest, RunningProgramHasNoExitCodeYet)
     ASSERT_EQ(pipe(gate), 0);
     // The child runs until a line arrives on the pipe it inherits.
     std::string command = "read line <&" + std::to_string(gate[0]);
-    pid_t pid = StartRedirected({"sh", "-c", command}, folder.path() / "out");
+    pid_t pid = StartInOwnGroup({"sh", "-c", command});
     ASSERT_GT(pid, 0);
     EXPECT_EQ(ProgramExitCode(pid, false), std::nullopt);
     ASSERT_EQ(write(gate[1], "go\n", 3), 3);
@@ -119,7 +83,71 @@ TEST(ProgramStartTest, RunningProgramHasNoExitCodeYet)
 TEST(ProgramStartTest, ProgramThatCannotStartIsReported)
 {
     TempFolder folder;
-    EXPECT_EQ(StartRedirected({"no-such-program-here"}, folder.path() / "out"), -1);
-    EXPECT_EQ(StartRedirected({"true"}, folder.path() / "missing-folder" / "out"), -1);
-    EXPECT_EQ(StartRedirected({}, folder.path() / "out"), -1);
+    EXPECT_EQ(StartInOwnGroup({"no-such-program-here"}), -1);
+    EXPECT_EQ(StartInOwnGroup({"true"}, {.outputFile = folder.path() / "missing-folder" / "out"}), -1);
+    EXPECT_EQ(StartInOwnGroup({"true"}, {.folder = folder.path() / "missing-folder"}), -1);
+    EXPECT_EQ(StartInOwnGroup({}), -1);
+    // Only the given PATH is searched.
+    EXPECT_EQ(StartInOwnGroup({"sh", "-c", "true"}, {.searchPath = folder.path().string()}), -1);
+}
+
+TEST(ProgramStartTest, ToolRunsInItsFolderAndGroupWithTheGivenPath)
+{
+    TempFolder folder;
+    std::filesystem::create_directories(folder.path() / "tools");
+    std::filesystem::create_directories(folder.path() / "work");
+    // Found only through the given PATH; tells where it runs, its group and
+    // the PATH it got.
+    std::filesystem::path tool = folder.path() / "tools" / "where";
+    std::ofstream(tool) << "#!/bin/sh\npwd\ncut -d' ' -f5 /proc/$$/stat\necho \"$PATH\"\nread x && echo \"read $x\"\n";
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    const std::string searchPath = (folder.path() / "tools").string() + ":/usr/bin:/bin";
+    const std::filesystem::path before = std::filesystem::current_path();
+
+    pid_t pid = StartInOwnGroup({"where"}, {.folder = folder.path() / "work", .searchPath = searchPath,
+                                            .outputFile = "out.txt"});
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(ProgramExitCode(pid, true), 1) << "standard input is empty";
+    EXPECT_EQ(std::filesystem::current_path(), before) << "our own folder stays";
+    EXPECT_EQ(ReadFile(folder.path() / "work" / "out.txt"),
+              (folder.path() / "work").string() + "\n" + std::to_string(pid) + "\n" + searchPath + "\n");
+}
+
+TEST(ProgramStartTest, OutputWithoutAFileIsDiscarded)
+{
+    TempFolder folder;
+    pid_t pid = StartInOwnGroup({"sh", "-c", "echo out; echo err >&2"}, {.folder = folder.path()});
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(ProgramExitCode(pid, true), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
+
+TEST(ProgramStartTest, StopEndsEveryMemberOfTheGroup)
+{
+    TempFolder folder;
+    Fifo ready(folder.path() / "ready");
+    // The leader and a child of it; the signal reaches both at once.
+    const std::string command = "sleep 300 & echo $! > '" + ready.path().string() + "'; wait";
+    pid_t pid = StartInOwnGroup({"sh", "-c", command});
+    ASSERT_GT(pid, 0);
+    pid_t child = std::atoi(ready.ReadAll().c_str());
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(GroupOf(child), pid);
+
+    EXPECT_EQ(StopProgramGroup(pid), -1) << "ended by the signal";
+    EXPECT_TRUE(GroupEnds(pid));
+}
+
+TEST(ProgramStartTest, StopKillsWhatIgnoresTheRequestToEnd)
+{
+    TempFolder folder;
+    Fifo ready(folder.path() / "ready");
+    // Both ignore SIGTERM (the child inherits that); only SIGKILL ends them.
+    const std::string command = "trap '' TERM; sleep 300 & echo ready > '" + ready.path().string() + "'; wait";
+    pid_t pid = StartInOwnGroup({"sh", "-c", command});
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(ready.ReadAll(), "ready\n");
+
+    EXPECT_EQ(StopProgramGroup(pid, std::chrono::milliseconds(100)), -1);
+    EXPECT_TRUE(GroupEnds(pid));
 }

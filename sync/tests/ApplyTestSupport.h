@@ -39,9 +39,11 @@ inline Bytes BareImage(int module, uint32_t id)
     return image.bytes();
 }
 
-// Every file under folder with its bytes, by path relative to folder.
+// Every file under folder with its bytes, by path relative to folder, as
+// the open table turn leaves them.
 inline Snapshot FolderSnapshot(const fs::path &folder)
 {
+    EndTableTurn();
     Snapshot files;
     for (const auto &entry : fs::recursive_directory_iterator(folder))
         if (entry.is_regular_file())
@@ -49,9 +51,10 @@ inline Snapshot FolderSnapshot(const fs::path &folder)
     return files;
 }
 
-// Index files anywhere under folder.
+// Index files anywhere under folder once the open table turn has ended.
 inline std::vector<std::string> IndexFiles(const fs::path &folder)
 {
+    EndTableTurn();
     std::vector<std::string> found;
     for (const auto &entry : fs::recursive_directory_iterator(folder)) {
         std::string extension = entry.path().extension().string();
@@ -76,6 +79,7 @@ protected:
     // change log beside it.
     void MakeRecords(int module, const Images &images)
     {
+        EndTableTurn();  // no turn may hold the files a fixture rewrites
         const PIMModuleFiles *files = FindPIMModule(module);
         fs::create_directories(Module(module));
         const fs::path table = Module(module) / files->pszDatabase;
@@ -96,6 +100,7 @@ protected:
     // The module's change log holding exactly these rows.
     void MakeLog(int module, const Log &rows)
     {
+        EndTableTurn();  // no turn may hold the files a fixture rewrites
         const fs::path log = Module(module) / MODIFY_DM_NAME;
         DMInitial();
         DMDBDelete(log.c_str());
@@ -115,6 +120,7 @@ protected:
     // Every record of a module table as its whole stored image, in storage order.
     Images StoredImages(int module) const
     {
+        EndTableTurn();
         const fs::path table = Module(module) / FindPIMModule(module)->pszDatabase;
         Images images;
         DMInitial();

@@ -8,6 +8,7 @@
 #include "Pim/Data/PIMSchema.h"
 #include "Pim/Users/tests/UsersTestSupport.h"
 #include "sync/Function.h"
+#include "sync/TableTurn.h"
 #include "testsupport/HandheldUnits.h"
 
 #include <algorithm>
@@ -122,8 +123,11 @@ protected:
         DMTerminate();
     }
 
+    // The readers below see the files as a table's turn leaves them: they end
+    // the open turn first.
     std::vector<TableRow> TableRows(const fs::path &userFolder, int module) const
     {
+        EndTableTurn();
         const PIMModuleFiles *files = FindPIMModule(module);
         const fs::path table = userFolder / files->pszFolder / files->pszDatabase;
         std::vector<TableRow> rows;
@@ -152,6 +156,7 @@ protected:
     // nothing when the log cannot be opened.
     std::optional<std::vector<std::pair<uint32_t, uint32_t>>> LogRows(const fs::path &userFolder, int module) const
     {
+        EndTableTurn();
         const fs::path log = userFolder / FindPIMModule(module)->pszFolder / MODIFY_DM_NAME;
         DMInitial();
         DMCS *rows = DMDBOpen(log.c_str());

@@ -157,6 +157,7 @@ TEST_F(ApplyListsTest, ListOfAnotherTableIsLeftOut)
 
     EXPECT_EQ(Apply(PIM_NOTE, DELETED_TABLE, block), 1);
 
+    EndTableTurn();  // the folder as the table's turn leaves it
     EXPECT_EQ(FolderEntries(Module(PIM_NOTE)),
               (std::vector<std::string>{"Modify.dat", "Modify.dm", "Note.dat", "Note.dm"}));
 }

@@ -2,6 +2,7 @@
 #include "sdk/build/vudur/Commands.h"
 
 #include "sdk/build/vudur/BuildDialog.h"
+#include "sdk/build/vudur/BuildOutput.h"
 #include "sdk/build/vudur/ProjectScan.h"
 
 namespace {
@@ -18,7 +19,7 @@ const MethodEntry kMethods[] = {
 
 } // namespace
 
-Commands::Commands(IDevApplication *application) : m_application(application)
+Commands::Commands(IDevApplication *application) : m_application(application), m_runner(application)
 {
     m_applicationEvents = std::make_unique<ApplicationEvents>();
     if (!DevSucceeded(m_application->AdviseApplicationEvents(m_applicationEvents.get(), m_applicationEventsCookie)))
@@ -60,6 +61,9 @@ DevResult Commands::BuildCommandMethod()
 {
     m_application->ExecuteCommand("FileSaveAll");
     m_application->ExecuteCommand("WorkspaceSave");
+    if (m_runner.Running())
+        return kDevOk;
+    m_application->PrintToOutputWindow(SaveLine());
     std::string project, configuration;
     if (m_application->ActiveProjectFullName(project) != kDevOk || project.empty() ||
         m_application->ActiveConfigurationName(configuration) != kDevOk || configuration.empty())
@@ -67,8 +71,19 @@ DevResult Commands::BuildCommandMethod()
 
     m_application->EnableModeless(false);
     if (ScanProjectFile(project, configuration, m_applications)) {
+        // One dialog for the whole command: shown again after a clean, it
+        // keeps its checks and the settings changed in it.
         BuildDialog dialog(m_applications);
-        dialog.exec();
+        for (;;) {
+            const int result = dialog.exec();
+            if (result == BUILD_RESULT || result == REBUILD_RESULT) {
+                m_runner.Start(dialog.SelectedNames(), dialog.SelectedDirectories(), result == REBUILD_RESULT);
+                break;
+            }
+            if (result != CLEAN_RESULT)
+                break;
+            m_runner.CleanApplications(dialog.SelectedNames(), dialog.SelectedDirectories());
+        }
     }
     m_application->EnableModeless(true);
     return kDevOk;
@@ -76,5 +91,8 @@ DevResult Commands::BuildCommandMethod()
 
 DevResult Commands::StopBuildCommandMethod()
 {
+    m_application->EnableModeless(false);
+    m_runner.Stop();
+    m_application->EnableModeless(true);
     return kDevOk;
 }

@@ -1,9 +1,12 @@
 // Fuzz target for storing the handheld's blocks: each input is one
 // SyncSetToPC call on a fresh copy of a small user folder (note, expense and
-// to-do tables with change logs, counters and lists). Any crash or sanitizer
-// report is a finding, and so is a broken promise (checked below; a broken
-// one aborts): a result other than 1 or 0 on these healthy files, an index
-// file left behind, or a call answered 0 that changed a file.
+// to-do tables with change logs, counters and lists), then the PC's side of
+// the same table's turn (its deleted table, edited and new records, each
+// acknowledged). Any crash or sanitizer report is a finding, and so is a
+// broken promise (checked below; a broken one aborts): a result other than 1
+// or 0 on these healthy files, an index file left behind when the turn has
+// ended, a call answered 0 that changed a file, or an edited or new row left
+// in the log after the PC's side has sent them all.
 //
 // Input: byte 0 picks the kind (1 + byte % 3), byte 1 the table (byte % 8,
 // so 0 and 7 name none); the rest is the block.
@@ -14,6 +17,7 @@
 #include "Pim/Data/PIMSchema.h"
 #include "platform/byteorder.h"
 #include "sync/FunctionRun.h"
+#include "sync/TableTurn.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -144,6 +148,44 @@ bool IndexLeft(const fs::path &folder)
     return false;
 }
 
+// The PC's side of a table's turn as the state machine runs it, each block
+// acknowledged; every edited and new row is gone afterwards (sent, or
+// dropped for want of its record).
+void SendPCSide(uint16_t table)
+{
+    uint32_t length = 0;
+    const uint8_t *block = nullptr;
+    const int deleted = SyncGetFromPC(&length, &block, table, DELETED_TABLE);
+    Check(deleted == 1 || deleted == 0);
+    if (deleted == 1)
+        Check(SyncGetOK(table, DELETED_TABLE) >= 0);
+    // A row dropped for want of its record ends a pass as the last row
+    // does; the folder's few rows are all gone within a few passes.
+    for (uint32_t kind : {EDITED_TABLE, NEW_TABLE}) {
+        for (int pass = 0; pass < 8; ++pass) {
+            int sent = 0;
+            for (int rows = 0; (sent = SyncGetFromPC(&length, &block, table, kind)) != 0 && rows < 16; ++rows) {
+                Check(sent == 1 && length > 0 && block != nullptr);
+                Check(SyncGetOK(table, kind) == 1);
+            }
+            Check(sent == 0);
+        }
+    }
+    if (!FindPIMModule(table))
+        return;
+    DMInitial();
+    const fs::path log = g_user / FindPIMModule(table)->pszFolder / MODIFY_DM_NAME;
+    if (DMCS *rows = DMDBOpen(log.c_str())) {
+        for (WORD r = 0; r < DMGetRecordCount(rows); ++r) {
+            ModifyEntry entry{};
+            Check(DMSeek(rows, r, DMSEEK_SET) >= 0 && ReadModifyEntry(rows, entry) >= 0);
+            Check(entry.ModifyType != EDITED_TABLE && entry.ModifyType != NEW_TABLE);
+        }
+        DMDBClose(rows);
+    }
+    DMTerminate();
+}
+
 std::map<std::string, Bytes> g_before;
 fs::path g_folder;
 
@@ -182,9 +224,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int result = SyncSetToPC(uint32_t(size - 2), data + 2, table, kind);
 
     Check(result == 1 || result == 0);
+    EndTableTurn();
     Check(!IndexLeft(g_user));
     if (result == 0)
         Check(Snapshot(g_user) == g_before);
+    SendPCSide(table);
+    Check(!IndexLeft(g_user));
     SyncEnd();
     return 0;
 }

@@ -4,7 +4,7 @@
 #include "sdk/build/devhost/DevHostWindow.h"
 #include "platform/dialogscript.h"
 #include "platform/registry.h"
-#include "platform/suitelibrary.h"
+#include "sdk/build/vudur/tests/VantleLibrary.h"
 #include "testsupport/DialogDriver.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/TestFolders.h"
@@ -18,7 +18,6 @@
 #include <QTest>
 #include <QThread>
 #include <QToolBar>
-#include <dlfcn.h>
 #include <sstream>
 #include <thread>
 
@@ -26,19 +25,6 @@ namespace {
 
 const std::string kProgId = "Zelkor.DSVudUr.1";
 const std::string kClasses = "HKEY_CLASSES_ROOT\\";
-
-std::string LibraryPath()
-{
-    return (ExecutableFolder() / "libVantle.so").string();
-}
-
-bool LibraryLoaded()
-{
-    void *handle = dlopen(LibraryPath().c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (handle)
-        dlclose(handle);
-    return handle != nullptr;
-}
 
 QStringList ActionNames(const QList<QAction *> &actions)
 {
@@ -81,7 +67,7 @@ protected:
     {
         EnsureApplication();
         std::ostringstream said;
-        ASSERT_EQ(RunRegistration(LibraryPath(), false, said), 0) << said.str();
+        ASSERT_EQ(RunRegistration(VantleLibraryPath(), false, said), 0) << said.str();
     }
 
     std::unique_ptr<DevHostWindow> Start(const std::vector<std::string> &addIns)
@@ -141,7 +127,7 @@ TEST_F(DevHostWindowTest, VantleShowsBothCommandsWithButtonsOnEveryStartAndNoDup
         EXPECT_EQ(RegistryReadInt(AddInListKey(), kProgId), 1) << "it joined the list";
         first->close();
     }
-    EXPECT_FALSE(LibraryLoaded()) << "unloaded at exit";
+    EXPECT_FALSE(VantleLibraryLoaded()) << "unloaded at exit";
 
     // From the list, not the first time: the host puts the buttons back.
     {
@@ -180,7 +166,7 @@ TEST_F(DevHostWindowTest, AddInsThatCannotLoadAreToldAndLeftOut)
     ASSERT_TRUE(RegistryWriteString(kClasses + "CLSID\\" + other + "\\InprocServer32", "@", "libVantle.so"));
     ASSERT_TRUE(RegistryWriteString(kClasses + "Wrong.AddIn.1\\CLSID", "@", "{00000000-0000-0000-0000-00000000000B}"));
     ASSERT_TRUE(RegistryWriteString(kClasses + "CLSID\\{00000000-0000-0000-0000-00000000000B}\\InprocServer32", "@",
-                                    LibraryPath()));
+                                    VantleLibraryPath()));
 
     std::unique_ptr<DevHostWindow> window = Start({"Missing.AddIn.1", "Relative.AddIn.1", "Wrong.AddIn.1"});
     EXPECT_TRUE(window->AddIns().LoadedProgIds().empty());
@@ -190,7 +176,7 @@ TEST_F(DevHostWindowTest, AddInsThatCannotLoadAreToldAndLeftOut)
     EXPECT_TRUE(lines[1].contains("not absolute")) << lines[1].toStdString();
     EXPECT_TRUE(lines[2].contains("0x80040111")) << lines[2].toStdString();
     EXPECT_TRUE(RegistryValueNames(AddInListKey()).empty()) << "none joined the list";
-    EXPECT_FALSE(LibraryLoaded());
+    EXPECT_FALSE(VantleLibraryLoaded());
 }
 
 TEST_F(DevHostWindowTest, TheSameAddInUnderItsSecondProgIdIsDeclined)
@@ -208,7 +194,7 @@ TEST_F(DevHostWindowTest, ALibraryThatMayNotUnloadStaysLoaded)
     IDevClassFactory *factory = nullptr;
     {
         std::unique_ptr<DevHostWindow> window = Start({kProgId});
-        void *handle = dlopen(LibraryPath().c_str(), RTLD_NOW | RTLD_NOLOAD);
+        void *handle = dlopen(VantleLibraryPath().c_str(), RTLD_NOW | RTLD_NOLOAD);
         ASSERT_NE(handle, nullptr);
         auto getClassObject = reinterpret_cast<DevGetClassObjectFunction>(dlsym(handle, "DllGetClassObject"));
         std::string classId = *RegistryReadString(kClasses + kProgId + "\\CLSID", "@");
@@ -216,7 +202,7 @@ TEST_F(DevHostWindowTest, ALibraryThatMayNotUnloadStaysLoaded)
         factory->LockServer(true);
         dlclose(handle);
     }
-    EXPECT_TRUE(LibraryLoaded());
+    EXPECT_TRUE(VantleLibraryLoaded());
     factory->LockServer(false);
 }
 
