@@ -19,8 +19,6 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <iostream>
-#include <memory>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -127,10 +125,7 @@ int main(int argc, char **argv)
     for (auto *b : {benchmark::RegisterBenchmark("Preview/To-dos", BM_TodoPreview),
                     benchmark::RegisterBenchmark("Preview/Notes", BM_NotePreview)})
         b->Arg(1000)->Arg(10000)->Arg(65535)->Unit(benchmark::kMicrosecond);
-    std::unique_ptr<benchmark::BenchmarkReporter> display(benchmark::CreateDefaultDisplayReporter());
-    RatioTable table(display.get(), "To-dos", "Notes");
-    benchmark::RunSpecifiedBenchmarks(&table);
-    table.Print(std::cout);
+    const int result = RunWithRatioTable("To-dos", "Notes");
     benchmark::Shutdown();
-    return table.Failed() ? 1 : 0;
+    return result;
 }

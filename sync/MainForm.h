@@ -8,6 +8,12 @@
 // a non-empty chunk to RxChar. So RxChar, the timers and the deferred
 // actions never run at the same time and share the run state without a lock.
 //
+// The download (Download.cpp): the "Download" menu item picks files in the
+// download list (sync/DownloadList.h) and sends them as a YMODEM batch over
+// the library's XMODEM object, one header block and file on each of the
+// handheld's 'C'. The library's XmodemMsgProc calls come on its threads and
+// only post their code; the window takes the codes out in arrival order.
+//
 // What the link reaches: RxChar (each received chunk), ConnectTimer with
 // ConnectTimerTimer (the one-second tick; IdleSeconds counts the ticks since
 // the last chunk), StoreDeferredAction (work to run 50 ms later, outside the
@@ -17,14 +23,17 @@
 #define SYNC_MAINFORM_H
 
 #include "sync/ComRx.h"
+#include "sync/YmodemHeader.h"
 
 #include <QMainWindow>
+#include <QStringList>
 #include <QSystemTrayIcon>
 
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <vector>
 
 class QComboBox;
 class QFrame;
@@ -52,7 +61,11 @@ public:
         HIDE_SYNC_PANEL = 2,      // the port controls back
         SWITCH_TO_HIGH_SPEED = 3, // the port closed and opened again at 115200 baud
         CLOSE_PORT_AFTER_RUN = 5, // the port closed, then "Hay Man, it's OK"
+        CANCEL_DOWNLOAD = 6,      // a cancelled download ended and reported
     };
+
+    // The link state while the download list is up and a download starts.
+    static constexpr int YMODEM_WAIT_FIRST_CRC = 100;
 
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
@@ -111,7 +124,18 @@ public:
     // "Now Syncing" panel 50 ms later.
     void ClosePort();
 
+    // The download's CallBackFun: any thread; posts the code to the window.
+    static void XmodemMsgProc(int32_t msg, const uint8_t *data, int32_t length);
+
+    // Prepares the next file of the list, or the end of the batch after the
+    // last one. False when the file could no longer be sent: the download
+    // has then been stopped and the user told.
+    bool NextDownloadFile();
+    bool prepareHeader(const QString &path);
+
     bool PortOpen() const { return m_portStatus != 0; }
+    bool Downloading() const { return m_downloading; }
+    int LinkState() const { return m_linkState; }
     bool HighSpeed() const { return m_highSpeed != 0; }
     int IdleSeconds() const { return m_idleSeconds; }
     void ResetIdleSeconds() { m_idleSeconds = 0; }
@@ -125,6 +149,7 @@ public slots:
     void Exit1Click();
     void Exit2Click();
     void About1Click();
+    void DownloadAP1Click();
     void Clear1Click();
     void ConnectTimerTimer();
     void BmpTimerTimer();
@@ -138,6 +163,9 @@ protected:
 
 private:
     void OpenPort();
+    // After each attempt to open the port: waiting for the handheld's first byte.
+    void AwaitLink();
+    void ShowCantOpenPort();
     // Closes the library's port: no more chunks come, none stay queued, and
     // the line is left to settle.
     void TerminatePort();
@@ -146,6 +174,17 @@ private:
     void ArmShowPanelTimer();
     void ShowSyncingPanel(bool show);
     void BringForward();
+    // The download's parts.
+    void AttachXmodemCodes();
+    void DetachXmodemCodes();
+    void OnXmodemMsg(int32_t code);
+    void ArmNextHeader();
+    void StopDownload();
+    void CancelDownload();
+    void RestoreDownloadControls();
+    void ShowDownloadPanel(bool show);
+    void ReleaseFileBuffer();
+    void StepProgress(QProgressBar *bar);
 
     struct Deferred {
         int action;
@@ -157,6 +196,14 @@ private:
     const SerrinBinding *m_serrin = nullptr;
     uint16_t m_portStatus = 0;
     uint16_t m_highSpeed = 0;
+    int m_linkState = 0;
+    // The download.
+    bool m_downloading = false;
+    QStringList m_downloadList;
+    uint16_t m_fileCount = 0;
+    uint16_t m_nextIndex = 0;
+    std::vector<uint8_t> m_fileBytes;
+    YmodemHeader m_block0{};
     int m_idleSeconds = 0;
     int m_bmpCount = 0;
     std::deque<Deferred> m_deferred;

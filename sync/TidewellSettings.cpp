@@ -4,6 +4,7 @@
 
 namespace {
 const char kComPort[] = "COMPort";
+const char kBaudRate[] = "BaudRate";
 const int kDefaultPort = 1;
 const int kPortCount = 4;
 } // namespace
@@ -19,4 +20,17 @@ int ReadComPortSetting()
 bool WriteComPortSetting(int portIndex)
 {
     return RegistryWriteInt(TIDEWELL_KEY, kComPort, portIndex);
+}
+
+int ReadBaudRateSetting()
+{
+    std::optional<int> stored = RegistryReadInt(TIDEWELL_KEY, kBaudRate);
+    if (stored == BAUD_RATE_115200)
+        return BAUD_RATE_115200;
+    return BAUD_RATE_57600;
+}
+
+bool WriteBaudRateSetting(int baudRate)
+{
+    return RegistryWriteInt(TIDEWELL_KEY, kBaudRate, baudRate);
 }

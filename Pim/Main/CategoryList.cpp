@@ -17,20 +17,6 @@ bool LoadModuleGroups(const std::filesystem::path &moduleFolder, int module, con
     return WriteGroupTable(file, table);
 }
 
-long SeekCategoryRow(DMCS *table, uint16_t category, long row)
-{
-    if (category == GROUP_ALL)
-        return DMSeekWithNDX(table, row, DMSEEK_SET);
-    return DMSeekWithKey(table, row, DMSEEK_SET, &category, sizeof category);
-}
-
-long CountCategoryRows(DMCS *table, uint16_t category)
-{
-    if (category == GROUP_ALL)
-        return DMGetRecordCount(table);
-    return DMSearchCount(table, &category, sizeof category);
-}
-
 uint16_t ReadCategoryId(DMCS *table, WORD field)
 {
     uint16_t group = 0;

@@ -1,25 +1,24 @@
 // The list frames' shared shape.
 #include "Pim/Main/ListFrame.h"
 
+#include "Pim/Data/CategoryRows.h"
 #include "Pim/Data/ColumnWidths.h"
 #include "Pim/Data/PIMFiles.h"
 #include "Pim/Main/CategoryList.h"
 #include "Pim/Main/LoggedRecord.h"
 #include "Pim/Main/PIMModifyLock.h"
+#include "Pim/Main/PanelSplitter.h"
 #include "Pim/Main/RecordEditor.h"
 #include "Pim/Main/ReportList.h"
 #include "Pim/Main/SlotComboBox.h"
 #include "platform/assertion.h"
-#include "platform/codepage.h"
 #include "platform/dialogs.h"
 
 #include <QAction>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSplitter>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -49,9 +48,8 @@ ListFrameWidgets BuildListFrame(QWidget *frame, const QString &name)
     top->addWidget(w.groupLabel);
     top->addWidget(w.groupBox);
 
-    w.splitter = Named(new QSplitter(Qt::Horizontal, frame), name + "Splitter");
-    w.view = Named(new TReportList(w.splitter), name + "View");
-    w.showPanel = Named(new QWidget(w.splitter), "Show" + name + "Panel");
+    w.view = Named(new TReportList(frame), name + "View");
+    w.showPanel = Named(new QWidget(frame), "Show" + name + "Panel");
     w.showNum = Named(new QLabel(w.showPanel), "Show" + name + "Num");
     w.showMemo = Named(new QPlainTextEdit(w.showPanel), name + "ShowMemo");
     w.showMemo->setReadOnly(true);
@@ -59,49 +57,13 @@ ListFrameWidgets BuildListFrame(QWidget *frame, const QString &name)
     preview->setContentsMargins(0, 0, 0, 0);
     preview->addWidget(w.showNum);
     preview->addWidget(w.showMemo);
-    w.splitter->addWidget(w.view);
-    w.splitter->addWidget(w.showPanel);
-    w.splitter->setStretchFactor(0, 1);
-    w.splitter->setStretchFactor(1, 0);
-    w.splitter->setChildrenCollapsible(false);
+    w.splitter = Named(new TPanelSplitter(w.view, w.showPanel, frame), name + "Splitter");
 
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(w.panel);
     layout->addWidget(w.splitter, 1);
     return w;
-}
-
-QAction *NewFrameAction(QObject *owner, const char *name)
-{
-    auto *action = new QAction(owner);
-    action->setObjectName(name);
-    return action;
-}
-
-void SetListColumns(const ListFrameWidgets &widgets, const QStringList &captions, std::span<const int32_t> widths,
-                    int panelWidth)
-{
-    TReportList *view = widgets.view;
-    view->setUpdatesEnabled(false);
-    view->clear();
-    view->setColumnCount(int(captions.size()));
-    view->setHeaderLabels(captions);
-    for (int column = 0; column < captions.size() && size_t(column) < widths.size(); ++column)
-        view->header()->resizeSection(column, widths[column]);
-    const int total = std::max(widgets.splitter->width(), panelWidth + 200);
-    widgets.splitter->setSizes({total - panelWidth, panelWidth});
-    view->setUpdatesEnabled(true);
-    view->setFocus();
-}
-
-std::vector<int32_t> ListWidths(const ListFrameWidgets &widgets, int panelWidth)
-{
-    std::vector<int32_t> widths;
-    for (int column = 0; column < widgets.view->columnCount(); ++column)
-        widths.push_back(widgets.view->header()->sectionSize(column));
-    widths.push_back(panelWidth);
-    return widths;
 }
 
 void CaptionRecordActions(TModuleFrame &frame, PIMSTRING &strings)
@@ -119,11 +81,6 @@ int SelectedRowOrSay(TReportList *view, const QString &text, const QString &capt
     if (row < 0)
         ShowMessageBox(view, text, caption, MessageButtons::Ok, MessageIcon::Error);
     return row;
-}
-
-QString ShownCp936(std::string_view cp936)
-{
-    return QString::fromStdString(Cp936ToUtf8Lossy(cp936));
 }
 
 TListFrame::TListFrame(PIMModule module, const QString &name, const ListTexts &texts, ListFields fields,
@@ -144,18 +101,20 @@ TListFrame::TListFrame(PIMModule module, const QString &name, const ListTexts &t
     connect(DelIndex, &QAction::triggered, this, &TListFrame::DelIndexExecute);
     connect(DoEditGroup, &QAction::triggered, this, &TListFrame::DoEditGroupExecute);
     connect(m_widgets.groupBox, &QComboBox::activated, this, &TListFrame::ChangeGroupExecute);
-    // The panel keeps the width the person drags it to.
-    connect(m_widgets.splitter, &QSplitter::splitterMoved, this,
-            [this] { m_panelWidth = m_widgets.splitter->sizes().value(1); });
 }
 
 void TListFrame::SetUpList(const QStringList &columnCaptions)
 {
     m_widgets.title->setText(Strings.Text(m_texts.title));
     m_widgets.groupLabel->setText(Strings.Text(STR_CATEGORY));
+    // Size.dat holds the columns' widths, then the preview panel's.
     const std::vector<int32_t> widths = ReadColumnWidths(ModuleFolder / SIZE_FILE_NAME, Module());
-    m_panelWidth = widths.back();
-    SetListColumns(m_widgets, columnCaptions, widths, m_panelWidth);
+    TReportList *view = m_widgets.view;
+    view->setUpdatesEnabled(false);
+    view->SetColumns(columnCaptions, widths);
+    m_widgets.splitter->SetPanelWidth(widths.back());
+    view->setUpdatesEnabled(true);
+    view->setFocus();
     CaptionRecordActions(*this, Strings);
 
     ReSetIndex->trigger();
@@ -196,7 +155,7 @@ void TListFrame::ChangeGroupExecute()
 
 QString TListFrame::GroupName(uint16_t id) const
 {
-    return ShownCp936(GroupSlotName(m_groupTable, id));
+    return Shown(GroupSlotName(m_groupTable, id));
 }
 
 void TListFrame::FillList(const std::function<QStringList(DMCS *table)> &columns)
@@ -365,7 +324,9 @@ void TListFrame::EndList()
     DelIndex->trigger();
     for (QAction *action : {New, Delete, Edit})
         action->setEnabled(false);
-    WriteColumnWidths(ModuleFolder / SIZE_FILE_NAME, ListWidths(m_widgets, m_panelWidth));
+    std::vector<int32_t> widths = m_widgets.view->ColumnWidths();
+    widths.push_back(m_widgets.splitter->PanelWidth());
+    WriteColumnWidths(ModuleFolder / SIZE_FILE_NAME, widths);
 }
 
 void TListFrame::DelIndexExecute()

@@ -26,14 +26,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <span>
-#include <string_view>
 
 class QAction;
 class QLabel;
 class QPlainTextEdit;
-class QSplitter;
 class QTreeWidgetItem;
+class TPanelSplitter;
 class TRecordEditor;
 class TReportList;
 class TSlotComboBox;
@@ -44,7 +42,7 @@ struct ListFrameWidgets {
     QLabel *groupLabel;
     TSlotComboBox *groupBox;
     TReportList *view;
-    QSplitter *splitter;
+    TPanelSplitter *splitter;
     QWidget *showPanel;
     QLabel *showNum;
     QPlainTextEdit *showMemo;
@@ -53,27 +51,12 @@ struct ListFrameWidgets {
 // Builds and lays out the controls of frame, named after name.
 ListFrameWidgets BuildListFrame(QWidget *frame, const QString &name);
 
-// An action of the frame, named.
-QAction *NewFrameAction(QObject *owner, const char *name);
-
-// Rebuilds the list's columns in one update: the captions with the widths
-// (one per caption), the preview panel panelWidth wide; the list then takes
-// the focus.
-void SetListColumns(const ListFrameWidgets &widgets, const QStringList &captions, std::span<const int32_t> widths,
-                    int panelWidth);
-
-// The column widths of the list, then panelWidth, as Size.dat keeps them.
-std::vector<int32_t> ListWidths(const ListFrameWidgets &widgets, int panelWidth);
-
 // New, Delete and Edit of the frame get their captions and hints.
 void CaptionRecordActions(TModuleFrame &frame, PIMSTRING &strings);
 
 // The row selected in view; with none, a message box of text and caption
 // with the error icon says so and the result is -1.
 int SelectedRowOrSay(TReportList *view, const QString &text, const QString &caption);
-
-// A stored code page 936 text as a window shows it.
-QString ShownCp936(std::string_view cp936);
 
 class TListFrame : public TModuleFrame {
     Q_OBJECT
@@ -150,7 +133,6 @@ protected:
     int m_listOrder = 0;
     int m_selectedPosition = -1;
     long m_recordToSelect = 0;
-    int m_panelWidth = 185;  // the preview panel's width until Size.dat is read
 
 private:
     // Fills, shows and frees an editor; refills the list after a save.

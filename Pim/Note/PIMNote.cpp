@@ -75,7 +75,7 @@ void TNote::ShowNoteExecute()
 {
     FillList([this](DMCS *notes) {
         const std::string text = ReadCp936Field(notes, NOTE_CONTENT).value_or("");
-        return QStringList{ShownCp936(FirstLine(text)), GroupName(ReadCategoryId(notes, NOTE_GROUPID))};
+        return QStringList{Shown(FirstLine(text)), GroupName(ReadCategoryId(notes, NOTE_GROUPID))};
     });
 }
 
@@ -93,7 +93,7 @@ void TNote::NoteViewMouseDown()
     const std::string text = ReadCp936Field(notes, NOTE_CONTENT).value_or("");
     const uint16_t group = ReadCategoryId(notes, NOTE_GROUPID);
     // The memo shows a stored LF (and a lone CR) as a line break.
-    NoteShowMemo->setPlainText(ShownCp936(text));
+    NoteShowMemo->setPlainText(Shown(text));
     ShowNoteNum->setText(QStringLiteral("%1/%2\t%3")
                              .arg(QString::number(m_selectedPosition + 1), QString::number(rows), GroupName(group)));
 }

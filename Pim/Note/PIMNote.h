@@ -25,7 +25,7 @@ public:
     QLabel *NoteGroupLabel;
     TSlotComboBox *NoteGroupBox;
     TReportList *NoteView;
-    QSplitter *NoteSplitter;
+    TPanelSplitter *NoteSplitter;
     QWidget *ShowNotePanel;
     QLabel *ShowNoteNum;
     QPlainTextEdit *NoteShowMemo;

@@ -93,9 +93,9 @@ void TTodo::ShowTodoExecute()
         statusTexts.push_back(StatusText(std::string_view(&letter, 1)));
     FillList([&](DMCS *todos) {
         const std::optional<int> status = StatusNumber(ReadText(todos, TODO_STATUS));
-        return QStringList{status ? statusTexts[*status] : QString(), ShownCp936(ReadText(todos, TODO_PRIORITY)),
-                           ShownCp936(FirstLine(ReadText(todos, TODO_CONTENT))),
-                           ShownCp936(ReadText(todos, TODO_DUEDATE)), GroupName(ReadCategoryId(todos, TODO_GROUP))};
+        return QStringList{status ? statusTexts[*status] : QString(), Shown(ReadText(todos, TODO_PRIORITY)),
+                           Shown(FirstLine(ReadText(todos, TODO_CONTENT))),
+                           Shown(ReadText(todos, TODO_DUEDATE)), GroupName(ReadCategoryId(todos, TODO_GROUP))};
     });
 }
 
@@ -113,11 +113,11 @@ void TTodo::TodoViewMouseDown()
     const std::string dueDate = ReadText(todos, TODO_DUEDATE);
     const std::string note = ReadText(todos, TODO_NOTE);
     // The memo shows a stored LF (and a lone CR) as a line break.
-    const QString preview = Strings.Text(STR_CONTENT) + ":\n" + ShownCp936(content) + "\n\n" +
+    const QString preview = Strings.Text(STR_CONTENT) + ":\n" + Shown(content) + "\n\n" +
                             Strings.Text(STR_TODO_PREVIEW_STATUS) + ":    " + StatusText(status) + "\n" +
-                            Strings.Text(STR_TODO_PREVIEW_PRIORITY) + ":  " + ShownCp936(priority) + "\n" +
-                            Strings.Text(STR_TODO_PREVIEW_DUE_DATE) + ":  " + ShownCp936(dueDate) + "\n\n" +
-                            Strings.Text(STR_TODO_NOTE) + ":\n" + ShownCp936(note);
+                            Strings.Text(STR_TODO_PREVIEW_PRIORITY) + ":  " + Shown(priority) + "\n" +
+                            Strings.Text(STR_TODO_PREVIEW_DUE_DATE) + ":  " + Shown(dueDate) + "\n\n" +
+                            Strings.Text(STR_TODO_NOTE) + ":\n" + Shown(note);
     TodoShowMemo->setPlainText(preview);
     ShowTodoNum->setText(QStringLiteral("%1/%2\t%3")
                              .arg(QString::number(m_selectedPosition + 1), QString::number(rows), GroupName(group)));

@@ -28,7 +28,7 @@ public:
     QLabel *TodoGroupLabel;
     TSlotComboBox *TodoGroupBox;
     TReportList *TodoView;
-    QSplitter *TodoSplitter;
+    TPanelSplitter *TodoSplitter;
     QWidget *ShowTodoPanel;
     QLabel *ShowTodoNum;
     QPlainTextEdit *TodoShowMemo;

@@ -6,7 +6,7 @@
 #include "Pim/Data/ModifyLog.h"
 #include "Pim/Data/PIMFiles.h"
 #include "Pim/Data/PIMSchema.h"
-#include "Pim/Main/tests/ListFrameDriver.h"
+#include "Pim/Main/tests/LorvaneFixture.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/TempFolder.h"
 
@@ -34,13 +34,7 @@ protected:
         EXPECT_EQ(reader.Open(folder / "Note.dm"), DMOpenResult::Opened);
         return DMGetRecordCount(reader.Handle());
     }
-    Log LogPairs() const
-    {
-        Log pairs;
-        for (const ModifyEntry &row : ReadLogRows(folder))
-            pairs.emplace_back(row.ModifyType, row.UID);
-        return pairs;
-    }
+    Log LogPairs() const { return ReadLogPairs(folder); }
     static bool WriteGroup(DMCS *table)
     {
         const uint16_t group = 1;
@@ -78,7 +72,7 @@ TEST_F(LoggedRecordTest, RefusedLogEntriesChangeNothing)
     ASSERT_EQ(session.Close(), DMCloseResult::Closed);
     // A record logged as new cannot be logged as new again; once logged as
     // deleted it can be neither edited nor deleted.
-    AppendLogRows(folder, {{NEW_TABLE, 0x80000002u}});
+    StoreLogRows(folder, {{NEW_TABLE, 0x80000002u}});
     Open();
     EXPECT_EQ(AppendLoggedRecord(session, folder, 0, WriteGroup), -1);
     ASSERT_EQ(session.Close(), DMCloseResult::Closed);

@@ -3,7 +3,6 @@
 #include "Pim/Data/DMSession.h"
 #include "Pim/Data/PIMFiles.h"
 #include "Pim/Data/PIMSchema.h"
-#include "Pim/Main/tests/ListFrameDriver.h"
 
 #include <QTreeWidget>
 
@@ -63,7 +62,7 @@ std::vector<ModifyEntry> NoteFixture::LogRows() const
 
 void NoteFixture::StoreLogRows(const std::vector<ModifyEntry> &rows)
 {
-    AppendLogRows(NoteFolder(), rows);
+    ::StoreLogRows(NoteFolder(), rows);
 }
 
 TNote &NoteFixture::OpenNotes()
@@ -76,20 +75,12 @@ TNote &NoteFixture::OpenNotes()
 
 std::vector<std::string> NoteFixture::Rows() const
 {
-    std::vector<std::string> rows;
-    for (int i = 0; i < frame->NoteView->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *item = frame->NoteView->topLevelItem(i);
-        rows.push_back((item->text(0) + "|" + item->text(1)).toStdString());
-    }
-    return rows;
+    return ListRows(frame->NoteView);
 }
 
 std::vector<std::string> NoteFixture::BoxEntries() const
 {
-    std::vector<std::string> entries;
-    for (int i = 0; i < frame->NoteGroupBox->count(); ++i)
-        entries.push_back(frame->NoteGroupBox->itemText(i).toStdString());
-    return entries;
+    return BoxTexts(frame->NoteGroupBox);
 }
 
 void NoteFixture::Press(int row)
@@ -104,5 +95,5 @@ void NoteFixture::Pick(int index)
 
 void NoteFixture::WithEditor(QAction *action, std::function<void(TModifyNoteForm *)> act)
 {
-    AnswerEditor<TModifyNoteForm>(action, act);
+    RunDialog<TModifyNoteForm>(action, act);
 }

@@ -3,8 +3,8 @@
 #include "Pim/Data/DMSession.h"
 #include "Pim/Data/PIMFiles.h"
 #include "Pim/Data/PIMSchema.h"
+#include "Pim/Main/ReportList.h"
 #include "Pim/Main/SlotComboBox.h"
-#include "Pim/Main/tests/ListFrameDriver.h"
 
 #include <QTreeWidget>
 
@@ -81,10 +81,7 @@ std::vector<StoredTodo> TodoFixture::Todos() const
 
 std::vector<std::pair<uint32_t, uint32_t>> TodoFixture::LogPairs() const
 {
-    std::vector<std::pair<uint32_t, uint32_t>> pairs;
-    for (const ModifyEntry &row : ReadLogRows(TodoFolder()))
-        pairs.emplace_back(row.ModifyType, row.UID);
-    return pairs;
+    return ReadLogPairs(TodoFolder());
 }
 
 TTodo &TodoFixture::OpenTodos()
@@ -105,10 +102,7 @@ std::vector<std::string> TodoFixture::Column(int column) const
 
 std::vector<std::string> TodoFixture::BoxEntries() const
 {
-    std::vector<std::string> entries;
-    for (int i = 0; i < frame->TodoGroupBox->count(); ++i)
-        entries.push_back(frame->TodoGroupBox->itemText(i).toStdString());
-    return entries;
+    return BoxTexts(frame->TodoGroupBox);
 }
 
 void TodoFixture::Press(int row)
@@ -123,5 +117,5 @@ void TodoFixture::Pick(int index)
 
 void TodoFixture::WithEditor(QAction *action, std::function<void(TModifyTodoForm *)> act)
 {
-    AnswerEditor<TModifyTodoForm>(action, act);
+    RunDialog<TModifyTodoForm>(action, act);
 }

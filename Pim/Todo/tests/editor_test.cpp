@@ -7,8 +7,8 @@
 #include "Pim/Data/PIMFiles.h"
 #include "Pim/Data/PIMSchema.h"
 #include "Pim/Main/PIMModifyLock.h"
+#include "Pim/Main/ReportList.h"
 #include "Pim/Main/SlotComboBox.h"
-#include "Pim/Main/tests/ListFrameDriver.h"
 #include "Pim/Todo/TodoTable.h"
 #include "Pim/Todo/tests/TodoFixture.h"
 #include "testsupport/FileBytes.h"
@@ -344,7 +344,7 @@ TEST_F(TodoEditorTest, WithNoCategorySelectedTheStoredOneIsKept)
 TEST_F(TodoEditorTest, ARefusedLogEntryChangesNothingAndWarnsAsTheButtonSays)
 {
     StoreTodos({{0x10, "kept", "T", 1, "1", "    -     ", ""}});
-    AppendLogRows(TodoFolder(), {{NEW_TABLE, 0x80000001u}, {DELETED_TABLE, 0x10u}});
+    StoreLogRows(TodoFolder(), {{NEW_TABLE, 0x80000001u}, {DELETED_TABLE, 0x10u}});
     OpenTodos();
     const Bytes table = ReadBytes(TodoFile("Todo.dat"));
     const Bytes log = ReadBytes(TodoFile("Modify.dat"));

@@ -4,10 +4,8 @@
 
 #include "Pim/Data/PIMFiles.h"
 #include "Pim/Main/ReportList.h"
-#include "Pim/Main/tests/ListFrameDriver.h"
 #include "Pim/Todo/TodoTable.h"
 #include "Pim/Todo/tests/TodoFixture.h"
-#include "platform/assertion.h"
 #include "testsupport/FileBytes.h"
 
 #include <QHeaderView>
@@ -21,17 +19,8 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-std::vector<std::string> g_assertions;
-
 class TodoFrameTest : public TodoFixture {
 protected:
-    TodoFrameTest()
-    {
-        g_assertions.clear();
-        SetAssertionReporter([](const std::string &message) { g_assertions.push_back(message); });
-    }
-    ~TodoFrameTest() override { SetAssertionReporter(nullptr); }
-
     void Leave() { form->SelectModule(PIM_NOTE); }
     void ClickColumn(int column) { ClickHeader(frame->TodoView, column); }
     Texts TextColumn() const { return Column(TODO_COLUMN_CONTENT); }
@@ -85,7 +74,7 @@ TEST_F(TodoFrameTest, FirstEntryMakesTheFolderAndLeavingKeepsOnlyWhatLasts)
         EXPECT_FALSE(fs::exists(TodoFile(name))) << name;
     EXPECT_EQ(ReadBytes(TodoFile(SIZE_FILE_NAME)), LE32Bytes({70, 80, 200, 80, 80, 185}));
     EXPECT_FALSE(todos.New->isEnabled());
-    EXPECT_TRUE(g_assertions.empty());
+    EXPECT_TRUE(Assertions().empty());
 }
 
 TEST_F(TodoFrameTest, TheDefaultTableSwapsBusinessAndPersonalAgainstTheNotes)
@@ -151,7 +140,7 @@ TEST_F(TodoFrameTest, ColumnsAndCategoriesSetTheOrder)
     EXPECT_EQ(TextColumn(), (Texts{"b"}));
     ClickColumn(TODO_COLUMN_PRIORITY);
     EXPECT_EQ(frame->ListOrder(), TODO_BY_GROUP_PRIORITY);
-    EXPECT_TRUE(g_assertions.empty());
+    EXPECT_TRUE(Assertions().empty());
 }
 
 TEST_F(TodoFrameTest, AClickOnThePresentOrderDoesNotRefill)
@@ -215,7 +204,7 @@ TEST_F(TodoFrameTest, AToDoAddedByAnotherProgramIsListedAtTheNextFill)
     EXPECT_EQ(PreviewLines()[1], "theirs");
     Pick(0);
     EXPECT_EQ(TextColumn(), (Texts{"mine", "theirs"}));
-    EXPECT_TRUE(g_assertions.empty());
+    EXPECT_TRUE(Assertions().empty());
 }
 
 TEST_F(TodoFrameTest, ATableThatCannotBeOpenedListsNothingWithoutAnAssertion)
@@ -227,7 +216,7 @@ TEST_F(TodoFrameTest, ATableThatCannotBeOpenedListsNothingWithoutAnAssertion)
     EXPECT_TRUE(TextColumn().empty());
     EXPECT_FALSE(frame->Edit->isEnabled());
     EXPECT_FALSE(frame->Delete->isEnabled());
-    EXPECT_TRUE(g_assertions.empty());
+    EXPECT_TRUE(Assertions().empty());
 }
 
 } // namespace
