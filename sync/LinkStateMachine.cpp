@@ -128,6 +128,16 @@ void LinkStateMachine::ConnectTimerTimer()
     }
 }
 
+void LinkStateMachine::PortOpened()
+{
+    if (m_state != LINK_IDLE) {
+        m_host.SetAnimation(false);
+        LetRunGo();
+    }
+    Enter(LINK_IDLE);
+    m_idleSeconds = 0;
+}
+
 void LinkStateMachine::FormClose()
 {
     m_host.ReleaseRunLock();
@@ -653,13 +663,9 @@ void LinkStateMachine::EndOfRun(const char *text)
     m_host.SetStatus(text);
     Enter(LINK_IDLE);
     m_host.Broadcast(MsgSyncStopped);
-    m_host.SetConnectTimer(false);
-    m_idleSeconds = 0;
-    m_data.SyncEnd();
-    m_host.ReleaseRunLock();
+    LetRunGo();
     m_host.SetAnimation(false);
     Trace("bNeedSendAll = false");
-    ForgetRun();
     m_host.StoreDeferredAction(CLOSE_PORT_AFTER_RUN);
 }
 
@@ -668,12 +674,8 @@ void LinkStateMachine::UserCancel()
     m_host.SetAnimation(false);
     m_host.Broadcast(MsgSyncStopped);
     Trace("User Cancel, let's quit");
-    m_host.SetConnectTimer(false);
-    m_idleSeconds = 0;
     m_host.StoreDeferredAction(HIDE_SYNC_PANEL);
-    m_data.SyncEnd();
-    m_host.ReleaseRunLock();
-    ForgetRun();
+    LetRunGo();
     m_host.StoreDeferredAction(CLOSE_PORT_AFTER_RUN);
     m_host.SetStatus("Quaylink has been canceld by user ...");
     Enter(LINK_IDLE);
@@ -682,20 +684,25 @@ void LinkStateMachine::UserCancel()
 void LinkStateMachine::TimeOutRoutine()
 {
     m_host.SetAnimation(false);
-    m_host.SetConnectTimer(false);
-    m_idleSeconds = 0;
     Trace("Quaylink Time Out, return to base.");
     m_host.SetStatus("Quaylink Timeout.");
     m_host.StoreDeferredAction(HIDE_SYNC_PANEL);
     m_host.Broadcast(MsgSyncOK);
     m_host.Broadcast(MsgSyncStopped);
-    m_data.SyncEnd();
-    m_host.ReleaseRunLock();
-    ForgetRun();
+    LetRunGo();
     m_host.ClosePort();
     // What came before the port closed belongs to the run abandoned.
     m_pending.clear();
     Enter(LINK_IDLE);
+}
+
+void LinkStateMachine::LetRunGo()
+{
+    m_host.SetConnectTimer(false);
+    m_idleSeconds = 0;
+    m_data.SyncEnd();
+    m_host.ReleaseRunLock();
+    ForgetRun();
 }
 
 void LinkStateMachine::Abandon(const std::string &why)

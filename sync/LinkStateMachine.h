@@ -153,6 +153,9 @@ public:
     void RxChar(const uint8_t *data, int length);
     // One second has passed.
     void ConnectTimerTimer();
+    // The port has been opened: state 0, no silence counted. A run the port
+    // was closed under is ended without a word to the line.
+    void PortOpened();
     // The window closes: the run lock is let go and the data layer's run ended.
     void FormClose();
 
@@ -192,6 +195,8 @@ private:
     void SendSyncInfo();
     void Trace(const std::string &line) { m_host.Trace(line); }
     void ForgetRun();
+    // What every end of a run does for the window, the lock and the data layer.
+    void LetRunGo();
 
     LinkHost &m_host;
     LinkData &m_data;

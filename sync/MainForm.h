@@ -8,15 +8,17 @@
 // a non-empty chunk to RxChar. So RxChar, the timers and the deferred
 // actions never run at the same time and share the run state without a lock.
 //
-// What the link reaches: RxChar (each received chunk), ConnectTimer with
-// ConnectTimerTimer (the one-second tick; IdleSeconds counts the ticks since
-// the last chunk), StoreDeferredAction (work to run 50 ms later, outside the
-// current handler), SendToPort (bytes out on the open port), Trace,
-// SetStatus, WriteLog and ClosePort.
+// The window owns the link state machine (sync/LinkStateMachine.h) and is
+// its host: RxChar hands it each received chunk, ConnectTimerTimer each
+// one-second tick (IdleSeconds counts the ticks since the last chunk); it
+// reaches back through StoreDeferredAction (work to run 50 ms later, outside
+// the current handler), SendToPort (bytes out on the open port), Trace,
+// SetStatus, WriteLog, ClosePort, the timers and the message boxes.
 #ifndef SYNC_MAINFORM_H
 #define SYNC_MAINFORM_H
 
 #include "sync/ComRx.h"
+#include "sync/LinkStateMachine.h"
 
 #include <QMainWindow>
 #include <QSystemTrayIcon>
@@ -46,14 +48,6 @@ inline constexpr char QUAYLINK_TITLE[] = "Quaylink";
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
-    // Work that must not run inside the handler that asks for it.
-    enum DeferredAction {
-        SHOW_SYNC_PANEL = 1,      // the "Now Syncing" panel in place of the port controls
-        HIDE_SYNC_PANEL = 2,      // the port controls back
-        SWITCH_TO_HIGH_SPEED = 3, // the port closed and opened again at 115200 baud
-        CLOSE_PORT_AFTER_RUN = 5, // the port closed, then "Hay Man, it's OK"
-    };
-
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
 
@@ -87,8 +81,7 @@ public:
     QTimer *BmpTimer;
     QTimer *ShowPanelTimer;
 
-    // Every non-empty chunk the handheld sent, in arrival order. Writes the
-    // chunk's length into the trace.
+    // Every chunk the handheld sent, in arrival order, for the link.
     virtual void RxChar(const uint8_t *data, int length);
 
     // Runs the action on the main thread 50 ms from now. Actions stored
@@ -113,8 +106,8 @@ public:
 
     bool PortOpen() const { return m_portStatus != 0; }
     bool HighSpeed() const { return m_highSpeed != 0; }
-    int IdleSeconds() const { return m_idleSeconds; }
-    void ResetIdleSeconds() { m_idleSeconds = 0; }
+    int IdleSeconds() const { return m_link->IdleSeconds(); }
+    const LinkStateMachine &Link() const { return *m_link; }
 
 public slots:
     void FormCreate();
@@ -157,7 +150,9 @@ private:
     const SerrinBinding *m_serrin = nullptr;
     uint16_t m_portStatus = 0;
     uint16_t m_highSpeed = 0;
-    int m_idleSeconds = 0;
+    std::unique_ptr<LinkHost> m_linkHost;
+    FunctionLinkData m_linkData;
+    std::unique_ptr<LinkStateMachine> m_link;
     int m_bmpCount = 0;
     std::deque<Deferred> m_deferred;
     bool m_closed = false;

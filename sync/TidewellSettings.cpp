@@ -4,6 +4,7 @@
 
 namespace {
 const char kComPort[] = "COMPort";
+const char kBaudRate[] = "BaudRate";
 const int kDefaultPort = 1;
 const int kPortCount = 4;
 } // namespace
@@ -19,4 +20,9 @@ int ReadComPortSetting()
 bool WriteComPortSetting(int portIndex)
 {
     return RegistryWriteInt(TIDEWELL_KEY, kComPort, portIndex);
+}
+
+bool WriteBaudRateSetting(int baudRate)
+{
+    return RegistryWriteInt(TIDEWELL_KEY, kBaudRate, baudRate);
 }

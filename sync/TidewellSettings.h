@@ -13,5 +13,6 @@ int ReadComPortSetting();
 
 // False when the registry file cannot be written.
 bool WriteComPortSetting(int portIndex);
+bool WriteBaudRateSetting(int baudRate);
 
 #endif
