@@ -1,0 +1,274 @@
+// Whole sync runs: the Tidewell window with the real data layer in a fresh
+// data folder, a handheld on a pseudo-terminal, and the desktop's side of
+// the session bus listening to the broadcasts.
+#include "sync/MainForm.h"
+
+#include "platform/dialogscript.h"
+#include "platform/registry.h"
+#include "sync/SyncMessages.h"
+#include "sync/TidewellSettings.h"
+#include "sync/tests/SyncDataTestSupport.h"
+#include "platform/broadcast.h"
+#include "testsupport/FormControls.h"
+#include "testsupport/HandheldSim.h"
+#include "testsupport/PrivateBus.h"
+
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTest>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const int kPort = 1; // COM2, the window's port when nothing is stored
+const int32_t kStoredTime = 0x5F000000;
+const int32_t kHandheldTime = 0x5F000000;
+
+class SyncRunTest : public SyncDataTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(UsePrivateSessionBus());
+        SyncDataTest::SetUp();
+        for (const char *text : {MsgSyncStarted, MsgSyncStopped, MsgSyncOK}) {
+            auto *subscription = new MessageSubscription(text, &listener);
+            QObject::connect(subscription, &MessageSubscription::Received, &listener,
+                             [this, text] { broadcasts.push_back(text); });
+        }
+        form = std::make_unique<TForm1>();
+        form->show();
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        SyncDataTest::TearDown();
+    }
+
+    void OpenPort()
+    {
+        Click(form.get(), "Button1");
+        ASSERT_TRUE(form->PortOpen());
+    }
+
+    // The known user Ann, her handheld seen last time and her last sync
+    // stored; gives her folder.
+    fs::path KnownAnn()
+    {
+        MakeUserList({{"Ann", "Ann"}});
+        fs::create_directory(data / "Ann");
+        WriteBytes(data / "Ann" / SYNC_INFO_FILE_NAME, InfoBytes(MakeSyncInfo("Ann", kHandheldSerial)));
+        WriteBytes(data / "Ann" / QUAYLINK_INI_NAME, {0x00, 0x00, 0x00, 0x5F});
+        return data / "Ann";
+    }
+
+    // The handheld's side runs on a thread of its own while the window
+    // handles events here.
+    void RunHandheld(const std::function<void()> &script)
+    {
+        std::atomic<bool> done = false;
+        std::thread handheldThread([&] {
+            script();
+            done = true;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 120000));
+        handheldThread.join();
+    }
+
+    bool WaitForBroadcasts(size_t count)
+    {
+        return QTest::qWaitFor([&] { return broadcasts.size() >= count; }, 10000);
+    }
+
+    // The link request and the SyncInfo, answered as expected.
+    void Link(const SyncInfo &info, uint8_t answer)
+    {
+        handheld.SendFrame(LINK_REQUEST);
+        ASSERT_TRUE(handheld.ExpectFrame(ACK));
+        handheld.SendSyncInfo(info);
+        ASSERT_TRUE(handheld.ExpectFrame(answer));
+    }
+
+    // One table without changes on either side, then the handheld's next step.
+    void EmptyTable(unsigned table)
+    {
+        ASSERT_TRUE(handheld.PlayTable(table, {}));
+        TableChanges fromPc;
+        ASSERT_TRUE(handheld.TakePcTurn(table, fromPc));
+        EXPECT_TRUE(fromPc.deleted.empty() && fromPc.edited.empty() && fromPc.added.empty());
+    }
+
+    // The two PACKs: the SyncInfo comes back, then the port closes.
+    SyncInfo Pack()
+    {
+        SyncInfo back;
+        handheld.SendFrame(PACK);
+        EXPECT_TRUE(handheld.ExpectSyncInfo(back));
+        handheld.SendFrame(PACK);
+        EXPECT_TRUE(handheld.ExpectHangUp(1500ms));
+        return back;
+    }
+
+    QString Status() const { return form->StatusBar1->currentMessage(); }
+
+    HandheldSim handheld{folders, kPort};
+    QObject listener;
+    std::vector<std::string> broadcasts;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(SyncRunTest, IncrementalRunWithoutChanges)
+{
+    const fs::path ann = KnownAnn();
+    const SyncInfo info = MakeSyncInfo("Ann", kHandheldSerial, kHandheldTime);
+    OpenPort();
+    SyncInfo back;
+    RunHandheld([&] {
+        Link(info, ACK);
+        EmptyTable(1);
+        back = Pack();
+    });
+    // All but the time the same; the time is the PC's now, and stored.
+    SyncInfo expected = info;
+    SetSyncInfoTime(expected, SyncInfoTime(back));
+    EXPECT_EQ(InfoBytes(back), InfoBytes(expected));
+    EXPECT_LE(std::abs(int64_t(SyncInfoTime(back)) - QDateTime::currentSecsSinceEpoch()), 5);
+    EXPECT_EQ(ReadBytes(ann / QUAYLINK_INI_NAME), Bytes(back.bytes + 6, back.bytes + 10));
+    EXPECT_EQ(RegistryReadInt(TIDEWELL_KEY, "BaudRate"), 1);
+    ASSERT_TRUE(WaitForBroadcasts(3));
+    EXPECT_EQ(broadcasts, (std::vector<std::string>{MsgSyncStarted, MsgSyncStopped, MsgSyncOK}));
+    const std::string log = ReadFile(data / "Quaylink.log");
+    EXPECT_NE(log.find(": NOTE begin to sync... \n"), std::string::npos) << log;
+    EXPECT_NE(log.find(": NOTE Quaylink succeed!!\n \n"), std::string::npos) << log;
+    EXPECT_TRUE(form->Memo1->toPlainText().contains("Quaylink Complete!!!"));
+    EXPECT_EQ(Status(), "Com port is closed");
+    EXPECT_FALSE(form->PortOpen());
+}
+
+TEST_F(SyncRunTest, FirstSyncOfANewUserIsAFullRun)
+{
+    const SyncInfo info = MakeSyncInfo("Ann", kHandheldSerial, kHandheldTime);
+    OpenPort();
+    RunHandheld([&] {
+        Link(info, SEND_ALL);
+        EmptyTable(1);
+        handheld.SendFrame(TBL_NEXT);
+        ASSERT_TRUE(handheld.ExpectFrame(SEND_ALL));
+        EmptyTable(6);
+        Pack();
+    });
+    EXPECT_EQ(ListedUsers(), (std::vector<StoredRow>{{"Ann", "Ann"}}));
+    EXPECT_TRUE(fs::exists(data / "Ann" / QUAYLINK_INI_NAME));
+}
+
+TEST_F(SyncRunTest, UnknownCommandsAbandonTheRun)
+{
+    const struct {
+        const char *what;
+        std::vector<std::vector<uint8_t>> units;
+    } cases[] = {
+        {"unknown table command", {{0xF0, 0x62}}},
+        {"record length out of bounds", {{0xF0, 0x17}, {0xF0, EDIT_TBL_BEGIN}, {0xFF, 0xFF, 0xFF, 0xFF}}},
+    };
+    KnownAnn();
+    const SyncInfo info = MakeSyncInfo("Ann", kHandheldSerial, kHandheldTime);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        broadcasts.clear();
+        OpenPort();
+        RunHandheld([&] {
+            Link(info, ACK);
+            for (size_t i = 0; i + 1 < c.units.size(); ++i) {
+                handheld.SendRaw(c.units[i]);
+                ASSERT_TRUE(handheld.ExpectFrame(ACK));
+            }
+            handheld.SendRaw(c.units.back());
+            EXPECT_TRUE(handheld.ExpectHangUp(3000ms));
+        });
+        ASSERT_TRUE(WaitForBroadcasts(3));
+        EXPECT_EQ(broadcasts, (std::vector<std::string>{MsgSyncStarted, MsgSyncOK, MsgSyncStopped}));
+        EXPECT_TRUE(form->isVisible());
+    }
+}
+
+TEST_F(SyncRunTest, VersionMismatchIsShownAndCancelled)
+{
+    KnownAnn();
+    const struct {
+        uint16_t version;
+        const char *message;
+    } cases[] = {
+        {2, "The version of Zelkor Desktop is too old, please do upgrade or Quaylink can not proceed."},
+        {0, "The version of PDA's apps is too old, please do upgrade or Quaylink can not proceed."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.version);
+        DialogScript script;
+        script.Answer(MessageAnswer::Ok);
+        SyncInfo info = MakeSyncInfo("Ann", kHandheldSerial, kHandheldTime);
+        info.bytes[0] = uint8_t(c.version);
+        OpenPort();
+        RunHandheld([&] {
+            Link(info, SYNC_CANCEL);
+            handheld.SendFrame(RESEND);
+            SyncInfo again;
+            ASSERT_TRUE(handheld.ExpectSyncInfo(again));
+            EXPECT_EQ(InfoBytes(again), InfoBytes(info));
+            handheld.SendFrame(PACK);
+            EXPECT_TRUE(handheld.ExpectHangUp(1500ms));
+        });
+        ASSERT_EQ(script.Shown().size(), 1u);
+        EXPECT_EQ(script.Shown()[0].text, c.message);
+        EXPECT_TRUE(form->Memo1->toPlainText().contains("Quaylink Abort dut to mismatch version."));
+        ASSERT_TRUE(WaitForBroadcasts(3));
+        broadcasts.clear();
+    }
+}
+
+TEST_F(SyncRunTest, CancelledUserDialogStoresNothing)
+{
+    const fs::path ann = KnownAnn();
+    const Bytes syncInf = ReadBytes(ann / SYNC_INFO_FILE_NAME);
+    const Bytes ini = ReadBytes(ann / QUAYLINK_INI_NAME);
+    // Another handheld under Ann's name: the user dialog asks, and is closed.
+    const SyncInfo info = MakeSyncInfo("Ann", "ZK-OTHER", kHandheldTime);
+    DialogDriver driver;
+    driver.When<TUsers>([](TUsers *users) { users->close(); });
+    OpenPort();
+    RunHandheld([&] {
+        Link(info, SYNC_CANCEL);
+        handheld.SendFrame(PACK);
+        EXPECT_TRUE(handheld.ExpectHangUp(1500ms));
+    });
+    EXPECT_EQ(ReadBytes(ann / SYNC_INFO_FILE_NAME), syncInf);
+    EXPECT_EQ(ReadBytes(ann / QUAYLINK_INI_NAME), ini);
+    ExpectNoTables(ann);
+    ASSERT_TRUE(WaitForBroadcasts(3));
+    EXPECT_EQ(broadcasts, (std::vector<std::string>{MsgSyncStarted, MsgSyncStopped, MsgSyncOK}));
+}
+
+TEST_F(SyncRunTest, HighSpeedLinkSwitchesTheLine)
+{
+    KnownAnn();
+    const SyncInfo info = MakeSyncInfo("Ann", kHandheldSerial, kHandheldTime);
+    OpenPort();
+    RunHandheld([&] {
+        handheld.SendFrame(LINK_REQUEST_HIGH_SPEED);
+        ASSERT_TRUE(handheld.ExpectFrame(ACK));
+        std::this_thread::sleep_for(700ms);
+        const termios settings = handheld.Settings();
+        EXPECT_EQ(cfgetospeed(&settings), speed_t(B115200));
+        handheld.SendSyncInfo(info);
+        ASSERT_TRUE(handheld.ExpectFrame(ACK));
+        EmptyTable(1);
+        Pack();
+    });
+    EXPECT_EQ(RegistryReadInt(TIDEWELL_KEY, "BaudRate"), 0);
+}
+
+} // namespace
