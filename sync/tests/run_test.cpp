@@ -3,12 +3,14 @@
 // the session bus listening to the broadcasts.
 #include "sync/MainForm.h"
 
+#include "platform/broadcast.h"
 #include "platform/dialogscript.h"
+#include "platform/namedlock.h"
 #include "platform/registry.h"
+#include "sync/SyncLocks.h"
 #include "sync/SyncMessages.h"
 #include "sync/TidewellSettings.h"
-#include "sync/tests/SyncDataTestSupport.h"
-#include "platform/broadcast.h"
+#include "sync/tests/SendTestSupport.h"
 #include "testsupport/FormControls.h"
 #include "testsupport/HandheldSim.h"
 #include "testsupport/PrivateBus.h"
@@ -29,12 +31,15 @@ const int kPort = 1; // COM2, the window's port when nothing is stored
 const int32_t kStoredTime = 0x5F000000;
 const int32_t kHandheldTime = 0x5F000000;
 
-class SyncRunTest : public SyncDataTest {
+// The known user Ann (ApplyTest): her handheld seen last time, her last
+// sync stored; no run open.
+class SyncRunTest : public SendTest {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(UsePrivateSessionBus());
-        SyncDataTest::SetUp();
+        ApplyTest::SetUp();
+        SyncEnd();
         for (const char *text : {MsgSyncStarted, MsgSyncStopped, MsgSyncOK}) {
             auto *subscription = new MessageSubscription(text, &listener);
             QObject::connect(subscription, &MessageSubscription::Received, &listener,
@@ -47,24 +52,13 @@ protected:
     void TearDown() override
     {
         form.reset();
-        SyncDataTest::TearDown();
+        ApplyTest::TearDown();
     }
 
     void OpenPort()
     {
         Click(form.get(), "Button1");
         ASSERT_TRUE(form->PortOpen());
-    }
-
-    // The known user Ann, her handheld seen last time and her last sync
-    // stored; gives her folder.
-    fs::path KnownAnn()
-    {
-        MakeUserList({{"Ann", "Ann"}});
-        fs::create_directory(data / "Ann");
-        WriteBytes(data / "Ann" / SYNC_INFO_FILE_NAME, InfoBytes(MakeSyncInfo("Ann", kHandheldSerial)));
-        WriteBytes(data / "Ann" / QUAYLINK_INI_NAME, {0x00, 0x00, 0x00, 0x5F});
-        return data / "Ann";
     }
 
     // The handheld's side runs on a thread of its own while the window
@@ -124,7 +118,7 @@ protected:
 
 TEST_F(SyncRunTest, IncrementalRunWithoutChanges)
 {
-    const fs::path ann = KnownAnn();
+    const fs::path ann = user;
     const SyncInfo info = MakeSyncInfo("Ann", kHandheldSerial, kHandheldTime);
     OpenPort();
     SyncInfo back;
@@ -152,7 +146,7 @@ TEST_F(SyncRunTest, IncrementalRunWithoutChanges)
 
 TEST_F(SyncRunTest, FirstSyncOfANewUserIsAFullRun)
 {
-    const SyncInfo info = MakeSyncInfo("Ann", kHandheldSerial, kHandheldTime);
+    const SyncInfo info = MakeSyncInfo("Bob", kHandheldSerial, kHandheldTime);
     OpenPort();
     RunHandheld([&] {
         Link(info, SEND_ALL);
@@ -162,8 +156,8 @@ TEST_F(SyncRunTest, FirstSyncOfANewUserIsAFullRun)
         EmptyTable(6);
         Pack();
     });
-    EXPECT_EQ(ListedUsers(), (std::vector<StoredRow>{{"Ann", "Ann"}}));
-    EXPECT_TRUE(fs::exists(data / "Ann" / QUAYLINK_INI_NAME));
+    EXPECT_EQ(ListedUsers(), (std::vector<StoredRow>{{"Ann", "Ann"}, {"Bob", "Bob"}}));
+    EXPECT_TRUE(fs::exists(data / "Bob" / QUAYLINK_INI_NAME));
 }
 
 TEST_F(SyncRunTest, UnknownCommandsAbandonTheRun)
@@ -175,7 +169,6 @@ TEST_F(SyncRunTest, UnknownCommandsAbandonTheRun)
         {"unknown table command", {{0xF0, 0x62}}},
         {"record length out of bounds", {{0xF0, 0x17}, {0xF0, EDIT_TBL_BEGIN}, {0xFF, 0xFF, 0xFF, 0xFF}}},
     };
-    KnownAnn();
     const SyncInfo info = MakeSyncInfo("Ann", kHandheldSerial, kHandheldTime);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -198,7 +191,6 @@ TEST_F(SyncRunTest, UnknownCommandsAbandonTheRun)
 
 TEST_F(SyncRunTest, VersionMismatchIsShownAndCancelled)
 {
-    KnownAnn();
     const struct {
         uint16_t version;
         const char *message;
@@ -232,7 +224,7 @@ TEST_F(SyncRunTest, VersionMismatchIsShownAndCancelled)
 
 TEST_F(SyncRunTest, CancelledUserDialogStoresNothing)
 {
-    const fs::path ann = KnownAnn();
+    const fs::path ann = user;
     const Bytes syncInf = ReadBytes(ann / SYNC_INFO_FILE_NAME);
     const Bytes ini = ReadBytes(ann / QUAYLINK_INI_NAME);
     // Another handheld under Ann's name: the user dialog asks, and is closed.
@@ -254,7 +246,6 @@ TEST_F(SyncRunTest, CancelledUserDialogStoresNothing)
 
 TEST_F(SyncRunTest, HighSpeedLinkSwitchesTheLine)
 {
-    KnownAnn();
     const SyncInfo info = MakeSyncInfo("Ann", kHandheldSerial, kHandheldTime);
     OpenPort();
     RunHandheld([&] {
@@ -269,6 +260,80 @@ TEST_F(SyncRunTest, HighSpeedLinkSwitchesTheLine)
         Pack();
     });
     EXPECT_EQ(RegistryReadInt(TIDEWELL_KEY, "BaudRate"), 0);
+}
+
+TEST_F(SyncRunTest, TwoWayNoteTable)
+{
+    // The PC deleted 0x30, edited its 0x80000001 and made 0x80000002; the
+    // handheld deleted 0x21, edited 0x20 and made 0x40.
+    MakeRecords(PIM_NOTE, {NoteImage(0x80000001, "PC edit"), NoteImage(0x80000002, "PC new"),
+                           NoteImage(0x20, "before"), NoteImage(0x21, "deleted on the handheld")});
+    MakeLog(PIM_NOTE, {{DELETED_TABLE, 0x30}, {EDITED_TABLE, 0x80000001}, {NEW_TABLE, 0x80000002}});
+    const SyncInfo info = MakeSyncInfo("Ann", kHandheldSerial, kHandheldTime);
+    TableChanges handheldSide;
+    handheldSide.deleted = DeletedIdsBlock(1, {0x21});
+    handheldSide.edited = {NoteImage(0x20, "after")};
+    handheldSide.added = {NoteImage(0x40, "made on the handheld")};
+    TableChanges fromPc;
+    OpenPort();
+    RunHandheld([&] {
+        Link(info, ACK);
+        ASSERT_TRUE(handheld.PlayTable(1, handheldSide));
+        ASSERT_TRUE(handheld.TakePcTurn(1, fromPc));
+        Pack();
+    });
+    EXPECT_EQ(fromPc.deleted, DeletedIdsBlock(1, {0x30}));
+    ASSERT_EQ(fromPc.edited.size(), 1u);
+    EXPECT_EQ(ImageID(PIM_NOTE, fromPc.edited[0]), 0x80000001u);
+    ASSERT_EQ(fromPc.added.size(), 1u);
+    EXPECT_EQ(ImageID(PIM_NOTE, fromPc.added[0]), 0x80000002u);
+
+    std::map<uint32_t, std::string> stored;
+    for (const Bytes &image : StoredImages(PIM_NOTE))
+        stored[ImageID(PIM_NOTE, image)] = std::string(image.begin(), image.end());
+    EXPECT_EQ(stored.size(), 4u);
+    EXPECT_FALSE(stored.count(0x21));
+    EXPECT_NE(stored[0x20].find("after"), std::string::npos);
+    EXPECT_NE(stored[0x40].find("made on the handheld"), std::string::npos);
+    EXPECT_EQ(LogRows(user, PIM_NOTE), (std::vector<std::pair<uint32_t, uint32_t>>{}));
+}
+
+TEST_F(SyncRunTest, HandheldTableFailureThenCancel)
+{
+    const SyncInfo info = MakeSyncInfo("Ann", kHandheldSerial, kHandheldTime);
+    OpenPort();
+    RunHandheld([&] {
+        Link(info, ACK);
+        handheld.SendFrame(OpeningCode(1, AP_INIT_FAIL));
+        ASSERT_TRUE(handheld.ExpectFrame(ACK));
+        handheld.SendFrame(TBL_NEXT);
+        ASSERT_TRUE(handheld.ExpectFrame(NEW_TBL_END));
+        handheld.SendFrame(SYNC_CANCEL);
+        EXPECT_TRUE(handheld.ExpectHangUp(1500ms));
+    });
+    ASSERT_TRUE(WaitForBroadcasts(3));
+    EXPECT_EQ(broadcasts, (std::vector<std::string>{MsgSyncStarted, MsgSyncStopped, MsgSyncOK}));
+}
+
+TEST_F(SyncRunTest, BusyDesktopRefusesTheLinkUntilThePortOpensAgain)
+{
+    OpenPort();
+    auto busy = std::make_unique<NamedLock>(DESKTOP_BUSY_LOCK_NAME);
+    ASSERT_TRUE(busy->TryLock());
+    RunHandheld([&] {
+        handheld.SendFrame(LINK_REQUEST);
+        ASSERT_TRUE(handheld.ExpectFrame(SYNC_CANCEL));
+        EXPECT_TRUE(handheld.ExpectHangUp(1000ms));
+    });
+    ASSERT_TRUE(WaitForBroadcasts(1));
+    EXPECT_EQ(broadcasts, std::vector<std::string>{MsgSyncOK});
+    EXPECT_EQ(form->Link().State(), LINK_IDLE);
+    busy.reset();
+    OpenPort();
+    RunHandheld([&] {
+        handheld.SendFrame(LINK_REQUEST);
+        EXPECT_TRUE(handheld.ExpectFrame(ACK));
+    });
 }
 
 } // namespace
