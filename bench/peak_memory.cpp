@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <malloc.h>
+#include <stdexcept>
 #include <map>
 #include <string>
 
@@ -50,4 +51,17 @@ void CountPeakKiB(benchmark::State &state, const std::string &name, const std::f
     }
     if (peak->second >= 0)
         state.counters["peak_KiB"] = double(peak->second);
+}
+
+void MeasureRun(benchmark::State &state, const std::string &name,
+                const std::function<std::function<void()>()> &prepare)
+{
+    try {
+        const std::function<void()> action = prepare();
+        CountPeakKiB(state, name, action);
+        for (auto _ : state)
+            action();
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+    }
 }

@@ -20,4 +20,10 @@ long PeakExtraKiB(const std::function<void()> &action);
 void CountPeakKiB(benchmark::State &state, const std::string &name, const std::function<void()> &action,
                   const std::function<void()> &setup = {});
 
+// One benchmark run: prepare (not timed) gives the action, whose peak is
+// counted as CountPeakKiB does and which is then timed in state's
+// iterations. An exception stops the run with its message.
+void MeasureRun(benchmark::State &state, const std::string &name,
+                const std::function<std::function<void()>()> &prepare);
+
 #endif

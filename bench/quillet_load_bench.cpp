@@ -20,8 +20,6 @@
 #include <QTreeView>
 
 #include <functional>
-#include <iostream>
-#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -82,20 +80,6 @@ void EngineLoad(const std::filesystem::path &folder, const QTreeView &, long rec
 
 using Load = void (*)(const std::filesystem::path &, const QTreeView &, long);
 
-void Measure(benchmark::State &state, Load load, StoreWorkspace &workspace, const QTreeView &list,
-             const std::string &name)
-{
-    const long records = long(state.range(0));
-    try {
-        const std::filesystem::path folder = workspace.Start(StoreKind::DM, size_t(records), StartState::Appended);
-        CountPeakKiB(state, name, [&] { load(folder, list, records); });
-        for (auto _ : state)
-            load(folder, list, records);
-    } catch (const std::exception &e) {
-        state.SkipWithError(e.what());
-    }
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -117,15 +101,17 @@ int main(int argc, char **argv)
     for (const auto &[load, side] : sides) {
         std::string name = std::string("Load/") + side;
         auto *b = benchmark::RegisterBenchmark(name.c_str(), [load = load, &workspace, &list, name](benchmark::State &state) {
-            Measure(state, load, workspace, list, name + "/" + std::to_string(state.range(0)));
+            const long records = long(state.range(0));
+            MeasureRun(state, name + "/" + std::to_string(records), [&]() -> std::function<void()> {
+                const std::filesystem::path folder =
+                    workspace.Start(StoreKind::DM, size_t(records), StartState::Appended);
+                return [load, folder, &list, records] { load(folder, list, records); };
+            });
         });
         b->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
     }
-    std::unique_ptr<benchmark::BenchmarkReporter> display(benchmark::CreateDefaultDisplayReporter());
-    RatioTable table(display.get(), "Viewer", "Engine");
-    benchmark::RunSpecifiedBenchmarks(&table);
-    table.Print(std::cout);
+    const int result = RunWithRatioTable("Viewer", "Engine");
     benchmark::Shutdown();
     DMTerminate();
-    return table.Failed() ? 1 : 0;
+    return result;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iostream>
+#include <memory>
 
 RatioTable::RatioTable(benchmark::BenchmarkReporter *display, std::string first, std::string second)
     : m_display(display), m_names{std::move(first), std::move(second)}
@@ -134,4 +136,13 @@ void RatioTable::Print(std::ostream &out) const
             out << line << notes << "\n";
         }
     }
+}
+
+int RunWithRatioTable(const std::string &first, const std::string &second)
+{
+    std::unique_ptr<benchmark::BenchmarkReporter> display(benchmark::CreateDefaultDisplayReporter());
+    RatioTable table(display.get(), first, second);
+    benchmark::RunSpecifiedBenchmarks(&table);
+    table.Print(std::cout);
+    return table.Failed() ? 1 : 0;
 }

@@ -50,4 +50,9 @@ private:
     std::map<Key, Row> m_rows;
 };
 
+// Runs the benchmarks registered so far with the usual display and a
+// RatioTable of the two sides, prints the table and gives the program's exit
+// code: 1 when some run stopped with an error.
+int RunWithRatioTable(const std::string &first, const std::string &second);
+
 #endif

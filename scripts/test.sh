@@ -27,11 +27,11 @@ echo "== address and undefined-behaviour sanitizers"
 scripts/build.sh build-asan -DZELKOR_SANITIZE=address,undefined
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asan
 
-echo "== thread sanitizer (serial link, handheld simulator, the sync program's window, the build runner)"
+echo "== thread sanitizer (serial link, handheld simulator, the sync program's window and download, the build runner)"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELKOR_SANITIZE=thread >/dev/null
 cmake --build build-tsan --target serial_tests tidewell_tests vantle_build_test platform_programstart_test
 TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/scripts/tsan-suppressions.txt" \
-  run_ctest build-tsan -R '^(serial|tidewell_handheld|tidewell_mainform_test|tidewell_link_state_test|tidewell_run_test|vantle_build_test|platform_programstart)'
+  run_ctest build-tsan -R '^(serial|tidewell_handheld|tidewell_mainform_test|tidewell_download_test|tidewell_link_state_test|tidewell_run_test|vantle_build_test|platform_programstart)'
 
 echo "== fuzzing"
 scripts/fuzz.sh

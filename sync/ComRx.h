@@ -5,9 +5,7 @@
 // The one RxHandover of the program, on the main thread, takes the chunks
 // out in arrival order and hands each to its receiver there.
 //
-// The queue is guarded by a std::mutex, so the hand-over is visible to the
-// thread sanitizer; the queued call only wakes the main thread and carries
-// nothing.
+// The queue is sync/Handover.h's.
 #ifndef SYNC_COMRX_H
 #define SYNC_COMRX_H
 
@@ -32,9 +30,6 @@ public:
     // Drops what has arrived but not been handed on: called once the port
     // is closed, so nothing from before reaches the next opening.
     void Discard();
-
-private slots:
-    void Deliver();
 
 private:
     Receiver m_receiver;

@@ -35,6 +35,7 @@ enum DeferredAction {
     HIDE_SYNC_PANEL = 2,      // the port controls back
     SWITCH_TO_HIGH_SPEED = 3, // the port closed and opened again at 115200 baud
     CLOSE_PORT_AFTER_RUN = 5, // the port closed, then "Hay Man, it's OK"
+    CANCEL_DOWNLOAD = 6,      // a cancelled download ended and reported
 };
 
 // The link states; the number is what the PC waits for next.

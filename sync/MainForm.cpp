@@ -176,6 +176,8 @@ TForm1::TForm1(QWidget *parent)
     Panel3->hide();
 
     Panel4 = Panel(client, "Panel4");
+    // Two rows of progress: a little higher than the port panel it replaces.
+    Panel4->setFixedHeight(kPanelHeight + 4);
     Label3 = Named(new QLabel(QStringLiteral("Sending "), Panel4), "Label3");
     ProgressBar2 = Named(new QProgressBar(Panel4), "ProgressBar2");
     Label4 = Named(new QLabel(QStringLiteral("Progress in total"), Panel4), "Label4");
@@ -229,6 +231,7 @@ TForm1::TForm1(QWidget *parent)
     connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
     connect(Exit2, &QAction::triggered, this, &TForm1::Exit2Click);
     connect(About1, &QAction::triggered, this, &TForm1::About1Click);
+    connect(DownloadAP1, &QAction::triggered, this, &TForm1::DownloadAP1Click);
     connect(Clear1, &QAction::triggered, this, &TForm1::Clear1Click);
     connect(TrayIcon1, &QSystemTrayIcon::activated, this, &TForm1::TrayIcon1Click);
     connect(ConnectTimer, &QTimer::timeout, this, &TForm1::ConnectTimerTimer);
@@ -236,6 +239,7 @@ TForm1::TForm1(QWidget *parent)
     connect(ShowPanelTimer, &QTimer::timeout, this, &TForm1::ShowPanelTimerTimer);
 
     setFixedSize(kClientWidth, menuBar()->sizeHint().height() + kClientHeight);
+    AttachXmodemCodes();
     FormCreate();
 }
 
@@ -244,6 +248,9 @@ TForm1::~TForm1()
     // A window destroyed without being closed leaves no port open behind.
     if (PortOpen())
         TerminatePort();
+    if (m_downloading)
+        m_serrin->SerrinTerminate();
+    DetachXmodemCodes();
 }
 
 void TForm1::FormCreate()
@@ -289,6 +296,10 @@ void TForm1::FormClose()
     m_link->FormClose();
     if (PortOpen())
         TerminatePort();
+    if (m_downloading) {
+        m_serrin->SerrinTerminate();
+        m_downloading = false;
+    }
     WriteComPortSetting(ComboBox1->currentIndex());
     TrayIcon1->hide();
     // The window is gone for the desktop from here on.
@@ -305,7 +316,10 @@ void TForm1::TerminatePort()
 
 void TForm1::Button1Click()
 {
-    OpenPort();
+    if (m_downloading)
+        CancelDownload();
+    else
+        OpenPort();
 }
 
 void TForm1::OpenPort()
@@ -325,14 +339,25 @@ void TForm1::OpenPort()
     }
     m_portStatus = m_serrin->SerrinInit2(uint16_t(ComboBox1->currentIndex()), m_highSpeed, ComRxProc);
     if (m_portStatus == 0) {
-        ShowMessageBox(this, QStringLiteral("Can't open Com port"), QStringLiteral("Error"), MessageButtons::Ok,
-                       MessageIcon::Error);
+        ShowCantOpenPort();
     } else {
         Button1->setEnabled(false);
         UpdatePortControls();
     }
+    AwaitLink();
+}
+
+void TForm1::AwaitLink()
+{
+    m_linkState = 0;
     EnterDataFolder();
     m_link->PortOpened();
+}
+
+void TForm1::ShowCantOpenPort()
+{
+    ShowMessageBox(this, QStringLiteral("Can't open Com port"), QStringLiteral("Error"), MessageButtons::Ok,
+                   MessageIcon::Error);
 }
 
 void TForm1::UpdatePortControls()
@@ -478,6 +503,14 @@ void TForm1::RunDeferredAction(int action)
         ClosePort();
         BroadcastMessage(MsgSyncOK);
         break;
+    case CANCEL_DOWNLOAD:
+        RestoreDownloadControls();
+        if (m_serrin)
+            m_serrin->SerrinTerminate();
+        ShowMessageBox(this, QStringLiteral("Quaylink has been canceld by user ..."), QStringLiteral("Warning"),
+                       MessageButtons::Ok, MessageIcon::Warning);
+        SetStatus(QString());
+        break;
     }
 }
 
@@ -488,8 +521,12 @@ void TForm1::ShowSyncingPanel(bool show)
         Image2->setPixmap(SyncPicture(PICTURE_FIRST_FRAME));
         Image3->setPixmap(SyncPicture(PICTURE_HANDHELD));
     }
-    Panel1->setVisible(!show);
+    // A download started meanwhile keeps its own panel and menu.
+    if (!m_downloading)
+        Panel1->setVisible(!show);
     Panel3->setVisible(show);
+    if (m_downloading)
+        return;
     DownloadAP1->setEnabled(!show);
     Exit1->setEnabled(!show);
 }

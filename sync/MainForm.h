@@ -8,6 +8,12 @@
 // a non-empty chunk to RxChar. So RxChar, the timers and the deferred
 // actions never run at the same time and share the run state without a lock.
 //
+// The download (Download.cpp): the "Download" menu item picks files in the
+// download list (sync/DownloadList.h) and sends them as a YMODEM batch over
+// the library's XMODEM object, one header block and file on each of the
+// handheld's 'C'. The library's XmodemMsgProc calls come on its threads and
+// only post their code; the window takes the codes out in arrival order.
+//
 // The window owns the link state machine (sync/LinkStateMachine.h) and is
 // its host: RxChar hands it each received chunk, ConnectTimerTimer each
 // one-second tick (IdleSeconds counts the ticks since the last chunk); it
@@ -19,14 +25,17 @@
 
 #include "sync/ComRx.h"
 #include "sync/LinkStateMachine.h"
+#include "sync/YmodemHeader.h"
 
 #include <QMainWindow>
+#include <QStringList>
 #include <QSystemTrayIcon>
 
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <vector>
 
 class QComboBox;
 class QFrame;
@@ -48,6 +57,9 @@ inline constexpr char QUAYLINK_TITLE[] = "Quaylink";
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
+    // The link state while the download list is up and a download starts.
+    static constexpr int YMODEM_WAIT_FIRST_CRC = 100;
+
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
 
@@ -104,7 +116,20 @@ public:
     // "Now Syncing" panel 50 ms later.
     void ClosePort();
 
+    // The download's CallBackFun: any thread; posts the code to the window.
+    static void XmodemMsgProc(int32_t msg, const uint8_t *data, int32_t length);
+
+    // Prepares the next file of the list, or the end of the batch after the
+    // last one. False when the file could no longer be sent: the download
+    // has then been stopped and the user told.
+    bool NextDownloadFile();
+    bool prepareHeader(const QString &path);
+
     bool PortOpen() const { return m_portStatus != 0; }
+    bool Downloading() const { return m_downloading; }
+    // The download's state while its list is up or its batch runs, else the
+    // sync link's.
+    int LinkState() const { return m_linkState != 0 ? m_linkState : int(m_link->State()); }
     bool HighSpeed() const { return m_highSpeed != 0; }
     int IdleSeconds() const { return m_link->IdleSeconds(); }
     const LinkStateMachine &Link() const { return *m_link; }
@@ -118,6 +143,7 @@ public slots:
     void Exit1Click();
     void Exit2Click();
     void About1Click();
+    void DownloadAP1Click();
     void Clear1Click();
     void ConnectTimerTimer();
     void BmpTimerTimer();
@@ -131,6 +157,9 @@ protected:
 
 private:
     void OpenPort();
+    // After each attempt to open the port: waiting for the handheld's first byte.
+    void AwaitLink();
+    void ShowCantOpenPort();
     // Closes the library's port: no more chunks come, none stay queued, and
     // the line is left to settle.
     void TerminatePort();
@@ -139,6 +168,17 @@ private:
     void ArmShowPanelTimer();
     void ShowSyncingPanel(bool show);
     void BringForward();
+    // The download's parts.
+    void AttachXmodemCodes();
+    void DetachXmodemCodes();
+    void OnXmodemMsg(int32_t code);
+    void ArmNextHeader();
+    void StopDownload();
+    void CancelDownload();
+    void RestoreDownloadControls();
+    void ShowDownloadPanel(bool show);
+    void ReleaseFileBuffer();
+    void StepProgress(QProgressBar *bar);
 
     struct Deferred {
         int action;
@@ -150,6 +190,15 @@ private:
     const SerrinBinding *m_serrin = nullptr;
     uint16_t m_portStatus = 0;
     uint16_t m_highSpeed = 0;
+    // The download: its state (YMODEM_WAIT_FIRST_CRC from the list on, 0
+    // once the batch has ended or stopped), then its files.
+    int m_linkState = 0;
+    bool m_downloading = false;
+    QStringList m_downloadList;
+    uint16_t m_fileCount = 0;
+    uint16_t m_nextIndex = 0;
+    std::vector<uint8_t> m_fileBytes;
+    YmodemHeader m_block0{};
     std::unique_ptr<LinkHost> m_linkHost;
     FunctionLinkData m_linkData;
     std::unique_ptr<LinkStateMachine> m_link;

@@ -35,6 +35,9 @@ std::unique_ptr<SerrinBinding> SerrinBinding::Load(std::string &error)
     binding->m_init2 = reinterpret_cast<decltype(&::SerrinInit2)>(binding->Entry("SerrinInit2"));
     binding->m_terminate2 = reinterpret_cast<decltype(&::SerrinTerminate2)>(binding->Entry("SerrinTerminate2"));
     binding->m_send = reinterpret_cast<decltype(&::ComSendData)>(binding->Entry("ComSendData"));
+    binding->m_xmodemInit = reinterpret_cast<decltype(&::SerrinInit)>(binding->Entry("SerrinInit"));
+    binding->m_xmodemTerminate = reinterpret_cast<decltype(&::SerrinTerminate)>(binding->Entry("SerrinTerminate"));
+    binding->m_monitorChar = reinterpret_cast<decltype(&::MonitorChar)>(binding->Entry("MonitorChar"));
     if (!binding->m_init2 || !binding->m_terminate2 || !binding->m_send) {
         error = "the serial library lacks a plain-port export";
         return nullptr;
@@ -55,6 +58,22 @@ uint16_t SerrinBinding::SerrinTerminate2() const
 int32_t SerrinBinding::ComSendData(const void *data, int32_t length) const
 {
     return m_send(data, length);
+}
+
+uint16_t SerrinBinding::SerrinInit(uint16_t comPort, uint16_t highSpeed) const
+{
+    return m_xmodemInit(comPort, highSpeed);
+}
+
+uint16_t SerrinBinding::SerrinTerminate() const
+{
+    return m_xmodemTerminate();
+}
+
+uint16_t SerrinBinding::MonitorChar(uint8_t ch, const uint8_t *block0, const uint8_t *data, int32_t length,
+                                    CallBackFun cb) const
+{
+    return m_monitorChar(ch, block0, data, length, cb);
 }
 
 void *SerrinBinding::Entry(const char *name) const

@@ -32,6 +32,14 @@ public:
     uint16_t SerrinTerminate2() const;
     int32_t ComSendData(const void *data, int32_t length) const;
 
+    // The XMODEM object (serial/serrin.h), for the download: present only
+    // when CanDownload.
+    bool CanDownload() const { return m_xmodemInit && m_xmodemTerminate && m_monitorChar; }
+    uint16_t SerrinInit(uint16_t comPort, uint16_t highSpeed) const;
+    uint16_t SerrinTerminate() const;
+    uint16_t MonitorChar(uint8_t ch, const uint8_t *block0, const uint8_t *data, int32_t length,
+                         CallBackFun cb) const;
+
     // The address of one of the twelve names; nullptr when the library
     // lacks it.
     void *Entry(const char *name) const;
@@ -45,6 +53,9 @@ private:
     decltype(&::SerrinInit2) m_init2 = nullptr;
     decltype(&::SerrinTerminate2) m_terminate2 = nullptr;
     decltype(&::ComSendData) m_send = nullptr;
+    decltype(&::SerrinInit) m_xmodemInit = nullptr;
+    decltype(&::SerrinTerminate) m_xmodemTerminate = nullptr;
+    decltype(&::MonitorChar) m_monitorChar = nullptr;
 };
 
 #endif

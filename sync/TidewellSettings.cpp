@@ -22,6 +22,14 @@ bool WriteComPortSetting(int portIndex)
     return RegistryWriteInt(TIDEWELL_KEY, kComPort, portIndex);
 }
 
+int ReadBaudRateSetting()
+{
+    std::optional<int> stored = RegistryReadInt(TIDEWELL_KEY, kBaudRate);
+    if (stored == BAUD_RATE_115200)
+        return BAUD_RATE_115200;
+    return BAUD_RATE_57600;
+}
+
 bool WriteBaudRateSetting(int baudRate)
 {
     return RegistryWriteInt(TIDEWELL_KEY, kBaudRate, baudRate);

@@ -15,4 +15,12 @@ int ReadComPortSetting();
 bool WriteComPortSetting(int portIndex);
 bool WriteBaudRateSetting(int baudRate);
 
+// BaudRate's values.
+inline constexpr int BAUD_RATE_115200 = 0;
+inline constexpr int BAUD_RATE_57600 = 1;
+
+// The stored speed; 57600 when the value is missing or neither value.
+int ReadBaudRateSetting();
+bool WriteBaudRateSetting(int baudRate);
+
 #endif

@@ -8,8 +8,19 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
+
+// count bytes of no pattern, the same for the same seed.
+inline std::vector<uint8_t> RandomBytes(size_t count, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::vector<uint8_t> bytes(count);
+    for (uint8_t &byte : bytes)
+        byte = static_cast<uint8_t>(generator());
+    return bytes;
+}
 
 inline void WriteBytes(const std::filesystem::path &path, const std::vector<uint8_t> &bytes)
 {

@@ -99,6 +99,8 @@ QToolButton *NewToolButton(QWidget *owner, const char *name, QAction *action, co
     auto *button = new QToolButton(owner);
     button->setObjectName(name);
     button->setAutoRaise(true);
+    // The focus stays where the command acts (the list a Delete deletes from).
+    button->setFocusPolicy(Qt::NoFocus);
     button->setFixedSize(kToolButtonSize, kToolButtonSize);
     button->setIcon(owner->style()->standardIcon(image));
     button->setToolTip(hint);

@@ -1,7 +1,10 @@
 // The base of the module frames.
 #include "Pim/Main/ModuleFrame.h"
 
+#include "platform/codepage.h"
+
 #include <QAction>
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -25,25 +28,35 @@ const FrameNames kFrameNames[] = {
 };
 static_assert(std::size(kFrameNames) == 6);
 
-QAction *NewAction(QObject *owner, const char *name)
+} // namespace
+
+QAction *NewFrameAction(QObject *owner, const char *name)
 {
     auto *action = new QAction(owner);
     action->setObjectName(name);
     return action;
 }
 
-} // namespace
+QString Shown(std::string_view cp936)
+{
+    // Most stored texts are plain ASCII (dates, amounts, addresses), which
+    // code page 936 keeps as it is: a long list is filled without a
+    // converter per cell.
+    if (std::all_of(cp936.begin(), cp936.end(), [](char c) { return uchar(c) < 0x80; }))
+        return QString::fromLatin1(cp936.data(), qsizetype(cp936.size()));
+    return QString::fromStdString(Cp936ToUtf8Lossy(cp936));
+}
 
 TModuleFrame::TModuleFrame(PIMModule module, QWidget *parent) : QWidget(parent), m_module(module)
 {
     const FrameNames &names = kFrameNames[module - 1];
     setObjectName(names.frame);
-    SetUp = NewAction(this, names.setUp);
-    Start = NewAction(this, names.start);
-    End = NewAction(this, names.end);
-    New = NewAction(this, "New");
-    Edit = NewAction(this, "Edit");
-    Delete = NewAction(this, "Delete");
+    SetUp = NewFrameAction(this, names.setUp);
+    Start = NewFrameAction(this, names.start);
+    End = NewFrameAction(this, names.end);
+    New = NewFrameAction(this, "New");
+    Edit = NewFrameAction(this, "Edit");
+    Delete = NewFrameAction(this, "Delete");
     for (QAction *action : {New, Edit, Delete})
         action->setEnabled(false);
     // Through lambdas, so each action runs the subclass's handler.

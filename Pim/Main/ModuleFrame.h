@@ -34,10 +34,19 @@
 
 #include "Pim/Data/PIMFiles.h"
 
+#include <QString>
 #include <QWidget>
 #include <filesystem>
+#include <string_view>
 
 class QAction;
+
+// An action of a frame, owned by owner and named as the module names it.
+QAction *NewFrameAction(QObject *owner, const char *name);
+
+// A stored code page 936 text as a window shows it (lossy: bytes the code
+// page does not map show as replacement characters).
+QString Shown(std::string_view cp936);
 
 class TModuleFrame : public QWidget {
     Q_OBJECT

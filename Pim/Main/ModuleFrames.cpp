@@ -1,7 +1,11 @@
 // The main window's table of frames.
 #include "Pim/Main/ModuleFrames.h"
 
+#include "Pim/Address/PIMAddress.h"
+#include "Pim/Email/PIMEmail.h"
+#include "Pim/Money/PIMMoney.h"
 #include "Pim/Note/PIMNote.h"
+#include "Pim/Schedule/PIMSchedule.h"
 
 TBlankFrame::TBlankFrame(PIMModule module, QWidget *parent) : TModuleFrame(module, parent) {}
 
@@ -10,11 +14,11 @@ TBlankFrame::TBlankFrame(PIMModule module, QWidget *parent) : TModuleFrame(modul
 // linked into pimmain.
 static const ModuleFrameTable kModuleFrames = {
     NewModuleFrame<TNote>,        // 1 notes
-    NewBlankFrame<PIM_SCHEDULE>,  // 2 schedule
-    NewBlankFrame<PIM_MONEY>,     // 3 expenses
+    NewModuleFrame<TSchedule>,    // 2 schedule
+    NewModuleFrame<TMoney>,       // 3 expenses
     NewBlankFrame<PIM_TODO>,      // 4 to-dos
-    NewBlankFrame<PIM_EMAIL>,     // 5 e-mail
-    NewBlankFrame<PIM_ADDRESS>,   // 6 addresses
+    NewModuleFrame<TEmail>,       // 5 e-mail
+    NewModuleFrame<TAddress>,     // 6 addresses
 };
 
 const ModuleFrameTable &ProgramModuleFrames()

@@ -24,6 +24,23 @@ TReportList::TReportList(QWidget *parent) : QTreeWidget(parent)
     connect(header(), &QHeaderView::sectionClicked, this, &TReportList::ColumnClicked);
 }
 
+void TReportList::SetColumns(const QStringList &captions, std::span<const int32_t> widths)
+{
+    clear();
+    setColumnCount(int(captions.size()));
+    setHeaderLabels(captions);
+    for (int column = 0; column < int(captions.size()) && size_t(column) < widths.size(); ++column)
+        header()->resizeSection(column, widths[column]);
+}
+
+std::vector<int32_t> TReportList::ColumnWidths() const
+{
+    std::vector<int32_t> widths;
+    for (int column = 0; column < columnCount(); ++column)
+        widths.push_back(header()->sectionSize(column));
+    return widths;
+}
+
 int TReportList::SelectedRow() const
 {
     const QList<QTreeWidgetItem *> selected = selectedItems();

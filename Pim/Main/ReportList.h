@@ -11,11 +11,20 @@
 #define PIM_MAIN_REPORTLIST_H
 
 #include <QTreeWidget>
+#include <cstdint>
+#include <span>
+#include <vector>
 
 class TReportList : public QTreeWidget {
     Q_OBJECT
 public:
     explicit TReportList(QWidget *parent = nullptr);
+
+    // Removes the rows and columns and makes one column per caption, with
+    // the width of the same place in widths.
+    void SetColumns(const QStringList &captions, std::span<const int32_t> widths);
+    // The columns' widths, in column order.
+    std::vector<int32_t> ColumnWidths() const;
 
     // The row of the selected item, -1 when none is selected.
     int SelectedRow() const;

@@ -27,14 +27,6 @@ NumberedIndexTable NoteTable(const std::filesystem::path &moduleFolder);
 // reported as the assertion "iNoteH > 0".
 bool OpenNoteTable(DMSession &session, const std::filesystem::path &moduleFolder, WORD master);
 
-// Makes the note at list row `row` current in a table opened with
-// NoteTable: row of all notes in the master index's order (category 255),
-// or of the notes of one category. The record number, or a DM error code.
-long SeekNoteRow(DMCS *table, uint16_t category, long row);
-
-// How many notes the list of a category shows (255: all).
-long CountNoteRows(DMCS *table, uint16_t category);
-
 // The category id of the current note; 0 when it cannot be read.
 uint16_t ReadNoteGroup(DMCS *table);
 

@@ -1,48 +1,31 @@
 // The notes frame.
 #include "Pim/Note/PIMNote.h"
 
+#include "Pim/Data/CategoryRows.h"
 #include "Pim/Data/ColumnWidths.h"
 #include "Pim/Data/DMSession.h"
 #include "Pim/Data/LineEnds.h"
 #include "Pim/Data/ModifyLog.h"
 #include "Pim/Data/PIMFiles.h"
 #include "Pim/Main/PIMModifyLock.h"
+#include "Pim/Main/PanelSplitter.h"
 #include "Pim/Main/ReportList.h"
 #include "Pim/Main/SlotComboBox.h"
 #include "Pim/Note/ModifyNote.h"
 #include "Pim/Note/NoteTable.h"
 #include "platform/assertion.h"
-#include "platform/codepage.h"
 #include "platform/dialogs.h"
 
 #include <QAction>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSplitter>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <system_error>
 
 namespace fs = std::filesystem;
-
-namespace {
-
-QAction *NewFrameAction(QObject *owner, const char *name)
-{
-    auto *action = new QAction(owner);
-    action->setObjectName(name);
-    return action;
-}
-
-QString Shown(std::string_view cp936)
-{
-    return QString::fromStdString(Cp936ToUtf8Lossy(cp936));
-}
-
-} // namespace
 
 TNote::TNote(QWidget *parent) : TModuleFrame(PIM_NOTE, parent)
 {
@@ -62,11 +45,9 @@ TNote::TNote(QWidget *parent) : TModuleFrame(PIM_NOTE, parent)
     top->addWidget(NoteGroupLabel);
     top->addWidget(NoteGroupBox);
 
-    NoteSplitter = new QSplitter(Qt::Horizontal, this);
-    NoteSplitter->setObjectName("NoteSplitter");
-    NoteView = new TReportList(NoteSplitter);
+    NoteView = new TReportList(this);
     NoteView->setObjectName("NoteView");
-    ShowNotePanel = new QWidget(NoteSplitter);
+    ShowNotePanel = new QWidget(this);
     ShowNotePanel->setObjectName("ShowNotePanel");
     ShowNoteNum = new QLabel(ShowNotePanel);
     ShowNoteNum->setObjectName("ShowNoteNum");
@@ -77,11 +58,8 @@ TNote::TNote(QWidget *parent) : TModuleFrame(PIM_NOTE, parent)
     preview->setContentsMargins(0, 0, 0, 0);
     preview->addWidget(ShowNoteNum);
     preview->addWidget(NoteShowMemo);
-    NoteSplitter->addWidget(NoteView);
-    NoteSplitter->addWidget(ShowNotePanel);
-    NoteSplitter->setStretchFactor(0, 1);
-    NoteSplitter->setStretchFactor(1, 0);
-    NoteSplitter->setChildrenCollapsible(false);
+    NoteSplitter = new TPanelSplitter(NoteView, ShowNotePanel, this);
+    NoteSplitter->setObjectName("NoteSplitter");
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -108,8 +86,6 @@ TNote::TNote(QWidget *parent) : TModuleFrame(PIM_NOTE, parent)
     connect(NoteView, &TReportList::DoubleClicked, this, &TNote::NoteViewDblClick);
     connect(NoteView, &TReportList::MouseDown, this, &TNote::NoteViewMouseDown);
     connect(NoteShowMemo, &QPlainTextEdit::textChanged, this, &TNote::NoteShowMemoChange);
-    // The panel keeps the width the person drags it to.
-    connect(NoteSplitter, &QSplitter::splitterMoved, this, [this] { m_panelWidth = NoteSplitter->sizes().value(1); });
 }
 
 void TNote::SetNoteExecute()
@@ -119,14 +95,8 @@ void TNote::SetNoteExecute()
 
     const std::vector<int32_t> widths = ReadColumnWidths(ModuleFolder / SIZE_FILE_NAME, PIM_NOTE);
     NoteView->setUpdatesEnabled(false);
-    NoteView->clear();
-    NoteView->setColumnCount(2);
-    NoteView->setHeaderLabels({Strings.Text(STR_CONTENT), Strings.Text(STR_CATEGORY)});
-    NoteView->header()->resizeSection(0, widths[0]);
-    NoteView->header()->resizeSection(1, widths[1]);
-    m_panelWidth = widths[2];
-    const int total = std::max(NoteSplitter->width(), m_panelWidth + 200);
-    NoteSplitter->setSizes({total - m_panelWidth, m_panelWidth});
+    NoteView->SetColumns({Strings.Text(STR_CONTENT), Strings.Text(STR_CATEGORY)}, widths);
+    NoteSplitter->SetPanelWidth(widths[2]);
     NoteView->setUpdatesEnabled(true);
     NoteView->setFocus();
 
@@ -191,10 +161,10 @@ void TNote::ShowNoteExecute()
     // A table that cannot be opened even with fresh index files lists nothing.
     if (OpenWithNumberedIndexes(session, NoteTable(ModuleFolder), WORD(m_listOrder)) == DMOpenResult::Opened) {
         DMCS *notes = session.Handle();
-        rows = std::max(0L, CountNoteRows(notes, m_categoryId));
+        rows = std::max(0L, CountCategoryRows(notes, m_categoryId));
         items.reserve(rows);
         for (long row = 0; row < rows; ++row) {
-            const long record = SeekNoteRow(notes, m_categoryId, row);
+            const long record = SeekCategoryRow(notes, m_categoryId, row);
             const std::string text = record >= 0 ? ReadCp936Field(notes, NOTE_CONTENT).value_or("") : "";
             const uint16_t group = record >= 0 ? ReadNoteGroup(notes) : 0;
             items.push_back(new QTreeWidgetItem({Shown(FirstLine(text)), Shown(GroupSlotName(m_groupTable, group))}));
@@ -234,12 +204,12 @@ void TNote::NoteViewMouseDown()
     if (OpenWithNumberedIndexes(session, NoteTable(ModuleFolder), WORD(m_listOrder)) != DMOpenResult::Opened)
         return;
     DMCS *notes = session.Handle();
-    const long rows = CountNoteRows(notes, m_categoryId);
+    const long rows = CountCategoryRows(notes, m_categoryId);
     if (rows <= 0) {
         m_selectedPosition = -1;
         return;
     }
-    if (SeekNoteRow(notes, m_categoryId, row) < 0)
+    if (SeekCategoryRow(notes, m_categoryId, row) < 0)
         return;
     const std::string text = ReadCp936Field(notes, NOTE_CONTENT).value_or("");
     const uint16_t group = ReadNoteGroup(notes);
@@ -327,7 +297,7 @@ void TNote::EditExecute()
         DMSession session;
         if (!OpenNoteTable(session, ModuleFolder, WORD(m_listOrder)))
             return;
-        const long record = SeekNoteRow(session.Handle(), m_categoryId, row);
+        const long record = SeekCategoryRow(session.Handle(), m_categoryId, row);
         if (!ZELKOR_CHECK_AS(record >= 0, "CHKAssert >= 0"))
             return;
         dialog.RecordNo = record;
@@ -355,7 +325,7 @@ void TNote::DeleteExecute()
         DMCS *notes = session.Handle();
         uint32_t id = 0;
         DWORD length = sizeof id;
-        if (!ZELKOR_CHECK_AS(SeekNoteRow(notes, m_categoryId, row) >= 0 &&
+        if (!ZELKOR_CHECK_AS(SeekCategoryRow(notes, m_categoryId, row) >= 0 &&
                                  DMRead(notes, NOTE_UNIQUEID, &id, &length) >= 0,
                              "CHKAssert >= 0"))
             return;
@@ -380,7 +350,8 @@ void TNote::NoteEndExecute()
     DelIndex->trigger();
     for (QAction *action : {New, Delete, Edit})
         action->setEnabled(false);
-    const int32_t widths[] = {NoteView->header()->sectionSize(0), NoteView->header()->sectionSize(1), m_panelWidth};
+    std::vector<int32_t> widths = NoteView->ColumnWidths();
+    widths.push_back(NoteSplitter->PanelWidth());
     WriteColumnWidths(ModuleFolder / SIZE_FILE_NAME, widths);
 }
 

@@ -21,8 +21,8 @@
 class QAction;
 class QLabel;
 class QPlainTextEdit;
-class QSplitter;
 class TModifyNoteForm;
+class TPanelSplitter;
 class TReportList;
 class TSlotComboBox;
 
@@ -36,7 +36,7 @@ public:
     QLabel *NoteGroupLabel;
     TSlotComboBox *NoteGroupBox;
     TReportList *NoteView;
-    QSplitter *NoteSplitter;
+    TPanelSplitter *NoteSplitter;
     QWidget *ShowNotePanel;
     QLabel *ShowNoteNum;
     QPlainTextEdit *NoteShowMemo;
@@ -86,7 +86,6 @@ private:
     int m_listOrder = 0;        // master index of the list
     int m_selectedPosition = -1;
     long m_recordToSelect = 0;
-    int m_panelWidth = 185;
 };
 
 #endif

@@ -255,9 +255,11 @@ bool CXmodem::Step(std::unique_lock<std::mutex> &hold)
     Continuation continuation = std::move(m_continuation);
     EndTask();
     ++m_carrying;
+    ++m_continuing;
     hold.unlock();
     continuation(trigger);
     hold.lock();
+    --m_continuing;
     --m_carrying;
     m_changed.notify_all();
     return true;
@@ -539,6 +541,12 @@ int CXmodem::AbortTask()
     m_flags |= FLAG_ABORT;
     Wake();
     return 1;
+}
+
+bool CXmodem::TaskActive() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_task != Task::Idle || m_continuing > 0;
 }
 
 void CXmodem::EndMonitor()

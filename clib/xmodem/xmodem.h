@@ -134,6 +134,12 @@ public:
     // Ends the active task at once, with nothing on the line and no callback.
     void EndMonitor();
 
+    // True while a task runs or a monitor's continuation is on its way to
+    // the next one (the header flow between its steps): a caller that must
+    // not disturb a transfer asks first. Callbacks of an ended task do not
+    // count, so XMODEM_MSG_FILE_DONE may arm the next file.
+    bool TaskActive() const;
+
     // Writes bytes on the port as they are; false when it is not open or the
     // write fails.
     bool WriteRaw(const uint8_t *data, int32_t length);
@@ -199,6 +205,7 @@ private:
     std::optional<std::chrono::steady_clock::time_point> m_deadline;
     bool m_ending = false;         // the task reports its last code
     int m_carrying = 0;            // threads that report or run a continuation, the lock let go
+    int m_continuing = 0;          // of these, the ones that run a continuation
     std::vector<uint8_t> m_fifo;
     XmodemSend m_send;
     std::shared_ptr<const std::vector<uint8_t>> m_sendKeep; // a data copy the send uses

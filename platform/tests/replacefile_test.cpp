@@ -39,3 +39,30 @@ TEST(ReplaceFileTest, FailureKeepsTheOldStateAndSaysWhy)
     EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"inside"});
     EXPECT_EQ(ReadFile(folder / "inside" / "kept"), "kept");
 }
+
+TEST(ReplaceFileTest, PiecesTakeTheTargetsPlaceOnlyWhenCommitted)
+{
+    TempFolder folder;
+    WriteFile(folder / "image", "old");
+    {
+        ReplacingFile file;
+        ASSERT_TRUE(file.Open(folder / "image"));
+        ASSERT_TRUE(file.Write("abc", 3));
+        ASSERT_TRUE(file.Write("de", 2));
+        EXPECT_EQ(file.Length(), 5u);
+        EXPECT_EQ(ReadFile(folder / "image"), "old");
+        // Given up: the temporary file goes with it.
+    }
+    EXPECT_EQ(ReadFile(folder / "image"), "old");
+    EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"image"});
+
+    ReplacingFile file;
+    ASSERT_TRUE(file.Open(folder / "image"));
+    ASSERT_TRUE(file.Write("abc", 3));
+    ASSERT_TRUE(file.Write("de", 2));
+    ASSERT_TRUE(file.Commit());
+    EXPECT_EQ(ReadFile(folder / "image"), "abcde");
+    EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"image"});
+    EXPECT_FALSE(file.Write("f", 1)); // committed: nothing more goes in
+    EXPECT_EQ(errno, EBADF);
+}

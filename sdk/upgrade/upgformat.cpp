@@ -79,31 +79,55 @@ void WritePoolFields(uint8_t header[UPG_HEADER_SIZE], uint32_t osSize, uint32_t 
     WriteHexField(header, UPG_LENGTH_FIELD, osSize - UPG_HEADER_SIZE + POOL_HEADER_SIZE + poolLength);
 }
 
-bool RelocateExecutable(uint8_t *executable, size_t length, uint32_t romAddress)
+namespace {
+
+// The file offsets of the words the table moves, every one checked.
+RelocationFault RelocatedWords(const uint8_t *executable, size_t length, std::vector<uint64_t> &words,
+                               size_t *fault)
 {
     ZLKHeader header;
     if (!ZLKDecodeHeader(executable, length, header))
-        return false;
+        return RelocationFault::NoHeader;
     const uint64_t crt0 = header.areas[ZLK_CRT0].offset;
     const ZLKArea table = header.areas[ZLK_RELOCTEXT];
     if (uint64_t(table.offset) + table.length > length)
-        return false;
+        return RelocationFault::TableOutside;
     size_t count = table.length / 4;
     // Format "1.0" tables end with an entry that is not to be applied.
     if (header.format.compare(0, 3, "1.0") == 0 && count > 0)
         --count;
 
-    // Every word is checked before the first one changes.
-    std::vector<uint64_t> words(count);
+    words.resize(count);
     for (size_t i = 0; i < count; ++i) {
         words[i] = crt0 + GetBE32(executable + table.offset + 4 * i);
-        if (words[i] + 4 > length)
-            return false;
+        if (words[i] + 4 > length) {
+            if (fault)
+                *fault = i;
+            return RelocationFault::WordOutside;
+        }
     }
+    return RelocationFault::None;
+}
+
+} // namespace
+
+RelocationFault CheckRelocations(const uint8_t *executable, size_t length, size_t *entry)
+{
+    std::vector<uint64_t> words;
+    return RelocatedWords(executable, length, words, entry);
+}
+
+bool RelocateExecutable(uint8_t *executable, size_t length, uint32_t romAddress)
+{
+    // Every word is checked before the first one changes.
+    std::vector<uint64_t> words;
+    if (RelocatedWords(executable, length, words, nullptr) != RelocationFault::None)
+        return false;
+    const uint32_t crt0 = GetBE32(executable + ZLKAreaOffsetField(ZLK_CRT0));
     for (uint64_t at : words) {
         uint32_t word = GetBE32(executable + at);
         if (word >> 24 == ZLK_LINK_BASE >> 24)
-            PutBE32(executable + at, word - ZLK_LINK_BASE + uint32_t(crt0) + romAddress);
+            PutBE32(executable + at, word - ZLK_LINK_BASE + crt0 + romAddress);
     }
     return true;
 }

@@ -92,13 +92,23 @@ void WritePoolFields(uint8_t header[UPG_HEADER_SIZE], uint32_t osSize, uint32_t 
 
 // ---- Executables in the pool -------------------------------------------------
 
+// What keeps an executable's text relocation table from being applied.
+enum class RelocationFault {
+    None,
+    NoHeader,      // shorter than its ZLKHeader
+    TableOutside,  // the RelocText table runs past the end of the file
+    WordOutside,   // an entry names a word that lies outside the file
+};
+// The first fault RelocateExecutable would meet; entry is set to the index
+// of the entry at fault for WordOutside.
+RelocationFault CheckRelocations(const uint8_t *executable, size_t length, size_t *entry = nullptr);
+
 // Applies an executable's text relocation table for the ROM address of its
 // first byte: each entry names, from the start of Crt0, a big-endian word
 // that is moved from the link base 0x10000000 to the ROM when its top byte
 // is 0x10; other words stay. An executable of format "1.0" leaves its last
 // entry out. The data relocation table is not applied.
-// False, with nothing changed, when the header, the table or a word it names
-// lies outside the file.
+// False, with nothing changed, when CheckRelocations finds a fault.
 bool RelocateExecutable(uint8_t *executable, size_t length, uint32_t romAddress);
 
 // Exchanges the two bytes of every 16-bit word from the first byte on; the

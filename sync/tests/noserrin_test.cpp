@@ -1,6 +1,6 @@
-// Open Port where the serial library beside the program is missing or
-// lacks one of the plain port's exports (this test program is built once
-// into a folder of each kind).
+// Open Port and Download where the serial library beside the program is
+// missing or lacks one of the plain port's exports (this test program is
+// built once into a folder of each kind).
 #include "sync/MainForm.h"
 
 #include "platform/broadcast.h"
@@ -34,6 +34,21 @@ TEST_F(NoSerrinTest, OpenPortSaysSoAndTheWindowCloses)
     // Closed as any window closes.
     EXPECT_TRUE(told.wait(10000));
     EXPECT_EQ(RegistryReadInt(TIDEWELL_KEY, "COMPort"), 1);
+}
+
+TEST_F(NoSerrinTest, DownloadSaysSoAndShowsNoList)
+{
+    TForm1 form;
+    form.show();
+    DialogScript script;
+    form.DownloadAP1->trigger();
+
+    ASSERT_EQ(script.Shown().size(), 1u) << "no file dialog either";
+    EXPECT_EQ(script.Shown()[0].text, "Can't find Important DLL!!");
+    EXPECT_EQ(script.Shown()[0].buttons, MessageButtons::Ok);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form.Downloading());
+    EXPECT_TRUE(form.DownloadAP1->isEnabled());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "Pim/Data/PIMGroupTable.h"
 #include "Pim/Data/PIMSchema.h"
 #include "Pim/Main/Backup.h"
+#include "Pim/Main/tests/LorvaneFixture.h"
 #include "Pim/Main/tests/RecordingFrame.h"
 #include "testsupport/FileBytes.h"
 
@@ -71,31 +72,6 @@ inline std::vector<NoteRow> ReadNoteTable(const std::filesystem::path &folder)
         EXPECT_GE(DMRead(table.Handle(), 0, &row.id, &length), 0);
         length = 2;
         EXPECT_GE(DMRead(table.Handle(), 2, &row.group, &length), 0);
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-inline void WriteModifyRows(const std::filesystem::path &folder, const std::vector<ModifyEntry> &rows)
-{
-    DMSession log;
-    ASSERT_EQ(log.Open(folder / "Modify.dm", {}, ModifyTableField), DMOpenResult::Opened);
-    for (const ModifyEntry &row : rows)
-        ASSERT_TRUE(AppendModifyEntry(log.Handle(), ModifyKind(row.ModifyType), row.UID));
-}
-
-// The rows in storage order.
-inline std::vector<ModifyEntry> ReadModifyRows(const std::filesystem::path &folder)
-{
-    std::vector<ModifyEntry> rows;
-    DMSession log;
-    EXPECT_EQ(log.Open(folder / "Modify.dm"), DMOpenResult::Opened);
-    if (!log.IsOpen())
-        return rows;
-    for (WORD i = 0; i < DMGetRecordCount(log.Handle()); ++i) {
-        ModifyEntry row{};
-        EXPECT_GE(DMSeek(log.Handle(), i, DMSEEK_SET), 0);
-        EXPECT_GE(ReadModifyEntry(log.Handle(), row), 0);
         rows.push_back(row);
     }
     return rows;

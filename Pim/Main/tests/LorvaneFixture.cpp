@@ -1,14 +1,20 @@
 #include "Pim/Main/tests/LorvaneFixture.h"
 
+#include "Pim/Data/DMSession.h"
+#include "Pim/Data/PIMFiles.h"
+#include "Pim/Data/PIMSchema.h"
 #include "Pim/Main/PIMModifyLock.h"
+#include "Pim/Main/ReportList.h"
 #include "Pim/Main/PIMSettings.h"
 #include "Pim/Users/UserList.h"
+#include "platform/assertion.h"
 #include "platform/broadcast.h"
 #include "platform/userfolder.h"
 #include "testsupport/DialogDriver.h"
 #include "testsupport/FileBytes.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QTest>
 #include <cstdlib>
@@ -17,6 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 const char kBusVariable[] = "DBUS_SESSION_BUS_ADDRESS";
+std::vector<std::string> g_assertions;
 }
 
 LorvaneFixture::LorvaneFixture() : data(folders.DataFolder())
@@ -28,12 +35,15 @@ LorvaneFixture::LorvaneFixture() : data(folders.DataFolder())
     unsetenv(kBusVariable);
     EnsureApplication();
     Syncing = false;
+    g_assertions.clear();
+    SetAssertionReporter([](const std::string &message) { g_assertions.push_back(message); });
 }
 
 LorvaneFixture::~LorvaneFixture()
 {
     form.reset();
     Syncing = false;
+    SetAssertionReporter(nullptr);
     if (m_bus)
         setenv(kBusVariable, m_bus->c_str(), 1);
 }
@@ -94,6 +104,11 @@ void LorvaneFixture::Send(const char *message)
     ADD_FAILURE() << "the window does not listen for \"" << message << "\"";
 }
 
+const std::vector<std::string> &LorvaneFixture::Assertions()
+{
+    return g_assertions;
+}
+
 bool WaitUntil(const std::function<bool()> &done)
 {
     QElapsedTimer timer;
@@ -104,4 +119,83 @@ bool WaitUntil(const std::function<bool()> &done)
         QTest::qWait(20);
     }
     return true;
+}
+
+std::vector<std::string> ListRows(const QTreeWidget *view)
+{
+    std::vector<std::string> rows;
+    for (int i = 0; i < view->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = view->topLevelItem(i);
+        QStringList cells;
+        for (int column = 0; column < view->columnCount(); ++column)
+            cells << item->text(column);
+        rows.push_back(cells.join('|').toStdString());
+    }
+    return rows;
+}
+
+std::vector<ModifyEntry> ReadLogRows(const fs::path &moduleFolder)
+{
+    std::vector<ModifyEntry> rows;
+    DMSession session;
+    if (session.Open(moduleFolder / MODIFY_DM_NAME) != DMOpenResult::Opened)
+        return rows;
+    for (long i = 0; i < DMGetRecordCount(session.Handle()); ++i) {
+        ModifyEntry entry{};
+        DMSeek(session.Handle(), i, DMSEEK_SET);
+        EXPECT_GE(ReadModifyEntry(session.Handle(), entry), 0);
+        rows.push_back(entry);
+    }
+    return rows;
+}
+
+void StoreLogRows(const fs::path &moduleFolder, const std::vector<ModifyEntry> &rows)
+{
+    fs::create_directories(moduleFolder);
+    DMSession session;
+    ASSERT_EQ(session.Open(moduleFolder / MODIFY_DM_NAME, {}, ModifyTableField), DMOpenResult::Opened);
+    for (const ModifyEntry &row : rows)
+        ASSERT_TRUE(AppendModifyEntry(session.Handle(), ModifyKind(row.ModifyType), row.UID));
+}
+
+void PressRow(QTreeWidget *view, int row)
+{
+    QPoint at;
+    if (row >= 0) {
+        at = view->visualItemRect(view->topLevelItem(row)).center();
+    } else {
+        const int rows = view->topLevelItemCount();
+        at = QPoint(10, rows ? view->visualItemRect(view->topLevelItem(rows - 1)).bottom() + 20 : 10);
+    }
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+}
+
+void PickEntry(QComboBox *box, int index)
+{
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+std::vector<std::string> BoxTexts(const QComboBox *box)
+{
+    std::vector<std::string> entries;
+    for (int i = 0; i < box->count(); ++i)
+        entries.push_back(box->itemText(i).toStdString());
+    return entries;
+}
+
+void AppendRecords(const fs::path &table, std::span<const DMField> schema,
+                   const std::vector<std::vector<FieldBytes>> &records)
+{
+    fs::create_directories(table.parent_path());
+    DMSession session;
+    ASSERT_EQ(session.Open(table, {}, schema), DMOpenResult::Opened);
+    for (const std::vector<FieldBytes> &record : records) {
+        ASSERT_GE(DMAppend(session.Handle()), 0);
+        for (const FieldBytes &value : record)
+            ASSERT_GE(DMWrite(session.Handle(), value.field, value.bytes.data(), DWORD(value.bytes.size())), 0)
+                << "field " << value.field;
+        ASSERT_GE(DMFlush(session.Handle()), 0);
+    }
+    ASSERT_EQ(session.Close(), DMCloseResult::Closed);
 }

@@ -17,27 +17,75 @@
 #ifndef PIM_MAIN_TESTS_LORVANEFIXTURE_H
 #define PIM_MAIN_TESTS_LORVANEFIXTURE_H
 
+#include "Pim/Data/ModifyLog.h"
 #include "Pim/Main/Main.h"
+#include "dm/dm.h"
 #include "Pim/Main/ModuleFrames.h"
 #include "Pim/Main/SyncMessages.h"
 #include "Pim/Users/PIMString.h"
 #include "platform/dialogscript.h"
+#include "testsupport/DialogDriver.h"
 #include "testsupport/TestFolders.h"
 
+#include <QAction>
+#include <QTreeWidget>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+// One field of a record a test stores: its number and the bytes written
+// (a text with its NUL when it has one).
+struct FieldBytes {
+    WORD field;
+    std::string bytes;
+};
+
+// The bytes of a number as the engine stores it (host order).
+template <class Number>
+std::string NumberBytes(Number value)
+{
+    return std::string(reinterpret_cast<const char *>(&value), sizeof value);
+}
+
+// A text as a field of that length holds it: with its NUL when that fits,
+// else filling the field.
+inline std::string TextBytes(const std::string &text, size_t fieldLength)
+{
+    return text.size() < fieldLength ? text + '\0' : text;
+}
+
+// Appends records to table (made from schema when missing), as the sync
+// program would.
+void AppendRecords(const std::filesystem::path &table, std::span<const DMField> schema,
+                   const std::vector<std::vector<FieldBytes>> &records);
+
+class QComboBox;
+class QTreeWidget;
+
+// What a frame's list shows: one line per row, its columns joined by "|".
+std::vector<std::string> ListRows(const QTreeWidget *view);
+// A mouse press on a row of a frame's list (-1: below the last row).
+void PressRow(QTreeWidget *view, int row);
+// A person's pick of a box's entry at index.
+void PickEntry(QComboBox *box, int index);
+// The texts of a box's entries.
+std::vector<std::string> BoxTexts(const QComboBox *box);
+
 class LorvaneFixture : public ::testing::Test {
 protected:
-    // English texts, a QApplication, no session bus, no sync running.
+    // English texts, a QApplication, no session bus, no sync running;
+    // assertion messages are kept for Assertions() instead of shown.
     LorvaneFixture();
     ~LorvaneFixture() override;
+
+    // The assertion messages reported since the test began.
+    static const std::vector<std::string> &Assertions();
 
     // Adds a user to Users.dm as the sync program does (folder: the name
     // when empty) and makes the user's folder when the name may be one.
@@ -70,6 +118,30 @@ protected:
 private:
     std::optional<std::string> m_bus;
 };
+
+// Rows of a module folder's Modify.dm in storage order; none when there is
+// no file.
+std::vector<ModifyEntry> ReadLogRows(const std::filesystem::path &moduleFolder);
+// Adds rows to a module folder's Modify.dm (folder and file made when
+// missing), as the sync program or an earlier change would.
+void StoreLogRows(const std::filesystem::path &moduleFolder, const std::vector<ModifyEntry> &rows);
+
+// Runs action and acts on the modal Dialog it opens; a dialog still open
+// afterwards is cancelled. A test failure when no such dialog opens.
+template <class Dialog>
+void RunDialog(QAction *action, const std::function<void(Dialog *)> &act)
+{
+    DialogDriver driver;
+    bool shown = false;
+    driver.When<Dialog>([&](Dialog *dialog) {
+        shown = true;
+        act(dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    action->trigger();
+    EXPECT_TRUE(shown) << "no " << Dialog::staticMetaObject.className();
+}
 
 // Waits for another program to bring something about (a file it writes, a
 // lock it takes): there is no event to wait on across programs, so it looks

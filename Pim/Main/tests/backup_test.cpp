@@ -50,7 +50,7 @@ protected:
     void FillUserModules()
     {
         WriteNoteTable(user.folder / "Note", {{5, 1}, {0x80000003, 2}});
-        WriteModifyRows(user.folder / "Note", {{NEW_TABLE, 0x80000003}});
+        StoreLogRows(user.folder / "Note", {{NEW_TABLE, 0x80000003}});
         fs::create_directories(user.folder / "Note" / "Pictures" / "2024");
         WriteFile(user.folder / "Note" / "Pictures" / "2024" / "a.bmp", "BM picture");
         fs::create_directories(user.folder / "Todo");

@@ -222,13 +222,14 @@ TEST_F(ProgramFramesTest, EachModuleHasAFrameNamedAsTheWindowCallsIt)
         EXPECT_EQ(frame->SetUp->objectName(), names[module - 1][1]);
         EXPECT_EQ(frame->Start->objectName(), names[module - 1][2]);
         EXPECT_EQ(frame->End->objectName(), names[module - 1][3]);
-        // The notes have their own frame; the other modules' stand-ins offer no record action.
+        // Every module but the to-dos has its own frame; the to-dos' stand-in
+        // offers no record action.
         const bool blank = qobject_cast<TBlankFrame *>(frame) != nullptr;
-        EXPECT_EQ(blank, module != PIM_NOTE) << module;
+        EXPECT_EQ(blank, module == PIM_TODO) << module;
         form->SelectModule(module);
         EXPECT_TRUE(frame->isVisible());
         EXPECT_EQ(frame->ModuleFolder, data / "bob" / PIMModuleFolder("", module));
-        if (blank) {
+        if (module != PIM_NOTE) {
             for (const char *record : {"New", "Edit", "Delete"})
                 EXPECT_FALSE(Control<QAction>(form.get(), record)->isEnabled()) << module << record;
         }

@@ -32,7 +32,7 @@ protected:
     void FillUserNotes()
     {
         WriteNoteTable(notes, {{5, 1}, {0x80000003, 2}});
-        WriteModifyRows(notes, {{EDITED_TABLE, 5}});
+        StoreLogRows(notes, {{EDITED_TABLE, 5}});
         WriteBytes(notes / "ID.dat", {0x03, 0x00, 0x00, 0x80, 0x01, 0x01});
         WriteGroups(notes / "Group.grp", {1, 2});
     }
@@ -89,7 +89,7 @@ TEST_F(RestoreTest, OldRecordsAreLoggedDeletedAndRestoredOnesGetFreshIdsAndCateg
 
     EXPECT_TRUE(lockedWhilePicking);
     EXPECT_EQ(ReadNoteTable(notes), (Notes{{0x80000004, 1}, {0x80000005, 2}}));
-    EXPECT_EQ(ReadModifyRows(notes), (Rows{{DELETED_TABLE, 5},
+    EXPECT_EQ(ReadLogRows(notes), (Rows{{DELETED_TABLE, 5},
                                            {DELETED_TABLE, 0x80000003},
                                            {NEW_TABLE, 0x80000004},
                                            {NEW_TABLE, 0x80000005}}));
@@ -114,7 +114,7 @@ TEST_F(RestoreTest, IntoAFolderWithoutTableOrLogTheIdsAreKept)
     RestoreModules(nullptr, backup, user, mask);
     EXPECT_EQ(mask, 0u);
     EXPECT_EQ(ReadNoteTable(notes), (Notes{{7, 1}, {0x80000001, 2}}));
-    EXPECT_EQ(ReadModifyRows(notes), (Rows{{NEW_TABLE, 7}, {NEW_TABLE, 0x80000001}}));
+    EXPECT_EQ(ReadLogRows(notes), (Rows{{NEW_TABLE, 7}, {NEW_TABLE, 0x80000001}}));
     EXPECT_FALSE(fs::exists(notes / "ID.dat"));
     EXPECT_TRUE(script.Shown().empty());
 }
@@ -135,14 +135,14 @@ TEST_F(RestoreTest, FreshIdsStartAfterTheCounterOrAt0x80000002WithoutOne)
     for (const Case &c : cases) {
         fs::remove_all(notes);
         WriteNoteTable(notes, {{9, 1}});
-        WriteModifyRows(notes, {});
+        StoreLogRows(notes, {});
         WriteGroups(notes / "Group.grp", {1, 2});
         if (!c.counter.empty())
             WriteBytes(notes / "ID.dat", c.counter);
         EXPECT_TRUE(RestoreModuleFolder(backup / "Note", notes, kNoteBit));
         EXPECT_EQ(ReadNoteTable(notes), c.restored);
         EXPECT_EQ(ReadBytes(notes / "ID.dat"), c.after);
-        EXPECT_EQ(ReadModifyRows(notes), (Rows{{DELETED_TABLE, 9},
+        EXPECT_EQ(ReadLogRows(notes), (Rows{{DELETED_TABLE, 9},
                                                {NEW_TABLE, c.restored[0].id},
                                                {NEW_TABLE, c.restored[1].id}}));
     }
@@ -151,9 +151,9 @@ TEST_F(RestoreTest, FreshIdsStartAfterTheCounterOrAt0x80000002WithoutOne)
 TEST_F(RestoreTest, ARowOfAnOldRecordBecomesADeletionWhateverItSaid)
 {
     WriteNoteTable(notes, {{0x80000001, 1}, {0x80000002, 1}, {12, 1}});
-    WriteModifyRows(notes, {{NEW_TABLE, 0x80000001}, {EDITED_TABLE, 12}, {DELETED_TABLE, 40}});
+    StoreLogRows(notes, {{NEW_TABLE, 0x80000001}, {EDITED_TABLE, 12}, {DELETED_TABLE, 40}});
     EXPECT_TRUE(LogWholeTable(notes, DELETED_TABLE));
-    EXPECT_EQ(ReadModifyRows(notes), (Rows{{DELETED_TABLE, 0x80000001},
+    EXPECT_EQ(ReadLogRows(notes), (Rows{{DELETED_TABLE, 0x80000001},
                                            {DELETED_TABLE, 12},
                                            {DELETED_TABLE, 40},
                                            {DELETED_TABLE, 0x80000002}}));

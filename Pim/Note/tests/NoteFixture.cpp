@@ -3,9 +3,7 @@
 #include "Pim/Data/DMSession.h"
 #include "Pim/Data/PIMFiles.h"
 #include "Pim/Data/PIMSchema.h"
-#include "testsupport/DialogDriver.h"
 
-#include <QTest>
 #include <QTreeWidget>
 
 namespace fs = std::filesystem;
@@ -59,30 +57,12 @@ std::vector<StoredNote> NoteFixture::Notes() const
 
 std::vector<ModifyEntry> NoteFixture::LogRows() const
 {
-    std::vector<ModifyEntry> rows;
-    DMSession session;
-    if (session.Open(NoteFile(MODIFY_DM_NAME)) != DMOpenResult::Opened)
-        return rows;
-    for (long i = 0; i < DMGetRecordCount(session.Handle()); ++i) {
-        ModifyEntry entry{};
-        DMSeek(session.Handle(), i, DMSEEK_SET);
-        EXPECT_GE(ReadModifyEntry(session.Handle(), entry), 0);
-        rows.push_back(entry);
-    }
-    return rows;
+    return ReadLogRows(NoteFolder());
 }
 
 void NoteFixture::StoreLogRows(const std::vector<ModifyEntry> &rows)
 {
-    fs::create_directories(NoteFolder());
-    DMSession session;
-    ASSERT_EQ(session.Open(NoteFile(MODIFY_DM_NAME), {}, ModifyTableField), DMOpenResult::Opened);
-    for (const ModifyEntry &row : rows) {
-        ASSERT_GE(DMAppend(session.Handle()), 0);
-        ASSERT_GE(DMWrite(session.Handle(), 0, &row.ModifyType, 4), 0);
-        ASSERT_GE(DMWrite(session.Handle(), 1, &row.UID, 4), 0);
-        ASSERT_GE(DMFlush(session.Handle()), 0);
-    }
+    ::StoreLogRows(NoteFolder(), rows);
 }
 
 TNote &NoteFixture::OpenNotes()
@@ -95,51 +75,25 @@ TNote &NoteFixture::OpenNotes()
 
 std::vector<std::string> NoteFixture::Rows() const
 {
-    std::vector<std::string> rows;
-    for (int i = 0; i < frame->NoteView->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *item = frame->NoteView->topLevelItem(i);
-        rows.push_back((item->text(0) + "|" + item->text(1)).toStdString());
-    }
-    return rows;
+    return ListRows(frame->NoteView);
 }
 
 std::vector<std::string> NoteFixture::BoxEntries() const
 {
-    std::vector<std::string> entries;
-    for (int i = 0; i < frame->NoteGroupBox->count(); ++i)
-        entries.push_back(frame->NoteGroupBox->itemText(i).toStdString());
-    return entries;
+    return BoxTexts(frame->NoteGroupBox);
 }
 
 void NoteFixture::Press(int row)
 {
-    TReportList *view = frame->NoteView;
-    QPoint at;
-    if (row >= 0) {
-        at = view->visualItemRect(view->topLevelItem(row)).center();
-    } else {
-        const int rows = view->topLevelItemCount();
-        at = QPoint(10, rows ? view->visualItemRect(view->topLevelItem(rows - 1)).bottom() + 20 : 10);
-    }
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    PressRow(frame->NoteView, row);
 }
 
 void NoteFixture::Pick(int index)
 {
-    frame->NoteGroupBox->setCurrentIndex(index);
-    emit frame->NoteGroupBox->activated(index);
+    PickEntry(frame->NoteGroupBox, index);
 }
 
 void NoteFixture::WithEditor(QAction *action, std::function<void(TModifyNoteForm *)> act)
 {
-    DialogDriver driver;
-    bool shown = false;
-    driver.When<TModifyNoteForm>([&](TModifyNoteForm *dialog) {
-        shown = true;
-        act(dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-    action->trigger();
-    EXPECT_TRUE(shown) << "no note editor";
+    RunDialog<TModifyNoteForm>(action, act);
 }

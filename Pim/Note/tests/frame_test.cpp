@@ -5,7 +5,6 @@
 #include "Pim/Data/PIMFiles.h"
 #include "Pim/Data/PIMGroupTable.h"
 #include "Pim/Note/tests/NoteFixture.h"
-#include "platform/assertion.h"
 #include "testsupport/FileBytes.h"
 
 #include <QAction>
@@ -18,17 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> g_assertions;
-
 class NoteFrameTest : public NoteFixture {
 protected:
-    NoteFrameTest()
-    {
-        g_assertions.clear();
-        SetAssertionReporter([](const std::string &message) { g_assertions.push_back(message); });
-    }
-    ~NoteFrameTest() override { SetAssertionReporter(nullptr); }
-
     void Leave() { form->SelectModule(PIM_SCHEDULE); }
 
     // A table written from the handheld: slot 1 not named as the desktop
@@ -66,7 +56,7 @@ TEST_F(NoteFrameTest, FirstEntryMakesTheFolderAndLeavingKeepsOnlyWhatLasts)
         EXPECT_FALSE(fs::exists(NoteFile(name))) << name;
     EXPECT_EQ(ReadBytes(NoteFile(SIZE_FILE_NAME)), LE32Bytes({300, 80, 185}));
     EXPECT_FALSE(notes.New->isEnabled());
-    EXPECT_TRUE(g_assertions.empty());
+    EXPECT_TRUE(Assertions().empty());
 }
 
 TEST_F(NoteFrameTest, WidthsComeBackAndAShortSizeFileGivesThePanelItsDefault)
@@ -200,7 +190,7 @@ TEST_F(NoteFrameTest, ANoteAddedByAnotherProgramIsListedAtTheNextFill)
     EXPECT_EQ(frame->NoteShowMemo->toPlainText(), "theirs");
     Pick(0);
     EXPECT_EQ(Rows().size(), 2u);
-    EXPECT_TRUE(g_assertions.empty());
+    EXPECT_TRUE(Assertions().empty());
 }
 
 TEST_F(NoteFrameTest, ATableThatCannotBeOpenedListsNothingWithoutAnAssertion)
@@ -213,7 +203,7 @@ TEST_F(NoteFrameTest, ATableThatCannotBeOpenedListsNothingWithoutAnAssertion)
     EXPECT_TRUE(Rows().empty());
     EXPECT_FALSE(frame->Edit->isEnabled());
     EXPECT_FALSE(frame->Delete->isEnabled());
-    EXPECT_TRUE(g_assertions.empty());
+    EXPECT_TRUE(Assertions().empty());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/dialogs.h"
 #include "sdk/common/NumberedControl.h"
 #include "sdk/common/ToolAbout.h"
+#include "sdk/upgrade/korrel/ImageBuild.h"
 #include "sdk/upgrade/korrel/KorrelKeys.h"
 #include "sdk/upgrade/korrel/ProjectFile.h"
 
@@ -21,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QTextCursor>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -168,6 +170,7 @@ BuilderDialog::BuilderDialog(QWidget *parent) : QDialog(parent)
             RefreshButtons();
         });
     }
+    connect(m_build, &QPushButton::clicked, this, &BuilderDialog::OnBuild);
     connect(m_exit, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_about, &QPushButton::clicked, this, &BuilderDialog::OnAbout);
     connect(m_pickOs, &QPushButton::clicked, this, &BuilderDialog::OnPickOs);
@@ -418,4 +421,60 @@ void BuilderDialog::ProjectFileOpen()
     }
     SaveApplicationList();
     RefreshButtons();
+}
+
+void BuilderDialog::LogLine(const std::string &line)
+{
+    // Lines are added at the end whatever the user has selected.
+    QTextCursor end(m_detail->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(StoredText(line) + '\n');
+    m_detail->setTextCursor(end);
+    m_detail->ensureCursorVisible();
+}
+
+void BuilderDialog::OnBuild()
+{
+    // The build's own view of the dialog: the log and the progress bar.
+    class DetailView : public BuildView {
+    public:
+        DetailView(BuilderDialog *dialog, QProgressBar *progress) : m_dialog(dialog), m_progress(progress) {}
+        void Log(const std::string &line) override { m_dialog->LogLine(line); }
+        void SetProgressRange(int maximum) override
+        {
+            m_progress->setRange(0, maximum);
+            m_progress->setValue(0);
+        }
+        void StepProgress() override { m_progress->setValue(m_progress->value() + 1); }
+
+    private:
+        BuilderDialog *m_dialog;
+        QProgressBar *m_progress;
+    };
+
+    UpgradeInputs inputs;
+    inputs.os = StoredBytes(m_os->text());
+    inputs.replaceDesktop = m_replaceDesktop->isChecked();
+    inputs.desktop = StoredBytes(m_desktop->text());
+    for (int i = 0; i < m_applications->topLevelItemCount(); ++i)
+        inputs.applications.push_back(StoredBytes(m_applications->topLevelItem(i)->text(NAME_COLUMN)));
+    inputs.output = StoredBytes(m_output->text());
+    inputs.romSize = StoredBytes(m_romSize->text());
+
+    // The start line takes the place of the previous build's last line
+    // break, so builds follow one another without a gap.
+    QTextCursor end(m_detail->document());
+    end.movePosition(QTextCursor::End);
+    if (m_detail->document()->characterCount() > 1) // the document's own end counts one
+        end.deletePreviousChar();
+    LogLine("\nStart Processing...");
+
+    DetailView view(this, m_progress);
+    const BuildResult result = BuildUpgradeImage(inputs, view);
+    LogLine(result.text);
+    const bool good = result.end == BuildEnd::Success;
+    ShowMessageBox(this, StoredText(result.text), kMessageCaption, MessageButtons::Ok,
+                   good ? MessageIcon::Information : MessageIcon::Error);
+    m_progress->setValue(0);
+    LogLine("End of Processing");
 }

@@ -34,6 +34,9 @@ public:
     void SaveApplicationList();
 
 public slots:
+    // Builds the upgrade image from the inputs, with the log in the Detail
+    // box and the applications counted on the progress bar.
+    void OnBuild();
     void OnPickOs();
     void OnPickDesktop();
     void OnPickOutput();
@@ -57,6 +60,7 @@ private:
     void SetProjectPath(const QString &path);
     void WriteProject();
     void SaveReplaceDesktop();
+    void LogLine(const std::string &line);
 
     Profile m_profile{"Korrel"};
     QString m_projectPath;

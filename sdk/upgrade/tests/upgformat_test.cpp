@@ -233,20 +233,31 @@ TEST(KorrelFormatTest, AnExecutableThatPointsOutsideItselfIsLeftAlone)
     struct Case {
         const char *name;
         std::vector<uint8_t> file;
+        RelocationFault fault;
+        size_t entry = 0;
     };
     const Case cases[] = {
-        {"shorter than its header", std::vector<uint8_t>(sample.begin(), sample.begin() + 275)},
-        {"table beyond the end", WithWords(sample, {{kTableOffsetField, 0x1B0}})},
-        {"table longer than the file", WithWords(sample, {{kTableLengthField, 0xFFFFFFF0}})},
-        {"entry beyond the end", WithWords(sample, {{kTableOffset + 8, 0x100}})},
-        {"entry wrapping around", WithWords(sample, {{kTableOffset, 0xFFFFFFFE}})},
-        {"Crt0 beyond the end", WithWords(sample, {{ZLKAreaOffsetField(ZLK_CRT0), 0xFFFFFF00}})},
+        {"shorter than its header", std::vector<uint8_t>(sample.begin(), sample.begin() + 275),
+         RelocationFault::NoHeader},
+        {"table beyond the end", WithWords(sample, {{kTableOffsetField, 0x1B0}}), RelocationFault::TableOutside},
+        {"table longer than the file", WithWords(sample, {{kTableLengthField, 0xFFFFFFF0}}),
+         RelocationFault::TableOutside},
+        {"entry beyond the end", WithWords(sample, {{kTableOffset + 8, 0x100}}), RelocationFault::WordOutside, 2},
+        {"entry wrapping around", WithWords(sample, {{kTableOffset, 0xFFFFFFFE}}), RelocationFault::WordOutside, 0},
+        {"Crt0 beyond the end", WithWords(sample, {{ZLKAreaOffsetField(ZLK_CRT0), 0xFFFFFF00}}),
+         RelocationFault::WordOutside, 0},
     };
     for (const Case &c : cases) {
+        size_t entry = 99;
+        EXPECT_EQ(CheckRelocations(c.file.data(), c.file.size(), &entry), c.fault) << c.name;
+        if (c.fault == RelocationFault::WordOutside) {
+            EXPECT_EQ(entry, c.entry) << c.name;
+        }
         std::vector<uint8_t> file = c.file;
         EXPECT_FALSE(RelocateExecutable(file.data(), file.size(), 0x1C020020)) << c.name;
         EXPECT_EQ(file, c.file) << c.name;
     }
+    EXPECT_EQ(CheckRelocations(sample.data(), sample.size()), RelocationFault::None);
 }
 
 TEST(KorrelFormatTest, AnImageWithAPoolPlacesEachExecutableAtItsAddress)

@@ -1,0 +1,55 @@
+// The address module's own texts: built-in Simplified Chinese, held in code
+// page 936 as the handheld holds them (no language strings), shown through
+// Shown() (Pim/Main/ModuleFrame.h).
+#ifndef PIM_ADDRESS_ADDRESSTEXTS_H
+#define PIM_ADDRESS_ADDRESSTEXTS_H
+
+inline constexpr char TXT_ADDRESS_BOOK[] = "\xcd\xa8\xd1\xb6\xc2\xbc";  // 通讯录 (address book)
+inline constexpr char TXT_CATEGORY[] = "\xc8\xba\xd7\xe9";              // 群组 (category)
+inline constexpr char TXT_LOOKUP[] = "\xb2\xe9\xd5\xd2";                // 查找 (look up)
+inline constexpr char TXT_BY[] = "\xd2\xd4";                            // 以 (by)
+inline constexpr char TXT_SURNAME[] = "\xd0\xd5";                       // 姓 (surname)
+inline constexpr char TXT_GIVEN_NAME[] = "\xc3\xfb";                    // 名 (given name)
+inline constexpr char TXT_COMPANY_DATA[] = "\xb9\xab\xcb\xbe\xd7\xca\xc1\xcf";  // 公司资料 (company data)
+inline constexpr char TXT_TITLE[] = "\xd6\xb0\xb3\xc6";                         // 职称 (title)
+inline constexpr char TXT_EMAIL[] = "\xb5\xe7\xd7\xd3\xd3\xca\xbc\xfe";         // 电子邮件 (e-mail)
+inline constexpr char TXT_WEB[] = "\xcd\xf8\xd6\xb7";                           // 网址 (web address)
+inline constexpr char TXT_NONE[] = "\xce\xde";                                  // 无 (none)
+inline constexpr char TXT_NEW[] = "\xd0\xc2\xd4\xf6";                           // 新增 (add)
+inline constexpr char TXT_DELETE[] = "\xc9\xbe\xb3\xfd";                        // 删除 (delete)
+inline constexpr char TXT_EDIT[] = "\xb1\xe0\xbc\xad";                          // 编辑 (edit)
+inline constexpr char TXT_NEW_CAPTION[] = "\xcd\xa8\xd1\xb6\xc2\xbc--\xd0\xc2\xd4\xf6";   // 通讯录--新增
+inline constexpr char TXT_EDIT_CAPTION[] = "\xcd\xa8\xd1\xb6\xc2\xbc--\xb1\xe0\xbc\xad";  // 通讯录--编辑
+inline constexpr char TXT_SELECT_A_RECORD[] = "\xc7\xeb\xd1\xa1\xd4\xf1\xd2\xbb\xb1\xca\xbc\xc7\xc2\xbc";  // 请选择一笔记录 (please select a record)
+inline constexpr char TXT_EDIT_FAILED[] = "\xb1\xe0\xbc\xad\xcd\xa8\xd1\xb6\xc2\xbc\xb4\xed\xce\xf3";      // 编辑通讯录错误 (address edit error)
+inline constexpr char TXT_DELETE_FAILED[] = "\xc9\xbe\xb3\xfd\xbc\xc7\xc2\xbc\xca\xa7\xb0\xdc";  // 删除记录失败 (deleting the record failed)
+inline constexpr char TXT_DELETE_QUESTION[] = "\xc9\xbe\xb3\xfd\xb8\xc3\xb1\xca\xbc\xc7\xc2\xbc?";  // 删除该笔记录? (delete this record?)
+inline constexpr char TXT_DELETE_CAPTION[] = "\xc9\xbe\xb3\xfd\xcd\xa8\xd1\xb6\xc2\xbc";  // 删除通讯录 (delete address)
+inline constexpr char TXT_CANNOT_DELETE[] = "\xb2\xbb\xc4\xdc\xc9\xbe\xb3\xfd\xd5\xe2\xb1\xca\xbc\xc7\xc2\xbc";  // 不能删除这笔记录 (this record cannot be deleted)
+inline constexpr char TXT_NAME_BLANK[] = "\xd0\xd5\xc3\xfb\xb2\xbb\xc4\xdc\xbf\xd5\xb0\xd7";  // 姓名不能空白 (the name must not be blank)
+inline constexpr char TXT_WARNING[] = "\xbe\xaf\xb8\xe6";                                     // 警告 (warning)
+inline constexpr char TXT_CANNOT_ADD[] = "\xb2\xbb\xc4\xdc\xd0\xc2\xd4\xf6\xd5\xe2\xb1\xca\xbc\xc7\xc2\xbc";  // 不能新增这笔记录 (this record cannot be added)
+inline constexpr char TXT_INPUT_ERROR[] = "\xca\xe4\xc8\xeb\xd7\xca\xc1\xcf\xb4\xed\xce\xf3";  // 输入资料错误 (input data error)
+inline constexpr char TXT_OK[] = "\xc8\xb7\xb6\xa8";                                          // 确定 (OK)
+inline constexpr char TXT_CANCEL[] = "\xc8\xa1\xcf\xfb";                                      // 取消 (cancel)
+inline constexpr char TXT_USER_DATA[] = "\xd3\xc3\xbb\xa7\xd7\xca\xc1\xcf";                   // 用户资料 (user data)
+inline constexpr char TXT_NAME_BOX[] = "\xd3\xc3\xbb\xa7\xd0\xd5\xc3\xfb";                    // 用户姓名 (name)
+inline constexpr char TXT_COMPANY[] = "\xb9\xab\xcb\xbe";                                     // 公司 (company)
+inline constexpr char TXT_HOME[] = "\xbc\xd2\xc0\xef";                                        // 家里 (home)
+inline constexpr char TXT_NOTES[] = "\xbc\xc7\xca\xc2";                                       // 记事 (notes)
+inline constexpr char TXT_SURNAME_LABEL[] = "\xd0\xd5     ";                                  // "姓     " (surname)
+inline constexpr char TXT_GIVEN_NAME_LABEL[] = "\xc3\xfb     ";                               // "名     " (given name)
+inline constexpr char TXT_ADDRESS[] = "\xb5\xd8\xd6\xb7";                                     // 地址 (address)
+inline constexpr char TXT_CITY[] = "\xb3\xc7\xca\xd0";                                        // 城市 (city)
+inline constexpr char TXT_PROVINCE[] = "\xca\xa1";                                            // 省 (province)
+inline constexpr char TXT_POSTAL_CODE[] = "\xd3\xca\xd5\xfe\xb1\xe0\xc2\xeb";                 // 邮政编码 (postal code)
+inline constexpr char TXT_COUNTRY[] = "\xb9\xfa\xbc\xd2";                                     // 国家 (country)
+inline constexpr char TXT_PHONE1[] = "\xb5\xe7\xbb\xb0\xd2\xbb";                              // 电话一 (phone 1)
+inline constexpr char TXT_PHONE2[] = "\xb5\xe7\xbb\xb0\xb6\xfe";                              // 电话二 (phone 2)
+inline constexpr char TXT_PHONE3[] = "\xb5\xe7\xbb\xb0\xc8\xfd";                              // 电话三 (phone 3)
+inline constexpr char TXT_OTHER1[] = "\xc6\xe4\xcb\xfc\xd2\xbb";                              // 其它一 (other 1)
+inline constexpr char TXT_OTHER2[] = "\xc6\xe4\xcb\xfc\xb6\xfe";                              // 其它二 (other 2)
+inline constexpr char TXT_OTHER3[] = "\xc6\xe4\xcb\xfc\xc8\xfd";                              // 其它三 (other 3)
+inline constexpr char TXT_OTHER4[] = "\xc6\xe4\xcb\xfc\xcb\xc4";                              // 其它四 (other 4)
+
+#endif

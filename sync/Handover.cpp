@@ -1,0 +1,6 @@
+#include "sync/Handover.h"
+
+void HandoverWaker::Wake()
+{
+    m_deliver();
+}
