@@ -55,13 +55,6 @@ constexpr AddressColumn kLookupFields[] = {
 // The lookup text's bytes.
 constexpr std::size_t kLookupLimit = 16;
 
-QAction *NewFrameAction(QObject *owner, const char *name)
-{
-    auto *action = new QAction(owner);
-    action->setObjectName(name);
-    return action;
-}
-
 } // namespace
 
 TAddress::TAddress(QWidget *parent) : TModuleFrame(PIM_ADDRESS, parent)

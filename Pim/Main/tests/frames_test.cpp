@@ -229,7 +229,7 @@ TEST_F(ProgramFramesTest, EachModuleHasAFrameNamedAsTheWindowCallsIt)
         form->SelectModule(module);
         EXPECT_TRUE(frame->isVisible());
         EXPECT_EQ(frame->ModuleFolder, data / "bob" / PIMModuleFolder("", module));
-        if (module != PIM_NOTE) {
+        if (blank) {
             for (const char *record : {"New", "Edit", "Delete"})
                 EXPECT_FALSE(Control<QAction>(form.get(), record)->isEnabled()) << module << record;
         }
