@@ -301,19 +301,12 @@ void LinkStateMachine::Command(uint8_t code)
             Resend("Edit record has been resent");
         break;
     case PC_EDIT_BEGIN_SENT:
-        if (code == ACK) {
-            SendLength();
-            Trace("Edited record length sent");
-            Enter(PC_EDIT_LENGTH_SENT);
-        }
+        if (code == ACK)
+            SendRecordLength("Edited record length sent", PC_EDIT_LENGTH_SENT);
         break;
     case PC_EDIT_LENGTH_SENT:
-        if (code == ACK) {
-            SendBuffer();
-            Trace("STATE_EDIT_REC_CONT_SENT");
-            Trace(Format("Length is %ld", long(m_sendBuffer.size())));
-            Enter(PC_EDIT_SENT);
-        }
+        if (code == ACK)
+            SendRecord("STATE_EDIT_REC_CONT_SENT", PC_EDIT_SENT);
         break;
     case PC_EDIT_END_SENT:
     case PC_NEW_SENT:
@@ -323,19 +316,12 @@ void LinkStateMachine::Command(uint8_t code)
             Resend("New Record has been resent");
         break;
     case PC_NEW_BEGIN_SENT:
-        if (code == ACK) {
-            SendLength();
-            Trace("New record length sent");
-            Enter(PC_NEW_LENGTH_SENT);
-        }
+        if (code == ACK)
+            SendRecordLength("New record length sent", PC_NEW_LENGTH_SENT);
         break;
     case PC_NEW_LENGTH_SENT:
-        if (code == ACK) {
-            SendBuffer();
-            Trace("STATE_NEW_REC_CONT_SENT ");
-            Trace(Format("Length is %ld", long(m_sendBuffer.size())));
-            Enter(PC_NEW_SENT);
-        }
+        if (code == ACK)
+            SendRecord("STATE_NEW_REC_CONT_SENT ", PC_NEW_SENT);
         break;
     case PC_NEW_END_SENT:
         if (code == TBL_NEXT) {
@@ -636,6 +622,21 @@ void LinkStateMachine::OfferRecord(uint32_t kind)
         Send(edited ? EDIT_TBL_END : NEW_TBL_END);
         Enter(edited ? PC_EDIT_END_SENT : PC_NEW_END_SENT);
     }
+}
+
+void LinkStateMachine::SendRecordLength(const char *trace, LinkState next)
+{
+    SendLength();
+    Trace(trace);
+    Enter(next);
+}
+
+void LinkStateMachine::SendRecord(const char *trace, LinkState next)
+{
+    SendBuffer();
+    Trace(trace);
+    Trace(Format("Length is %ld", long(m_sendBuffer.size())));
+    Enter(next);
 }
 
 void LinkStateMachine::Resend(const char *trace)

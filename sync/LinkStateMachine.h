@@ -180,6 +180,9 @@ private:
     void OfferDeletedTable();
     void OfferRecord(uint32_t kind);
     void AcknowledgedRecord(uint32_t kind);
+    // The PC's edited or new record: its length, then its bytes.
+    void SendRecordLength(const char *trace, LinkState next);
+    void SendRecord(const char *trace, LinkState next);
     void Resend(const char *trace);
     void Pack();
 

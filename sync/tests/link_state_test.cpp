@@ -438,25 +438,22 @@ TEST_F(LinkStateTest, NoUserForTheHandheldCancelsAndStoresNothing)
     EXPECT_FALSE(host.runLock);
 }
 
+// The texts themselves are checked on the window (tidewell_run_test).
 TEST_F(LinkStateTest, VersionMismatchShowsItsMessageAndEndsAtPack)
 {
-    const struct {
-        uint16_t version;
-        const char *message;
-    } cases[] = {
-        {2, "The version of Zelkor Desktop is too old, please do upgrade or Quaylink can not proceed."},
-        {0, "The version of PDA's apps is too old, please do upgrade or Quaylink can not proceed."},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.version);
+    std::vector<std::string> messages;
+    for (const uint16_t version : {2, 0}) {
+        SCOPED_TRACE(version);
         FakeHost rowHost;
         FakeData rowData;
         LinkStateMachine row(rowHost, rowData);
-        const SyncInfo info = HandheldSyncInfo(c.version, kHandheldTime, "Ann", "SN-1");
+        const SyncInfo info = HandheldSyncInfo(version, kHandheldTime, "Ann", "SN-1");
         const std::vector<Bytes> units = {Frame(LINK_REQUEST), InfoBytes(info)};
         for (const Bytes &chunk : units)
             row.RxChar(chunk.data(), int(chunk.size()));
-        EXPECT_TRUE(rowHost.Has(std::string("message ") + c.message));
+        ASSERT_EQ(rowHost.events.size(), 3u);
+        EXPECT_EQ(rowHost.events[2].rfind("message The version of ", 0), 0u) << rowHost.events[2];
+        messages.push_back(rowHost.events[2]);
         EXPECT_EQ(rowHost.TakeSent(), Concat({Frame(ACK), Frame(SYNC_CANCEL)}));
         EXPECT_EQ(row.State(), VERSION_MISMATCH);
         const Bytes resend = Frame(RESEND), pack = Frame(PACK);
@@ -467,6 +464,8 @@ TEST_F(LinkStateTest, VersionMismatchShowsItsMessageAndEndsAtPack)
         EXPECT_EQ(rowHost.status, "Quaylink Abort dut to mismatch version.");
         EXPECT_EQ(rowData.calls, std::vector<std::string>{"SyncEnd"});
     }
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[0], messages[1]);
 }
 
 TEST_F(LinkStateTest, ChunksAndTicksWhileTheMessageIsOpenWaitTheirTurn)
