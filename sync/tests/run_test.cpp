@@ -160,6 +160,27 @@ TEST_F(SyncRunTest, FirstSyncOfANewUserIsAFullRun)
     EXPECT_TRUE(fs::exists(data / "Bob" / QUAYLINK_INI_NAME));
 }
 
+TEST_F(SyncRunTest, HandheldNeverSyncedReKeysEveryTableBeforeTheAnswer)
+{
+    MakeRecords(PIM_NOTE, {NoteImage(0x20, "one", 3), NoteImage(0x80000007, "two", 4)});
+    const SyncInfo info = MakeSyncInfo("Ann", kHandheldSerial, 0);
+    TableChanges fromPc;
+    OpenPort();
+    RunHandheld([&] {
+        // Ann's stored time stands: the answer is still ACK.
+        Link(info, ACK);
+        ASSERT_TRUE(handheld.PlayTable(1, {}));
+        ASSERT_TRUE(handheld.TakePcTurn(1, fromPc));
+        Pack();
+    });
+    EXPECT_EQ(TableRows(user, PIM_NOTE), (std::vector<TableRow>{{0x80000001, 1}, {0x80000002, 1}}));
+    ASSERT_EQ(fromPc.added.size(), 2u);
+    EXPECT_EQ(ImageID(PIM_NOTE, fromPc.added[0]), 0x80000001u);
+    EXPECT_EQ(ImageID(PIM_NOTE, fromPc.added[1]), 0x80000002u);
+    for (const std::string &module : ModuleFolderNames())
+        EXPECT_TRUE(fs::exists(user / module / MODIFY_DM_NAME)) << module;
+}
+
 TEST_F(SyncRunTest, UnknownCommandsAbandonTheRun)
 {
     const struct {
