@@ -660,6 +660,8 @@ void LinkStateMachine::Pack()
 
 void LinkStateMachine::EndOfRun(const char *text)
 {
+    if (m_state == PACK_SENT)
+        m_host.RestoreControls();
     Trace(text);
     m_host.SetStatus(text);
     Enter(LINK_IDLE);

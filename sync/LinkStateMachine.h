@@ -85,6 +85,8 @@ public:
     // An entry of Quaylink.log for the table.
     virtual void WriteLog(unsigned table, const std::string &message) = 0;
     virtual void StoreDeferredAction(DeferredAction action) = 0;
+    // The menu and port controls back as at the end of a download.
+    virtual void RestoreControls() = 0;
     // The one-second ticks on or off.
     virtual void SetConnectTimer(bool on) = 0;
     // The run's animation; stopped, it shows its first picture.

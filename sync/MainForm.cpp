@@ -87,6 +87,7 @@ public:
         m_form.WriteLog(int(table), QString::fromStdString(message));
     }
     void StoreDeferredAction(DeferredAction action) override { m_form.StoreDeferredAction(action); }
+    void RestoreControls() override { m_form.RestoreDownloadControls(); }
     void SetConnectTimer(bool on) override
     {
         if (on)

@@ -116,6 +116,10 @@ public:
     // "Now Syncing" panel 50 ms later.
     void ClosePort();
 
+    // The menu and port controls as the end of a download, or of a sync
+    // run, leaves them.
+    void RestoreDownloadControls();
+
     // The download's CallBackFun: any thread; posts the code to the window.
     static void XmodemMsgProc(int32_t msg, const uint8_t *data, int32_t length);
 
@@ -175,7 +179,6 @@ private:
     void ArmNextHeader();
     void StopDownload();
     void CancelDownload();
-    void RestoreDownloadControls();
     void ShowDownloadPanel(bool show);
     void ReleaseFileBuffer();
     void StepProgress(QProgressBar *bar);

@@ -64,6 +64,7 @@ public:
         events.push_back("log " + std::to_string(table) + " " + message);
     }
     void StoreDeferredAction(DeferredAction action) override { events.push_back("action " + std::to_string(action)); }
+    void RestoreControls() override { events.push_back("controls back"); }
     void SetConnectTimer(bool on) override { connectTimer = on; }
     void SetAnimation(bool on) override { animation = on; }
     void Broadcast(const char *text) override { events.push_back(std::string("broadcast ") + text); }
@@ -351,7 +352,8 @@ TEST_F(LinkStateTest, RunWithoutChangesPassesItsStatesAndEndsCleanly)
                                                     "WriteLastSyncTime Ann " + std::to_string(kNow), "SyncEnd"}));
     EXPECT_EQ(host.events,
               (std::vector<std::string>{"broadcast " + std::string(MsgSyncStarted), "action 1", "log 1 begin to sync...",
-                                        "log 1 Quaylink succeed!!\n", "broadcast " + std::string(MsgSyncStopped),
+                                        "log 1 Quaylink succeed!!\n", "controls back",
+                                        "broadcast " + std::string(MsgSyncStopped),
                                         "action 5"}));
     EXPECT_EQ(host.waits, std::vector<int>{200});
     EXPECT_EQ(host.status, "Quaylink Complete!!!");
