@@ -165,6 +165,8 @@ public:
     LinkState State() const { return m_state; }
     unsigned Table() const { return m_table; }
     int IdleSeconds() const { return m_idleSeconds; }
+    // Bytes gathered of the unit awaited.
+    size_t Gathered() const { return m_rx.Gathered(); }
     // New records received from the handheld since the program started.
     long NewRecordCount() const { return m_newRecords; }
 

@@ -62,15 +62,22 @@ protected:
     }
 
     // The handheld's side runs on a thread of its own while the window
-    // handles events here.
-    void RunHandheld(const std::function<void()> &script)
+    // handles events here; meanwhile, here, the test's own step runs each
+    // time the events have been handled.
+    void RunHandheld(const std::function<void()> &script, const std::function<void()> &step = {})
     {
         std::atomic<bool> done = false;
         std::thread handheldThread([&] {
             script();
             done = true;
         });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 120000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                if (step)
+                    step();
+                return done.load();
+            },
+            120000));
         handheldThread.join();
     }
 
@@ -179,6 +186,50 @@ TEST_F(SyncRunTest, HandheldNeverSyncedReKeysEveryTableBeforeTheAnswer)
     EXPECT_EQ(ImageID(PIM_NOTE, fromPc.added[1]), 0x80000002u);
     for (const std::string &module : ModuleFolderNames())
         EXPECT_TRUE(fs::exists(user / module / MODIFY_DM_NAME)) << module;
+}
+
+// The one-second ticks are the test's: ten of them while a record is half
+// received, as ten silent seconds would be.
+TEST_F(SyncRunTest, SilenceInsideARecordAsksForItAgain)
+{
+    MakeRecords(PIM_NOTE, {NoteImage(0x20, "before")});
+    const SyncInfo info = MakeSyncInfo("Ann", kHandheldSerial, kHandheldTime);
+    const Bytes record = NoteImage(0x20, "after");
+    std::atomic<bool> halfSent = false;
+    bool ticked = false;
+    OpenPort();
+    RunHandheld(
+        [&] {
+            Link(info, ACK);
+            handheld.SendFrame(OpeningCode(1, DELETED_TBL_END));
+            ASSERT_TRUE(handheld.ExpectFrame(ACK));
+            handheld.SendFrame(EDIT_TBL_BEGIN);
+            ASSERT_TRUE(handheld.ExpectFrame(ACK));
+            handheld.SendLength(uint32_t(record.size()));
+            ASSERT_TRUE(handheld.ExpectFrame(ACK));
+            handheld.SendRaw(Bytes(record.begin(), record.begin() + 5));
+            halfSent = true;
+            ASSERT_TRUE(handheld.ExpectFrame(RESEND));
+            handheld.SendRaw(record);
+            ASSERT_TRUE(handheld.ExpectFrame(ACK));
+            handheld.SendFrame(EDIT_TBL_END);
+            ASSERT_TRUE(handheld.ExpectFrame(ACK));
+            handheld.SendFrame(NEW_TBL_END);
+            TableChanges fromPc;
+            ASSERT_TRUE(handheld.TakePcTurn(1, fromPc));
+            Pack();
+        },
+        [&] {
+            if (ticked || !halfSent || form->Link().Gathered() == 0)
+                return;
+            ticked = true;
+            for (int tick = 0; tick < LinkStateMachine::RESEND_INTERVAL; ++tick)
+                form->ConnectTimerTimer();
+        });
+    const Images stored = StoredImages(PIM_NOTE);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(ImageID(PIM_NOTE, stored[0]), 0x20u);
+    EXPECT_NE(std::string(stored[0].begin(), stored[0].end()).find("after"), std::string::npos);
 }
 
 TEST_F(SyncRunTest, UnknownCommandsAbandonTheRun)
