@@ -307,6 +307,9 @@ TEST_F(BuildTest, WhileABuildRunsTheBuildCommandOnlySaves)
     const pid_t group = HeldGroup(started);
     ASSERT_GT(group, 0);
 
+    // The running build's own lines (its heading and make's command) reach the
+    // Output at the worker's next look; the second command must add none.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Lines().size() >= 3; }, kLineTimeoutMs)) << Lines().join('\n').toStdString();
     int modelessChanges = 0;
     QObject::connect(&window->Application(), &DevHostApplication::ModelessChanged, [&] { ++modelessChanges; });
     const QStringList before = Lines();
