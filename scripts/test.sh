@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the plain
 # build, the whole suite again under AddressSanitizer and UndefinedBehavior-
-# Sanitizer, the threaded serial, handheld-simulator, sync window and build
-# runner tests under ThreadSanitizer, and a bounded fuzz run of every fuzz
-# target (scripts/fuzz.sh).
+# Sanitizer, the threaded serial, handheld-simulator, sync window, build
+# runner and upgrade wizard download tests under ThreadSanitizer, and a
+# bounded fuzz run of every fuzz target (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -27,11 +27,12 @@ echo "== address and undefined-behaviour sanitizers"
 scripts/build.sh build-asan -DZELKOR_SANITIZE=address,undefined
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asan
 
-echo "== thread sanitizer (serial link, handheld simulator, the sync program's window and download, the build runner)"
+echo "== thread sanitizer (serial link, handheld simulator, the sync program's window, download and link, the build runner, the upgrade wizard's download)"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELKOR_SANITIZE=thread >/dev/null
-cmake --build build-tsan --target serial_tests tidewell_tests vantle_build_test platform_programstart_test
+cmake --build build-tsan --target serial_tests tidewell_tests vantle_build_test platform_programstart_test \
+  brevik_download_test
 TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/scripts/tsan-suppressions.txt" \
-  run_ctest build-tsan -R '^(serial|tidewell_handheld|tidewell_mainform_test|tidewell_download_test|vantle_build_test|platform_programstart)'
+  run_ctest build-tsan -R '^(serial|tidewell_handheld|tidewell_mainform_test|tidewell_download_test|tidewell_link_state_test|tidewell_run_test|vantle_build_test|platform_programstart|brevik_download)'
 
 echo "== fuzzing"
 scripts/fuzz.sh

@@ -1,7 +1,7 @@
 // The receive queue between the reader thread and the main thread.
 #include "sync/ComRx.h"
 
-#include "sync/Handover.h"
+#include "platform/handover.h"
 
 #include <vector>
 

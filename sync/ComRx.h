@@ -5,7 +5,7 @@
 // The one RxHandover of the program, on the main thread, takes the chunks
 // out in arrival order and hands each to its receiver there.
 //
-// The queue is sync/Handover.h's.
+// The queue is platform/handover.h's.
 #ifndef SYNC_COMRX_H
 #define SYNC_COMRX_H
 

@@ -6,9 +6,9 @@
 #include "sync/MainForm.h"
 
 #include "platform/dialogs.h"
+#include "platform/handover.h"
 #include "platform/readfile.h"
 #include "sync/DownloadList.h"
-#include "sync/Handover.h"
 #include "sync/SerrinBinding.h"
 
 #include <QFileInfo>

@@ -5,6 +5,7 @@
 #include "platform/broadcast.h"
 #include "platform/datafolder.h"
 #include "platform/dialogs.h"
+#include "platform/namedlock.h"
 #include "platform/windowpresence.h"
 #include "sync/LinkProtocol.h"
 #include "sync/QuaylinkFiles.h"
@@ -15,6 +16,7 @@
 #include "sync/TidewellSettings.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -70,16 +72,68 @@ QTimer *Timer(QObject *parent, const char *name, int interval)
     return timer;
 }
 
+// The window as the link's host.
+class FormLinkHost : public LinkHost {
+public:
+    explicit FormLinkHost(TForm1 &form) : m_form(form) {}
+
+    int32_t Send(const void *data, int32_t length) override { return m_form.SendToPort(data, length); }
+    void ClosePort() override { m_form.ClosePort(); }
+    void Trace(const std::string &line) override { m_form.Trace(QString::fromStdString(line)); }
+    void ClearTrace() override { m_form.Memo1->clear(); }
+    void SetStatus(const std::string &text) override { m_form.SetStatus(QString::fromStdString(text)); }
+    void WriteLog(unsigned table, const std::string &message) override
+    {
+        m_form.WriteLog(int(table), QString::fromStdString(message));
+    }
+    void StoreDeferredAction(DeferredAction action) override { m_form.StoreDeferredAction(action); }
+    void RestoreControls() override { m_form.RestoreDownloadControls(); }
+    void SetConnectTimer(bool on) override
+    {
+        if (on)
+            m_form.ConnectTimer->start();
+        else
+            m_form.ConnectTimer->stop();
+    }
+    void SetAnimation(bool on) override
+    {
+        if (on) {
+            m_form.BmpTimer->start();
+            return;
+        }
+        m_form.BmpTimer->stop();
+        m_form.Image2->setPixmap(SyncPicture(PICTURE_FIRST_FRAME));
+    }
+    void Broadcast(const char *text) override { BroadcastMessage(QString::fromLatin1(text)); }
+    void ShowVersionMessage(const std::string &text) override
+    {
+        ShowMessageBox(&m_form, QString::fromStdString(text), QUAYLINK_TITLE, MessageButtons::Ok,
+                       MessageIcon::Information);
+    }
+    bool DesktopIdle() override { return ProbeDesktopIdle(); }
+    void WriteBaudRate(int value) override
+    {
+        if (!WriteBaudRateSetting(value))
+            qWarning("Tidewell: cannot store BaudRate");
+    }
+    void TakeRunLock() override { m_runLock.TryLock(kRunLockWait); }
+    void ReleaseRunLock() override { m_runLock.Release(); }
+    void Wait(std::chrono::milliseconds duration) override { QThread::msleep(duration.count()); }
+    int32_t Now() override { return int32_t(QDateTime::currentSecsSinceEpoch()); }
+
+private:
+    static constexpr std::chrono::milliseconds kRunLockWait{500};
+    TForm1 &m_form;
+    NamedLock m_runLock{RUN_LOCK_NAME};
+};
+
 } // namespace
 
 TForm1::TForm1(QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_handover([this](const uint8_t *data, int length) {
-          m_idleSeconds = 0;
-          if (length > 0)
-              RxChar(data, length);
-      })
+      m_handover([this](const uint8_t *data, int length) { RxChar(data, length); }),
+      m_linkHost(std::make_unique<FormLinkHost>(*this)), m_link(std::make_unique<LinkStateMachine>(*m_linkHost, m_linkData))
 {
     setObjectName("Form1");
     setWindowIcon(QIcon(SyncPicture(PICTURE_HANDHELD)));
@@ -240,6 +294,7 @@ void TForm1::FormClose()
     ConnectTimer->stop();
     BmpTimer->stop();
     BroadcastMessage(MsgSyncStopped);
+    m_link->FormClose();
     if (PortOpen())
         TerminatePort();
     if (m_downloading) {
@@ -297,7 +352,7 @@ void TForm1::AwaitLink()
 {
     m_linkState = 0;
     EnterDataFolder();
-    m_idleSeconds = 0;
+    m_link->PortOpened();
 }
 
 void TForm1::ShowCantOpenPort()
@@ -353,9 +408,9 @@ void TForm1::Clear1Click()
     Memo1->clear();
 }
 
-void TForm1::RxChar(const uint8_t *, int length)
+void TForm1::RxChar(const uint8_t *data, int length)
 {
-    Trace(QString::asprintf("packet Length = %d", length));
+    m_link->RxChar(data, length);
 }
 
 int32_t TForm1::SendToPort(const void *data, int32_t length)
@@ -388,7 +443,7 @@ void TForm1::WriteLog(int table, const QString &message)
 
 void TForm1::ConnectTimerTimer()
 {
-    ++m_idleSeconds;
+    m_link->ConnectTimerTimer();
 }
 
 void TForm1::BmpTimerTimer()

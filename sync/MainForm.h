@@ -14,15 +14,17 @@
 // handheld's 'C'. The library's XmodemMsgProc calls come on its threads and
 // only post their code; the window takes the codes out in arrival order.
 //
-// What the link reaches: RxChar (each received chunk), ConnectTimer with
-// ConnectTimerTimer (the one-second tick; IdleSeconds counts the ticks since
-// the last chunk), StoreDeferredAction (work to run 50 ms later, outside the
-// current handler), SendToPort (bytes out on the open port), Trace,
-// SetStatus, WriteLog and ClosePort.
+// The window owns the link state machine (sync/LinkStateMachine.h) and is
+// its host: RxChar hands it each received chunk, ConnectTimerTimer each
+// one-second tick (IdleSeconds counts the ticks since the last chunk); it
+// reaches back through StoreDeferredAction (work to run 50 ms later, outside
+// the current handler), SendToPort (bytes out on the open port), Trace,
+// SetStatus, WriteLog, ClosePort, the timers and the message boxes.
 #ifndef SYNC_MAINFORM_H
 #define SYNC_MAINFORM_H
 
 #include "sync/ComRx.h"
+#include "sync/LinkStateMachine.h"
 #include "sync/YmodemHeader.h"
 
 #include <QMainWindow>
@@ -55,15 +57,6 @@ inline constexpr char QUAYLINK_TITLE[] = "Quaylink";
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
-    // Work that must not run inside the handler that asks for it.
-    enum DeferredAction {
-        SHOW_SYNC_PANEL = 1,      // the "Now Syncing" panel in place of the port controls
-        HIDE_SYNC_PANEL = 2,      // the port controls back
-        SWITCH_TO_HIGH_SPEED = 3, // the port closed and opened again at 115200 baud
-        CLOSE_PORT_AFTER_RUN = 5, // the port closed, then "Hay Man, it's OK"
-        CANCEL_DOWNLOAD = 6,      // a cancelled download ended and reported
-    };
-
     // The link state while the download list is up and a download starts.
     static constexpr int YMODEM_WAIT_FIRST_CRC = 100;
 
@@ -100,8 +93,7 @@ public:
     QTimer *BmpTimer;
     QTimer *ShowPanelTimer;
 
-    // Every non-empty chunk the handheld sent, in arrival order. Writes the
-    // chunk's length into the trace.
+    // Every chunk the handheld sent, in arrival order, for the link.
     virtual void RxChar(const uint8_t *data, int length);
 
     // Runs the action on the main thread 50 ms from now. Actions stored
@@ -124,6 +116,10 @@ public:
     // "Now Syncing" panel 50 ms later.
     void ClosePort();
 
+    // The menu and port controls as the end of a download, or of a sync
+    // run, leaves them.
+    void RestoreDownloadControls();
+
     // The download's CallBackFun: any thread; posts the code to the window.
     static void XmodemMsgProc(int32_t msg, const uint8_t *data, int32_t length);
 
@@ -135,10 +131,12 @@ public:
 
     bool PortOpen() const { return m_portStatus != 0; }
     bool Downloading() const { return m_downloading; }
-    int LinkState() const { return m_linkState; }
+    // The download's state while its list is up or its batch runs, else the
+    // sync link's.
+    int LinkState() const { return m_linkState != 0 ? m_linkState : int(m_link->State()); }
     bool HighSpeed() const { return m_highSpeed != 0; }
-    int IdleSeconds() const { return m_idleSeconds; }
-    void ResetIdleSeconds() { m_idleSeconds = 0; }
+    int IdleSeconds() const { return m_link->IdleSeconds(); }
+    const LinkStateMachine &Link() const { return *m_link; }
 
 public slots:
     void FormCreate();
@@ -181,7 +179,6 @@ private:
     void ArmNextHeader();
     void StopDownload();
     void CancelDownload();
-    void RestoreDownloadControls();
     void ShowDownloadPanel(bool show);
     void ReleaseFileBuffer();
     void StepProgress(QProgressBar *bar);
@@ -196,15 +193,18 @@ private:
     const SerrinBinding *m_serrin = nullptr;
     uint16_t m_portStatus = 0;
     uint16_t m_highSpeed = 0;
+    // The download: its state (YMODEM_WAIT_FIRST_CRC from the list on, 0
+    // once the batch has ended or stopped), then its files.
     int m_linkState = 0;
-    // The download.
     bool m_downloading = false;
     QStringList m_downloadList;
     uint16_t m_fileCount = 0;
     uint16_t m_nextIndex = 0;
     std::vector<uint8_t> m_fileBytes;
     YmodemHeader m_block0{};
-    int m_idleSeconds = 0;
+    std::unique_ptr<LinkHost> m_linkHost;
+    FunctionLinkData m_linkData;
+    std::unique_ptr<LinkStateMachine> m_link;
     int m_bmpCount = 0;
     std::deque<Deferred> m_deferred;
     bool m_closed = false;

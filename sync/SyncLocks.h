@@ -7,6 +7,8 @@
 
 inline constexpr char INSTANCE_LOCK_NAME[] = "tideWell";
 inline constexpr char DESKTOP_BUSY_LOCK_NAME[] = "PIMinModify";
+// Held by the sync program from the handheld's SyncInfo to the end of the run.
+inline constexpr char RUN_LOCK_NAME[] = "Zelkor_tideWell";
 
 // Takes "PIMinModify" (waiting at most 500 ms) and gives it back at once;
 // false when another process holds it.

@@ -13,6 +13,7 @@ int ReadComPortSetting();
 
 // False when the registry file cannot be written.
 bool WriteComPortSetting(int portIndex);
+bool WriteBaudRateSetting(int baudRate);
 
 // BaudRate's values.
 inline constexpr int BAUD_RATE_115200 = 0;

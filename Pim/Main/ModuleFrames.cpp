@@ -6,17 +6,15 @@
 #include "Pim/Money/PIMMoney.h"
 #include "Pim/Note/PIMNote.h"
 #include "Pim/Schedule/PIMSchedule.h"
+#include "Pim/Todo/PIMTodo.h"
 
-TBlankFrame::TBlankFrame(PIMModule module, QWidget *parent) : TModuleFrame(module, parent) {}
-
-// A module plugs its frame in by replacing its stand-in here
-// (NewModuleFrame<TNote>), with its header included above and its library
-// linked into pimmain.
+// Each module's frame (NewModuleFrame<TNote>), its header included above
+// and its library linked into pimmain.
 static const ModuleFrameTable kModuleFrames = {
     NewModuleFrame<TNote>,        // 1 notes
     NewModuleFrame<TSchedule>,    // 2 schedule
     NewModuleFrame<TMoney>,       // 3 expenses
-    NewBlankFrame<PIM_TODO>,      // 4 to-dos
+    NewModuleFrame<TTodo>,        // 4 to-dos
     NewModuleFrame<TEmail>,       // 5 e-mail
     NewModuleFrame<TAddress>,     // 6 addresses
 };

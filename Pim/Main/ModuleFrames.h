@@ -1,6 +1,5 @@
 // The six frames the main window shows, one per module, made by the table
-// in ModuleFrames.cpp. A module whose frame is not built yet is shown by a
-// blank stand-in: an empty frame whose record actions stay disabled.
+// in ModuleFrames.cpp.
 #ifndef PIM_MAIN_MODULEFRAMES_H
 #define PIM_MAIN_MODULEFRAMES_H
 
@@ -24,24 +23,6 @@ template <class Frame>
 TModuleFrame *NewModuleFrame(QWidget *parent)
 {
     return new Frame(parent);
-}
-
-// The stand-in of a module without its own frame.
-class TBlankFrame : public TModuleFrame {
-    Q_OBJECT
-public:
-    TBlankFrame(PIMModule module, QWidget *parent);
-
-protected:
-    void SetUpExecute() override {}
-    void StartExecute() override {}
-    void EndExecute() override {}
-};
-
-template <PIMModule module>
-TModuleFrame *NewBlankFrame(QWidget *parent)
-{
-    return new TBlankFrame(module, parent);
 }
 
 #endif

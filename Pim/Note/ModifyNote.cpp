@@ -2,10 +2,8 @@
 #include "Pim/Note/ModifyNote.h"
 
 #include "Pim/Data/DMSession.h"
-#include "Pim/Data/ModifyLog.h"
-#include "Pim/Data/PIMFiles.h"
-#include "Pim/Data/PIMIDCounter.h"
 #include "Pim/Main/ByteGuard.h"
+#include "Pim/Main/LoggedRecord.h"
 #include "Pim/Main/SlotComboBox.h"
 #include "Pim/Note/NoteTable.h"
 #include "platform/assertion.h"
@@ -16,28 +14,16 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
-TModifyNoteForm::TModifyNoteForm(QWidget *parent) : QDialog(parent)
+TModifyNoteForm::TModifyNoteForm(QWidget *parent) : TRecordEditor(parent)
 {
     setObjectName("ModifyNoteForm");
-    setModal(true);
 
     NoteMemo = new QPlainTextEdit(this);
     NoteMemo->setObjectName("NoteMemo");
     NoteMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_guard = new Cp936ByteGuard(NoteMemo, NOTE_TEXT_MAX);
-    GroupLabel = new QLabel(this);
-    GroupLabel->setObjectName("GroupLabel");
-    GroupBox = new TSlotComboBox(this);
-    GroupBox->setObjectName("GroupBox");
-    GroupLabel->setBuddy(GroupBox);
-    OK = new QPushButton(this);
-    OK->setObjectName("OK");
-    OK->setDefault(true);
-    Cancel = new QPushButton(this);
-    Cancel->setObjectName("Cancel");
 
     AppendNote = new QAction(this);
     AppendNote->setObjectName("AppendNote");
@@ -58,22 +44,8 @@ TModifyNoteForm::TModifyNoteForm(QWidget *parent) : QDialog(parent)
     setFixedSize(sizeHint().expandedTo(QSize(420, 260)));
 
     connect(NoteMemo, &QPlainTextEdit::textChanged, this, &TModifyNoteForm::NoteMemoChange);
-    connect(OK, &QPushButton::clicked, this, &TModifyNoteForm::OKClick);
-    connect(Cancel, &QPushButton::clicked, this, &TModifyNoteForm::CancelClick);
     connect(AppendNote, &QAction::triggered, this, &TModifyNoteForm::AppendNoteExecute);
     connect(EditNote, &QAction::triggered, this, &TModifyNoteForm::EditNoteExecute);
-}
-
-void TModifyNoteForm::SetMode(int mode)
-{
-    m_mode = mode == EDIT_NOTE ? EDIT_NOTE : NEW_NOTE;
-}
-
-void TModifyNoteForm::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
 }
 
 void TModifyNoteForm::FormShow()
@@ -128,16 +100,6 @@ void TModifyNoteForm::OKClick()
                    MessageButtons::Ok, MessageIcon::Warning);
 }
 
-void TModifyNoteForm::CancelClick()
-{
-    reject();
-}
-
-uint16_t TModifyNoteForm::ChosenGroup(uint16_t keep) const
-{
-    return GroupBox->SelectedId().value_or(keep);
-}
-
 void TModifyNoteForm::AppendNoteExecute()
 {
     LastResult = false;
@@ -147,34 +109,11 @@ void TModifyNoteForm::AppendNoteExecute()
     DMSession session;
     if (!OpenNoteTable(session, ModuleFolder, NOTE_BY_ID))
         return;
-    DMCS *notes = session.Handle();
-    // A full table is refused before anything is logged.
-    if (DMGetRecordCount(notes) >= DM_MAX_RECORD)
-        return;
-    const std::filesystem::path idFile = ModuleFolder / ID_FILE_NAME;
-    const TableUniqueID next = NextIDAboveTable(idFile, notes, NOTE_UNIQUEID);
-    if (next.result != NextIDResult::Issued)
-        return;
-    const uint32_t id = next.counter.dwLastID;
-    if (!LogNewRecord(ModuleFolder, id))
-        return;
-    // A counter that cannot be written is caught up by the table next time.
-    WriteIDCounter(idFile, next.counter);
-
     const uint16_t group = ChosenGroup(GROUP_UNFILED);
-    const long record = DMAppend(notes);
-    const bool stored = record >= 0 && DMWrite(notes, NOTE_UNIQUEID, &id, sizeof id) >= 0 &&
-                        WriteCp936Field(notes, NOTE_CONTENT, text) &&
-                        DMWrite(notes, NOTE_GROUPID, &group, sizeof group) >= 0 && DMFlush(notes) >= 0;
-    if (!stored) {
-        // The pending record is dropped with the session; the log must not announce it.
-        session.Close();
-        LogDeletedRecord(ModuleFolder, id);
-        return;
-    }
-    ResultRecord = record;
-    LastResult = true;
-    ZELKOR_CHECK_AS(session.Close() == DMCloseResult::Closed, "CHKAssert >= 0");
+    const long record = AppendLoggedRecord(session, ModuleFolder, NOTE_UNIQUEID, [&](DMCS *notes) {
+        return WriteCp936Field(notes, NOTE_CONTENT, text) && DMWrite(notes, NOTE_GROUPID, &group, sizeof group) >= 0;
+    });
+    EndAppend(session, record);
 }
 
 void TModifyNoteForm::EditNoteExecute()
@@ -193,11 +132,7 @@ void TModifyNoteForm::EditNoteExecute()
     const std::optional<std::string> storedText = ReadCp936Field(notes, NOTE_CONTENT);
     uint16_t storedGroup = 0;
     DWORD length = sizeof storedGroup;
-    uint32_t id = 0;
-    DWORD idLength = sizeof id;
-    if (!ZELKOR_CHECK_AS(storedText && DMRead(notes, NOTE_GROUPID, &storedGroup, &length) >= 0 &&
-                             DMRead(notes, NOTE_UNIQUEID, &id, &idLength) >= 0,
-                         "CHKAssert >= 0"))
+    if (!ZELKOR_CHECK_AS(storedText && DMRead(notes, NOTE_GROUPID, &storedGroup, &length) >= 0, "CHKAssert >= 0"))
         return;
     ResultRecord = record;
     const uint16_t group = ChosenGroup(storedGroup);
@@ -205,9 +140,10 @@ void TModifyNoteForm::EditNoteExecute()
         LastResult = true;
         return;
     }
-    if (text.size() > NOTE_TEXT_MAX || !LogEditedRecord(ModuleFolder, id))
+    if (text.size() > NOTE_TEXT_MAX)
         return;
-    LastResult = WriteCp936Field(notes, NOTE_CONTENT, text) &&
-                 DMWrite(notes, NOTE_GROUPID, &group, sizeof group) >= 0 && DMFlush(notes) >= 0;
+    LastResult = RewriteLoggedRecord(notes, ModuleFolder, NOTE_UNIQUEID, [&](DMCS *table) {
+        return WriteCp936Field(table, NOTE_CONTENT, text) && DMWrite(table, NOTE_GROUPID, &group, sizeof group) >= 0;
+    });
     ZELKOR_CHECK_AS(session.Close() == DMCloseResult::Closed, "CHKAssert >= 0");
 }

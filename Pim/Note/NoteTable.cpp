@@ -16,12 +16,3 @@ bool OpenNoteTable(DMSession &session, const std::filesystem::path &moduleFolder
     return ZELKOR_CHECK_AS(OpenWithNumberedIndexes(session, NoteTable(moduleFolder), master) == DMOpenResult::Opened,
                            "iNoteH > 0");
 }
-
-uint16_t ReadNoteGroup(DMCS *table)
-{
-    uint16_t group = 0;
-    DWORD length = sizeof group;
-    if (DMRead(table, NOTE_GROUPID, &group, &length) < 0)
-        return 0;
-    return group;
-}

@@ -27,7 +27,4 @@ NumberedIndexTable NoteTable(const std::filesystem::path &moduleFolder);
 // reported as the assertion "iNoteH > 0".
 bool OpenNoteTable(DMSession &session, const std::filesystem::path &moduleFolder, WORD master);
 
-// The category id of the current note; 0 when it cannot be read.
-uint16_t ReadNoteGroup(DMCS *table);
-
 #endif

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QTest>
 #include <cstdlib>
 
@@ -149,6 +150,14 @@ std::vector<ModifyEntry> ReadLogRows(const fs::path &moduleFolder)
     return rows;
 }
 
+std::vector<std::pair<uint32_t, uint32_t>> ReadLogPairs(const fs::path &moduleFolder)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
+    for (const ModifyEntry &row : ReadLogRows(moduleFolder))
+        pairs.emplace_back(row.ModifyType, row.UID);
+    return pairs;
+}
+
 void StoreLogRows(const fs::path &moduleFolder, const std::vector<ModifyEntry> &rows)
 {
     fs::create_directories(moduleFolder);
@@ -168,6 +177,13 @@ void PressRow(QTreeWidget *view, int row)
         at = QPoint(10, rows ? view->visualItemRect(view->topLevelItem(rows - 1)).bottom() + 20 : 10);
     }
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+}
+
+void ClickHeader(QTreeWidget *view, int column)
+{
+    QHeaderView *header = view->header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
 }
 
 void PickEntry(QComboBox *box, int index)

@@ -37,6 +37,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One field of a record a test stores: its number and the bytes written
@@ -72,6 +73,8 @@ class QTreeWidget;
 std::vector<std::string> ListRows(const QTreeWidget *view);
 // A mouse press on a row of a frame's list (-1: below the last row).
 void PressRow(QTreeWidget *view, int row);
+// A click on the header of a frame's list's column.
+void ClickHeader(QTreeWidget *view, int column);
 // A person's pick of a box's entry at index.
 void PickEntry(QComboBox *box, int index);
 // The texts of a box's entries.
@@ -122,6 +125,8 @@ private:
 // Rows of a module folder's Modify.dm in storage order; none when there is
 // no file.
 std::vector<ModifyEntry> ReadLogRows(const std::filesystem::path &moduleFolder);
+// The same rows as (kind, record id) pairs.
+std::vector<std::pair<uint32_t, uint32_t>> ReadLogPairs(const std::filesystem::path &moduleFolder);
 // Adds rows to a module folder's Modify.dm (folder and file made when
 // missing), as the sync program or an earlier change would.
 void StoreLogRows(const std::filesystem::path &moduleFolder, const std::vector<ModifyEntry> &rows);

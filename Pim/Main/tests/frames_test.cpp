@@ -200,19 +200,18 @@ TEST_F(FramesTest, AStoredNumberThatNamesNoModuleShowsNoFrame)
     }
 }
 
-// Until the modules bring their own frames, every module shows a blank one.
 class ProgramFramesTest : public LorvaneFixture {};
 
 TEST_F(ProgramFramesTest, EachModuleHasAFrameNamedAsTheWindowCallsIt)
 {
     OpenForm(PIM_NOTE);
-    const char *names[][4] = {
-        {"PIMNote", "SetNote", "NoteStart", "NoteEnd"},
-        {"PIMSchedule", "SetSchedule", "ScheduleStart", "ScheduleEnd"},
-        {"PIMMoney", "SetMoney", "MoneyStart", "MoneyEnd"},
-        {"PIMTodo", "SetTodo", "TodoStart", "TodoEnd"},
-        {"PIMEmail", "SetEmail", "EmailStart", "EmailEnd"},
-        {"PIMAddress", "SetAddress", "AddressStart", "AddressEnd"},
+    const char *names[][5] = {
+        {"PIMNote", "SetNote", "NoteStart", "NoteEnd", "TNote"},
+        {"PIMSchedule", "SetSchedule", "ScheduleStart", "ScheduleEnd", "TSchedule"},
+        {"PIMMoney", "SetMoney", "MoneyStart", "MoneyEnd", "TMoney"},
+        {"PIMTodo", "SetTodo", "TodoStart", "TodoEnd", "TTodo"},
+        {"PIMEmail", "SetEmail", "EmailStart", "EmailEnd", "TEmail"},
+        {"PIMAddress", "SetAddress", "AddressStart", "AddressEnd", "TAddress"},
     };
     for (int module = 1; module <= 6; ++module) {
         TModuleFrame *frame = form->Frame(module);
@@ -222,17 +221,17 @@ TEST_F(ProgramFramesTest, EachModuleHasAFrameNamedAsTheWindowCallsIt)
         EXPECT_EQ(frame->SetUp->objectName(), names[module - 1][1]);
         EXPECT_EQ(frame->Start->objectName(), names[module - 1][2]);
         EXPECT_EQ(frame->End->objectName(), names[module - 1][3]);
-        // Every module but the to-dos has its own frame; the to-dos' stand-in
-        // offers no record action.
-        const bool blank = qobject_cast<TBlankFrame *>(frame) != nullptr;
-        EXPECT_EQ(blank, module == PIM_TODO) << module;
+        // Every module has its own frame.
+        EXPECT_STREQ(frame->metaObject()->className(), names[module - 1][4]);
         form->SelectModule(module);
         EXPECT_TRUE(frame->isVisible());
         EXPECT_EQ(frame->ModuleFolder, data / "bob" / PIMModuleFolder("", module));
-        if (blank) {
-            for (const char *record : {"New", "Edit", "Delete"})
-                EXPECT_FALSE(Control<QAction>(form.get(), record)->isEnabled()) << module << record;
-        }
+        // On an empty folder a record can be added, except in the viewers of
+        // what the sync program stores; there is none to edit or delete.
+        const bool viewer = module == PIM_MONEY || module == PIM_EMAIL;
+        EXPECT_EQ(Control<QAction>(form.get(), "New")->isEnabled(), !viewer) << module;
+        for (const char *record : {"Edit", "Delete"})
+            EXPECT_FALSE(Control<QAction>(form.get(), record)->isEnabled()) << module << record;
     }
     EXPECT_EQ(form->Frame(0), nullptr);
     EXPECT_EQ(form->Frame(7), nullptr);

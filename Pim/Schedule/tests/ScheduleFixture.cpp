@@ -79,10 +79,7 @@ std::vector<ScheRec> ScheduleFixture::Appointments() const
 
 std::vector<std::pair<uint32_t, uint32_t>> ScheduleFixture::LogPairs() const
 {
-    std::vector<std::pair<uint32_t, uint32_t>> pairs;
-    for (const ModifyEntry &row : ReadLogRows(ScheduleFolder()))
-        pairs.emplace_back(row.ModifyType, row.UID);
-    return pairs;
+    return ReadLogPairs(ScheduleFolder());
 }
 
 TSchedule &ScheduleFixture::OpenSchedule()

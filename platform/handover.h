@@ -1,13 +1,13 @@
-// A queue from the serial library's threads to the main thread. A library
-// callback (a plain function with no context) posts its item here and
-// returns; the main thread takes the items out in arrival order and hands
-// each to the receiver its owner attached. The queue is guarded by a
-// std::mutex, so the hand-over is visible to the thread sanitizer; the
-// queued call only wakes the main thread and carries nothing (and is made
-// inside Qt, by the slot's name, so no object of ours crosses threads
-// unseen).
-#ifndef SYNC_HANDOVER_H
-#define SYNC_HANDOVER_H
+// A queue from library threads (the serial link, the XMODEM engine) to the
+// main thread. A library callback (a plain function with no context) posts
+// its item here and returns; the main thread takes the items out in arrival
+// order and hands each to the receiver its owner attached. The queue is
+// guarded by a std::mutex, so the hand-over is visible to the thread
+// sanitizer; the queued call only wakes the main thread and carries nothing
+// (and is made inside Qt, by the slot's name, so no object of ours crosses
+// threads unseen).
+#ifndef PLATFORM_HANDOVER_H
+#define PLATFORM_HANDOVER_H
 
 #include <QMetaObject>
 #include <QObject>

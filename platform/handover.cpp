@@ -1,4 +1,4 @@
-#include "sync/Handover.h"
+#include "platform/handover.h"
 
 void HandoverWaker::Wake()
 {

@@ -1,0 +1,227 @@
+// The PC's side of the link protocol (sync/LinkProtocol.h) in the cable sync
+// program: one state per unit the PC waits for, one transition function fed
+// the received chunks (RxChar) and the one-second ticks (ConnectTimerTimer).
+// A run starts with the handheld's link request and ends back in state 0
+// with its second PACK, a cancel, or the time-out routine (60 silent ticks,
+// an unknown table command, a block the PC cannot take or store).
+//
+// It reaches the world through two narrow interfaces: LinkHost (the port,
+// the window, the desktop's locks and messages) and LinkData (the sync data
+// layer of sync/Function.h and the user folder's Quaylink.ini). No Qt here,
+// so tests drive it with scripted chunks and ticks without a line or a clock.
+//
+// Threads: one thread owns it (the main thread in the program) and makes
+// every call. A call into the host or the data layer may wait modally (the
+// version message, the user dialog inside SyncStart) and so run events: a
+// chunk that reaches RxChar meanwhile is kept and handled after the current
+// one, in order, and ticks meanwhile are not counted, so RxChar is never
+// re-entered and a box left open does not time the run out.
+#ifndef SYNC_LINKSTATEMACHINE_H
+#define SYNC_LINKSTATEMACHINE_H
+
+#include "Pim/Users/UserList.h"
+#include "sync/LinkProtocol.h"
+#include "sync/UnitAssembler.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+// Work the window runs 50 ms later, outside the handler that asks for it.
+enum DeferredAction {
+    SHOW_SYNC_PANEL = 1,      // the "Now Syncing" panel in place of the port controls
+    HIDE_SYNC_PANEL = 2,      // the port controls back
+    SWITCH_TO_HIGH_SPEED = 3, // the port closed and opened again at 115200 baud
+    CLOSE_PORT_AFTER_RUN = 5, // the port closed, then "Hay Man, it's OK"
+    CANCEL_DOWNLOAD = 6,      // a cancelled download ended and reported
+};
+
+// The link states; the number is what the PC waits for next.
+enum LinkState {
+    LINK_IDLE = 0,               // a link request (between runs)
+    WAIT_SYNC_INFO = 25,         // the handheld's SyncInfo
+    WAIT_TABLE = 27,             // a table-opening frame, incremental run
+    WAIT_TABLE_SEND_ALL = 45,    // a table-opening frame, full run
+    WAIT_TBL_NEXT_AFTER_FAIL = 49, // TBL_NEXT after AP_INIT_FAIL
+    WAIT_DELETED_LENGTH = 14,    // the length of the handheld's DeletedTable
+    WAIT_DELETED_BLOCK = 40,     // the handheld's DeletedTable
+    WAIT_DELETED_END = 15,       // DELETED_TBL_END
+    WAIT_EDIT = 16,              // EDIT_TBL_BEGIN or EDIT_TBL_END
+    WAIT_EDIT_LENGTH = 17,       // an edited record's length
+    WAIT_EDIT_RECORD = 18,       // an edited record
+    WAIT_NEW = 20,               // NEW_TBL_BEGIN or NEW_TBL_END
+    WAIT_NEW_LENGTH = 21,        // a new record's length
+    WAIT_NEW_RECORD = 22,        // a new record
+    PC_DELETED_BEGIN_SENT = 3,   // ACK of the PC's DELETED_TBL_BEGIN
+    PC_DELETED_LENGTH_SENT = 4,  // ACK of the PC's DeletedTable length
+    PC_DELETED_SENT = 41,        // ACK of the PC's DeletedTable
+    PC_DELETED_END_SENT = 5,     // ACK of the PC's DELETED_TBL_END (or RESEND)
+    PC_EDIT_SENT = 43,           // ACK of the PC's edited record (or RESEND)
+    PC_EDIT_BEGIN_SENT = 6,      // ACK of EDIT_TBL_BEGIN
+    PC_EDIT_LENGTH_SENT = 7,     // ACK of the edited record's length
+    PC_EDIT_END_SENT = 9,        // ACK of EDIT_TBL_END (or RESEND)
+    PC_NEW_SENT = 42,            // ACK of the PC's new record (or RESEND)
+    PC_NEW_BEGIN_SENT = 10,      // ACK of NEW_TBL_BEGIN
+    PC_NEW_LENGTH_SENT = 11,     // ACK of the new record's length
+    PC_NEW_END_SENT = 13,        // TBL_NEXT, SYNC_CANCEL or PACK
+    PACK_SENT = 47,              // the second PACK (or RESEND)
+    VERSION_MISMATCH = 51,       // PACK after a refused version (or RESEND)
+    START_REFUSED = 52,          // PACK after a run with no user (or RESEND)
+};
+
+// The port, the window and the desktop, as the link uses them.
+class LinkHost {
+public:
+    virtual ~LinkHost() = default;
+    // Bytes out on the port; the count written, 0 when it failed.
+    virtual int32_t Send(const void *data, int32_t length) = 0;
+    // Closes the port now.
+    virtual void ClosePort() = 0;
+    virtual void Trace(const std::string &line) = 0;
+    virtual void ClearTrace() = 0;
+    virtual void SetStatus(const std::string &text) = 0;
+    // An entry of Quaylink.log for the table.
+    virtual void WriteLog(unsigned table, const std::string &message) = 0;
+    virtual void StoreDeferredAction(DeferredAction action) = 0;
+    // The menu and port controls back as at the end of a download.
+    virtual void RestoreControls() = 0;
+    // The one-second ticks on or off.
+    virtual void SetConnectTimer(bool on) = 0;
+    // The run's animation; stopped, it shows its first picture.
+    virtual void SetAnimation(bool on) = 0;
+    // A message to every program of the user.
+    virtual void Broadcast(const char *text) = 0;
+    // The version message, shown until the user confirms it.
+    virtual void ShowVersionMessage(const std::string &text) = 0;
+    // False while the desktop holds "PIMinModify".
+    virtual bool DesktopIdle() = 0;
+    // BaudRate in the settings: 0 after a high-speed link request, else 1.
+    virtual void WriteBaudRate(int value) = 0;
+    // The run lock "Zelkor_tideWell": waited for at most 500 ms, the run goes
+    // on either way; releasing a lock not held does nothing.
+    virtual void TakeRunLock() = 0;
+    virtual void ReleaseRunLock() = 0;
+    // Waits without handling anything received meanwhile.
+    virtual void Wait(std::chrono::milliseconds duration) = 0;
+    // Seconds since 1970-01-01 00:00 UTC.
+    virtual int32_t Now() = 0;
+};
+
+// The sync data layer and the user folder's Quaylink.ini. Results as
+// sync/Function.h gives them; folder is the user folder as SyncStart
+// reported it.
+class LinkData {
+public:
+    virtual ~LinkData() = default;
+    virtual int SyncStart(uint8_t syncInfo[SYNC_INFO_SIZE], char folder[USER_PATH_SIZE]) = 0;
+    virtual int SendAll(uint16_t table) = 0;
+    virtual int SyncSetToPC(uint32_t length, const uint8_t *block, uint16_t table, uint32_t kind) = 0;
+    virtual int SyncGetFromPC(uint32_t *length, const uint8_t **block, uint16_t table, uint32_t kind) = 0;
+    virtual int SyncGetOK(uint16_t table, uint32_t kind) = 0;
+    virtual bool SyncEnd() = 0;
+    // 0 when there is no Quaylink.ini or it cannot be read.
+    virtual int32_t ReadLastSyncTime(const std::string &folder) = 0;
+    virtual bool WriteLastSyncTime(const std::string &folder, int32_t seconds) = 0;
+};
+
+// The program's data layer: sync/Function.h, and Quaylink.ini in the user
+// folder, which becomes a path only through platform/userfolder.h.
+class FunctionLinkData : public LinkData {
+public:
+    int SyncStart(uint8_t syncInfo[SYNC_INFO_SIZE], char folder[USER_PATH_SIZE]) override;
+    int SendAll(uint16_t table) override;
+    int SyncSetToPC(uint32_t length, const uint8_t *block, uint16_t table, uint32_t kind) override;
+    int SyncGetFromPC(uint32_t *length, const uint8_t **block, uint16_t table, uint32_t kind) override;
+    int SyncGetOK(uint16_t table, uint32_t kind) override;
+    bool SyncEnd() override;
+    int32_t ReadLastSyncTime(const std::string &folder) override;
+    bool WriteLastSyncTime(const std::string &folder, int32_t seconds) override;
+};
+
+class LinkStateMachine {
+public:
+    // Seconds of silence after which a run is abandoned.
+    static constexpr int TIME_OUT_LIMIT = 60;
+    // While a record of the handheld is being received, RESEND after every
+    // so many silent seconds.
+    static constexpr int RESEND_INTERVAL = 10;
+
+    // Both outlive the machine.
+    LinkStateMachine(LinkHost &host, LinkData &data);
+
+    // A received chunk (of any length: every one, even empty, counts as
+    // something heard).
+    void RxChar(const uint8_t *data, int length);
+    // One second has passed.
+    void ConnectTimerTimer();
+    // The port has been opened: state 0, no silence counted. A run the port
+    // was closed under is ended without a word to the line.
+    void PortOpened();
+    // The window closes: the run lock is let go and the data layer's run ended.
+    void FormClose();
+
+    LinkState State() const { return m_state; }
+    unsigned Table() const { return m_table; }
+    int IdleSeconds() const { return m_idleSeconds; }
+    // Bytes gathered of the unit awaited.
+    size_t Gathered() const { return m_rx.Gathered(); }
+    // New records received from the handheld since the program started.
+    long NewRecordCount() const { return m_newRecords; }
+
+private:
+    void Handle(const uint8_t *data, int length);
+    void Enter(LinkState state);
+    void Command(uint8_t code);
+
+    void LinkRequest(uint8_t code);
+    void SyncInfoChunk(const AssembledUnit &unit);
+    void UnitRecord();
+    void TableOpening(const AssembledUnit &unit);
+    void LengthArrived(const AssembledUnit &unit, uint32_t kind, LinkState next);
+    void BlockArrived(uint32_t kind);
+    void OfferDeletedTable();
+    void OfferRecord(uint32_t kind);
+    void AcknowledgedRecord(uint32_t kind);
+    // The PC's edited or new record: its length, then its bytes.
+    void SendRecordLength(const char *trace, LinkState next);
+    void SendRecord(const char *trace, LinkState next);
+    void Resend(const char *trace);
+    void Pack();
+
+    void EndOfRun(const char *text);
+    void UserCancel();
+    void TimeOutRoutine();
+    // The run abandoned as at a time-out, after a trace that says why.
+    void Abandon(const std::string &why);
+
+    void ShowSyncBanner(unsigned table);
+    void Send(uint8_t code);
+    void SendLength();
+    void SendBuffer();
+    void SendSyncInfo();
+    void Trace(const std::string &line) { m_host.Trace(line); }
+    void ForgetRun();
+    // What every end of a run does for the window, the lock and the data layer.
+    void LetRunGo();
+
+    LinkHost &m_host;
+    LinkData &m_data;
+    LinkSend m_send;
+    LinkState m_state = LINK_IDLE;
+    UnitAssembler m_rx;
+    unsigned m_table = 0;
+    int m_idleSeconds = 0;
+    long m_newRecords = 0;
+    int m_needSendAll = 0;
+    SyncInfo m_info;
+    std::string m_folder;
+    // The last block the PC sent in this run, for RESEND.
+    std::vector<uint8_t> m_sendBuffer;
+    // Chunks that arrived while one was being handled.
+    bool m_handling = false;
+    std::deque<std::vector<uint8_t>> m_pending;
+};
+
+#endif

@@ -1,0 +1,660 @@
+// The link state machine on its own: scripted chunks and ticks in, the bytes
+// it sends, the states it takes and what it asks of the window and the data
+// layer out. No line, no clock, no files.
+#include "sync/LinkStateMachine.h"
+
+#include "Pim/Data/ModifyLog.h"
+#include "sync/SyncMessages.h"
+#include "testsupport/HandheldUnits.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Frame(uint8_t code) { return {SYNC_FRAME_BYTE, code}; }
+
+Bytes Length(uint32_t length)
+{
+    return {uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16), uint8_t(length >> 24)};
+}
+
+Bytes Filled(size_t size, uint8_t value = 0x11) { return Bytes(size, value); }
+
+Bytes Concat(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes &part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+const int32_t kHandheldTime = 1000;
+const int32_t kStoredTime = 5000;
+const int32_t kNow = 0x665F1A2B;
+
+Bytes InfoBytes(const SyncInfo &info) { return Bytes(info.bytes, info.bytes + SYNC_INFO_SIZE); }
+
+const SyncInfo kInfo = HandheldSyncInfo(1, kHandheldTime, "Ann", "SN-1");
+
+// What the machine asked of the window, in order; bytes sent apart.
+class FakeHost : public LinkHost {
+public:
+    int32_t Send(const void *data, int32_t length) override
+    {
+        const uint8_t *bytes = static_cast<const uint8_t *>(data);
+        sent.insert(sent.end(), bytes, bytes + length);
+        return length;
+    }
+    void ClosePort() override { events.push_back("close port"); }
+    void Trace(const std::string &line) override { traces.push_back(line); }
+    void ClearTrace() override { traces.clear(); }
+    void SetStatus(const std::string &text) override { status = text; }
+    void WriteLog(unsigned table, const std::string &message) override
+    {
+        events.push_back("log " + std::to_string(table) + " " + message);
+    }
+    void StoreDeferredAction(DeferredAction action) override { events.push_back("action " + std::to_string(action)); }
+    void RestoreControls() override { events.push_back("controls back"); }
+    void SetConnectTimer(bool on) override { connectTimer = on; }
+    void SetAnimation(bool on) override { animation = on; }
+    void Broadcast(const char *text) override { events.push_back(std::string("broadcast ") + text); }
+    void ShowVersionMessage(const std::string &text) override
+    {
+        events.push_back("message " + text);
+        if (whileMessageShown)
+            whileMessageShown();
+    }
+    bool DesktopIdle() override { return desktopIdle; }
+    void WriteBaudRate(int value) override { baudRate = value; }
+    void TakeRunLock() override { runLock = true; }
+    void ReleaseRunLock() override { runLock = false; }
+    void Wait(std::chrono::milliseconds duration) override { waits.push_back(int(duration.count())); }
+    int32_t Now() override { return kNow; }
+
+    bool Has(const std::string &event) const { return std::count(events.begin(), events.end(), event) > 0; }
+    bool Traced(const std::string &line) const { return std::count(traces.begin(), traces.end(), line) > 0; }
+    Bytes TakeSent() { return std::exchange(sent, {}); }
+
+    Bytes sent;
+    std::vector<std::string> events;
+    std::vector<std::string> traces;
+    std::string status;
+    std::vector<int> waits;
+    bool connectTimer = false;
+    bool animation = false;
+    bool desktopIdle = true;
+    bool runLock = false;
+    int baudRate = -1;
+    std::function<void()> whileMessageShown;
+};
+
+// A data layer with scripted answers; each call is noted.
+class FakeData : public LinkData {
+public:
+    int SyncStart(uint8_t syncInfo[SYNC_INFO_SIZE], char folder[USER_PATH_SIZE]) override
+    {
+        calls.push_back("SyncStart");
+        startInfo.assign(syncInfo, syncInfo + SYNC_INFO_SIZE);
+        if (startResult >= 0)
+            strcpy(folder, "Ann");
+        return startResult;
+    }
+    int SendAll(uint16_t table) override
+    {
+        calls.push_back("SendAll " + std::to_string(table));
+        return 1;
+    }
+    int SyncSetToPC(uint32_t length, const uint8_t *block, uint16_t table, uint32_t kind) override
+    {
+        calls.push_back("SyncSetToPC " + std::to_string(table) + " " + std::to_string(kind));
+        stored.emplace_back(block, block + length);
+        return setResult;
+    }
+    int SyncGetFromPC(uint32_t *length, const uint8_t **block, uint16_t table, uint32_t kind) override
+    {
+        calls.push_back("SyncGetFromPC " + std::to_string(table) + " " + std::to_string(kind));
+        if (getResult < 0)
+            return getResult;
+        std::deque<Bytes> &queue = pc[kind];
+        if (queue.empty()) {
+            *length = 0;
+            return 0;
+        }
+        *length = uint32_t(queue.front().size());
+        *block = queue.front().data();
+        return 1;
+    }
+    int SyncGetOK(uint16_t table, uint32_t kind) override
+    {
+        calls.push_back("SyncGetOK " + std::to_string(table) + " " + std::to_string(kind));
+        if (okResult < 0)
+            return okResult;
+        if (!pc[kind].empty())
+            pc[kind].pop_front();
+        return 1;
+    }
+    bool SyncEnd() override
+    {
+        calls.push_back("SyncEnd");
+        return true;
+    }
+    int32_t ReadLastSyncTime(const std::string &folder) override
+    {
+        calls.push_back("ReadLastSyncTime " + folder);
+        return storedTime;
+    }
+    bool WriteLastSyncTime(const std::string &folder, int32_t seconds) override
+    {
+        calls.push_back("WriteLastSyncTime " + folder + " " + std::to_string(seconds));
+        return true;
+    }
+
+    int startResult = 0;
+    int32_t storedTime = kStoredTime;
+    int setResult = 1;
+    int getResult = 0;
+    int okResult = 1;
+    // The PC's blocks per kind (DELETED_TABLE, EDITED_TABLE, NEW_TABLE).
+    std::map<uint32_t, std::deque<Bytes>> pc;
+    std::vector<std::string> calls;
+    Bytes startInfo;
+    std::vector<Bytes> stored;
+};
+
+class LinkStateTest : public ::testing::Test {
+protected:
+    void Feed(const Bytes &chunk) { link.RxChar(chunk.data(), int(chunk.size())); }
+    void Feed(const std::vector<Bytes> &chunks)
+    {
+        for (const Bytes &chunk : chunks)
+            Feed(chunk);
+    }
+    void Ticks(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            link.ConnectTimerTimer();
+    }
+
+    FakeHost host;
+    FakeData data;
+    LinkStateMachine link{host, data};
+};
+
+// The handheld's units up to each state of a NOTE table.
+const std::vector<Bytes> kTo25 = {Frame(LINK_REQUEST)};
+const std::vector<Bytes> kTo27 = {Frame(LINK_REQUEST), InfoBytes(kInfo)};
+std::vector<Bytes> Then(std::vector<Bytes> path, std::initializer_list<Bytes> more)
+{
+    path.insert(path.end(), more);
+    return path;
+}
+const std::vector<Bytes> kTo16 = Then(kTo27, {Frame(0x17)});
+const std::vector<Bytes> kTo14 = Then(kTo27, {Frame(0x16)});
+const std::vector<Bytes> kTo40 = Then(kTo14, {Length(10)});
+const std::vector<Bytes> kTo15 = Then(kTo40, {Filled(10)});
+const std::vector<Bytes> kTo49 = Then(kTo27, {Frame(0x1D)});
+const std::vector<Bytes> kTo17 = Then(kTo16, {Frame(EDIT_TBL_BEGIN)});
+const std::vector<Bytes> kTo18 = Then(kTo17, {Length(8)});
+const std::vector<Bytes> kTo20 = Then(kTo16, {Frame(EDIT_TBL_END)});
+const std::vector<Bytes> kTo21 = Then(kTo20, {Frame(NEW_TBL_BEGIN)});
+const std::vector<Bytes> kTo22 = Then(kTo21, {Length(8)});
+const std::vector<Bytes> kToPcTurn = Then(kTo20, {Frame(NEW_TBL_END)});
+const std::vector<Bytes> kTo13 = Then(kToPcTurn, {Frame(ACK), Frame(ACK)});
+const std::vector<Bytes> kTo47 = Then(kTo13, {Frame(PACK)});
+
+const Bytes kPcDeleted = Filled(12, 0xDD);
+const Bytes kPcEdited = Filled(6, 0xEE);
+const Bytes kPcNew = Filled(4, 0xAA);
+
+struct Transition {
+    const char *name;
+    std::vector<Bytes> path;
+    // The PC's changes of the table: a DeletedTable, an edited, a new record.
+    bool deleted, edited, added;
+    Bytes input;
+    LinkState next;
+    Bytes answer;
+};
+
+const Transition kTransitions[] = {
+    {"link request", {}, false, false, false, Frame(LINK_REQUEST), WAIT_SYNC_INFO, Frame(ACK)},
+    {"high-speed link request", {}, false, false, false, Frame(LINK_REQUEST_HIGH_SPEED), WAIT_SYNC_INFO, Frame(ACK)},
+    {"idle drops other codes", {}, false, false, false, Frame(ACK), LINK_IDLE, {}},
+    {"idle drops a non-frame", {}, false, false, false, {0x00, 0x00}, LINK_IDLE, {}},
+    {"repeated link request", kTo25, false, false, false, Frame(LINK_REQUEST), WAIT_SYNC_INFO, Frame(ACK)},
+    {"other code before the SyncInfo", kTo25, false, false, false, Frame(PACK), WAIT_SYNC_INFO, {}},
+    {"incremental SyncInfo", kTo25, false, false, false, InfoBytes(kInfo), WAIT_TABLE, Frame(ACK)},
+    {"SyncInfo too long", kTo25, false, false, false, Filled(63), WAIT_SYNC_INFO, Frame(RESEND)},
+    {"SyncInfo short", kTo25, false, false, false, Filled(61), WAIT_SYNC_INFO, {}},
+    {"cancel before the SyncInfo", kTo25, false, false, false, Frame(SYNC_CANCEL), LINK_IDLE, {}},
+    {"table with deletions", kTo27, false, false, false, Frame(0x16), WAIT_DELETED_LENGTH, Frame(ACK)},
+    {"table without deletions", kTo27, false, false, false, Frame(0x17), WAIT_EDIT, Frame(ACK)},
+    {"resend opening", kTo27, false, false, false, Frame(0x1A), WAIT_TABLE, {}},
+    {"handheld table init failed", kTo27, false, false, false, Frame(0x1D), WAIT_TBL_NEXT_AFTER_FAIL, Frame(ACK)},
+    {"unknown table command", kTo27, false, false, false, Frame(0x62), LINK_IDLE, {}},
+    {"table number 7", kTo27, false, false, false, Frame(0x77), LINK_IDLE, {}},
+    {"opening without 0xF0", kTo27, false, false, false, {0xFF, 0xFF}, LINK_IDLE, {}},
+    {"next table after init failure", kTo49, false, false, false, Frame(TBL_NEXT), PC_NEW_END_SENT,
+     Frame(NEW_TBL_END)},
+    {"deleted length", kTo14, false, false, false, Length(10), WAIT_DELETED_BLOCK, Frame(ACK)},
+    {"deleted length 0", kTo14, false, false, false, Length(0), LINK_IDLE, {}},
+    {"deleted length too large", kTo14, false, false, false, {0xFF, 0xFF, 0xFF, 0xFF}, LINK_IDLE, {}},
+    {"deleted block", kTo40, false, false, false, Filled(10), WAIT_DELETED_END, Frame(ACK)},
+    {"deleted end", kTo15, false, false, false, Frame(DELETED_TBL_END), WAIT_EDIT, Frame(ACK)},
+    {"edited begin", kTo16, false, false, false, Frame(EDIT_TBL_BEGIN), WAIT_EDIT_LENGTH, Frame(ACK)},
+    {"edited end", kTo16, false, false, false, Frame(EDIT_TBL_END), WAIT_NEW, Frame(ACK)},
+    {"new begin out of turn", kTo16, false, false, false, Frame(NEW_TBL_BEGIN), WAIT_EDIT, {}},
+    {"resend while receiving", kTo16, false, false, false, Frame(RESEND), WAIT_EDIT, {}},
+    {"edited length", kTo17, false, false, false, Length(8), WAIT_EDIT_RECORD, Frame(ACK)},
+    {"edited record", kTo18, false, false, false, Filled(8), WAIT_EDIT, Frame(ACK)},
+    {"edited record in part", kTo18, false, false, false, Filled(5), WAIT_EDIT_RECORD, {}},
+    {"new begin", kTo20, false, false, false, Frame(NEW_TBL_BEGIN), WAIT_NEW_LENGTH, Frame(ACK)},
+    {"new length", kTo21, false, false, false, Length(8), WAIT_NEW_RECORD, Frame(ACK)},
+    {"new record", kTo22, false, false, false, Filled(8), WAIT_NEW, Frame(ACK)},
+    {"PC turn, no deletions", kTo20, false, false, false, Frame(NEW_TBL_END), PC_DELETED_END_SENT,
+     Frame(DELETED_TBL_END)},
+    {"PC turn with deletions", kTo20, true, false, false, Frame(NEW_TBL_END), PC_DELETED_BEGIN_SENT,
+     Frame(DELETED_TBL_BEGIN)},
+    {"PC deleted length", Then(kToPcTurn, {}), true, false, false, Frame(ACK), PC_DELETED_LENGTH_SENT, Length(12)},
+    {"PC deleted block", Then(kToPcTurn, {Frame(ACK)}), true, false, false, Frame(ACK), PC_DELETED_SENT, kPcDeleted},
+    {"PC deleted end", Then(kToPcTurn, {Frame(ACK), Frame(ACK)}), true, false, false, Frame(ACK),
+     PC_DELETED_END_SENT, Frame(DELETED_TBL_END)},
+    {"no PC edits", kToPcTurn, false, false, false, Frame(ACK), PC_EDIT_END_SENT, Frame(EDIT_TBL_END)},
+    {"resend before any block", kToPcTurn, false, false, false, Frame(RESEND), PC_DELETED_END_SENT, {}},
+    {"resend of the DeletedTable", Then(kToPcTurn, {Frame(ACK), Frame(ACK), Frame(ACK)}), true, false, false,
+     Frame(RESEND), PC_DELETED_END_SENT, kPcDeleted},
+    {"PC edit", kToPcTurn, false, true, false, Frame(ACK), PC_EDIT_BEGIN_SENT, Frame(EDIT_TBL_BEGIN)},
+    {"PC edit length", Then(kToPcTurn, {Frame(ACK)}), false, true, false, Frame(ACK), PC_EDIT_LENGTH_SENT, Length(6)},
+    {"PC edit record", Then(kToPcTurn, {Frame(ACK), Frame(ACK)}), false, true, false, Frame(ACK), PC_EDIT_SENT,
+     kPcEdited},
+    {"PC edit resent", Then(kToPcTurn, {Frame(ACK), Frame(ACK), Frame(ACK)}), false, true, false, Frame(RESEND),
+     PC_EDIT_SENT, kPcEdited},
+    {"PC edit acknowledged", Then(kToPcTurn, {Frame(ACK), Frame(ACK), Frame(ACK)}), false, true, false, Frame(ACK),
+     PC_EDIT_END_SENT, Frame(EDIT_TBL_END)},
+    {"no PC new records", Then(kToPcTurn, {Frame(ACK)}), false, false, false, Frame(ACK), PC_NEW_END_SENT,
+     Frame(NEW_TBL_END)},
+    {"PC new", Then(kToPcTurn, {Frame(ACK)}), false, false, true, Frame(ACK), PC_NEW_BEGIN_SENT,
+     Frame(NEW_TBL_BEGIN)},
+    {"PC new length", Then(kToPcTurn, {Frame(ACK), Frame(ACK)}), false, false, true, Frame(ACK),
+     PC_NEW_LENGTH_SENT, Length(4)},
+    {"PC new record", Then(kToPcTurn, {Frame(ACK), Frame(ACK), Frame(ACK)}), false, false, true, Frame(ACK),
+     PC_NEW_SENT, kPcNew},
+    {"PC new resent", Then(kToPcTurn, {Frame(ACK), Frame(ACK), Frame(ACK), Frame(ACK)}), false, false, true,
+     Frame(RESEND), PC_NEW_SENT, kPcNew},
+    {"PC new acknowledged", Then(kToPcTurn, {Frame(ACK), Frame(ACK), Frame(ACK), Frame(ACK)}), false, false, true,
+     Frame(ACK), PC_NEW_END_SENT, Frame(NEW_TBL_END)},
+    {"resend after the PC's turn", kTo13, false, false, false, Frame(RESEND), PC_NEW_END_SENT, {}},
+    {"next table", kTo13, false, false, false, Frame(TBL_NEXT), WAIT_TABLE, Frame(ACK)},
+    {"handheld cancel", kTo13, false, false, false, Frame(SYNC_CANCEL), LINK_IDLE, {}},
+    {"first PACK", kTo13, false, false, false, Frame(PACK), PACK_SENT,
+     [] {
+         SyncInfo back = kInfo;
+         SetSyncInfoTime(back, kNow);
+         return InfoBytes(back);
+     }()},
+    {"resend of the SyncInfo", kTo47, false, false, false, Frame(RESEND), PACK_SENT,
+     [] {
+         SyncInfo back = kInfo;
+         SetSyncInfoTime(back, kNow);
+         return InfoBytes(back);
+     }()},
+    {"second PACK", kTo47, false, false, false, Frame(PACK), LINK_IDLE, {}},
+    {"cancel out of turn", kTo47, false, false, false, Frame(SYNC_CANCEL), PACK_SENT, {}},
+};
+
+TEST_F(LinkStateTest, EachStateAnswersItsUnitsAsTheTableSays)
+{
+    for (const Transition &t : kTransitions) {
+        SCOPED_TRACE(t.name);
+        FakeHost rowHost;
+        FakeData rowData;
+        if (t.deleted)
+            rowData.pc[DELETED_TABLE].push_back(kPcDeleted);
+        if (t.edited)
+            rowData.pc[EDITED_TABLE].push_back(kPcEdited);
+        if (t.added)
+            rowData.pc[NEW_TABLE].push_back(kPcNew);
+        LinkStateMachine row(rowHost, rowData);
+        for (const Bytes &chunk : t.path)
+            row.RxChar(chunk.data(), int(chunk.size()));
+        rowHost.TakeSent();
+        row.RxChar(t.input.data(), int(t.input.size()));
+        EXPECT_EQ(row.State(), t.next);
+        EXPECT_EQ(rowHost.TakeSent(), t.answer);
+    }
+}
+
+TEST_F(LinkStateTest, RunWithoutChangesPassesItsStatesAndEndsCleanly)
+{
+    const std::pair<Bytes, LinkState> steps[] = {
+        {Frame(LINK_REQUEST), WAIT_SYNC_INFO}, {InfoBytes(kInfo), WAIT_TABLE}, {Frame(0x17), WAIT_EDIT},
+        {Frame(EDIT_TBL_END), WAIT_NEW},       {Frame(NEW_TBL_END), PC_DELETED_END_SENT},
+        {Frame(ACK), PC_EDIT_END_SENT},        {Frame(ACK), PC_NEW_END_SENT},
+        {Frame(PACK), PACK_SENT},              {Frame(PACK), LINK_IDLE}};
+    for (const auto &[chunk, state] : steps) {
+        Feed(chunk);
+        EXPECT_EQ(link.State(), state);
+    }
+    EXPECT_EQ(link.Table(), 1u);
+    EXPECT_EQ(host.baudRate, 1);
+    EXPECT_EQ(data.calls, (std::vector<std::string>{"SyncStart", "ReadLastSyncTime Ann", "SyncGetFromPC 1 1",
+                                                    "SyncGetFromPC 1 2", "SyncGetFromPC 1 3",
+                                                    "WriteLastSyncTime Ann " + std::to_string(kNow), "SyncEnd"}));
+    EXPECT_EQ(host.events,
+              (std::vector<std::string>{"broadcast " + std::string(MsgSyncStarted), "action 1", "log 1 begin to sync...",
+                                        "log 1 Quaylink succeed!!\n", "controls back",
+                                        "broadcast " + std::string(MsgSyncStopped),
+                                        "action 5"}));
+    EXPECT_EQ(host.waits, std::vector<int>{200});
+    EXPECT_EQ(host.status, "Quaylink Complete!!!");
+    EXPECT_FALSE(host.runLock);
+    EXPECT_FALSE(host.connectTimer);
+    EXPECT_FALSE(host.animation);
+    EXPECT_TRUE(host.Traced("Now syncing NOTE"));
+    EXPECT_TRUE(host.Traced("bNeedSendAll = false"));
+}
+
+TEST_F(LinkStateTest, HighSpeedRequestSwitchesAfterTheAck)
+{
+    Feed(Frame(LINK_REQUEST_HIGH_SPEED));
+    EXPECT_EQ(host.TakeSent(), Frame(ACK));
+    EXPECT_EQ(host.baudRate, 0);
+    EXPECT_TRUE(host.Has("action 3"));
+    EXPECT_TRUE(host.connectTimer);
+    EXPECT_TRUE(host.animation);
+}
+
+TEST_F(LinkStateTest, BusyDesktopRefusesTheLink)
+{
+    host.desktopIdle = false;
+    Feed(Frame(LINK_REQUEST));
+    EXPECT_EQ(host.TakeSent(), Frame(SYNC_CANCEL));
+    EXPECT_EQ(link.State(), LINK_IDLE);
+    EXPECT_EQ(host.events, std::vector<std::string>{"action 5"});
+    EXPECT_EQ(host.baudRate, -1);
+}
+
+// The answer to the SyncInfo and to TBL_NEXT, and the tables re-keyed, by
+// SyncStart's result, the stored time and the handheld's time.
+TEST_F(LinkStateTest, SendAllDecision)
+{
+    const struct {
+        int start;
+        int32_t stored;
+        int32_t handheld;
+        uint8_t answer;
+        bool reKeyed;
+    } cases[] = {
+        {0, kStoredTime, kHandheldTime, ACK, false},  {1, kStoredTime, kHandheldTime, SEND_ALL, false},
+        {0, 0, kHandheldTime, SEND_ALL, false},       {0, kStoredTime, 0, ACK, true},
+        {1, 0, 0, SEND_ALL, true},                    {2, kStoredTime, kHandheldTime, ACK, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << " " << c.stored << " " << c.handheld);
+        FakeHost rowHost;
+        FakeData rowData;
+        rowData.startResult = c.start;
+        rowData.storedTime = c.stored;
+        LinkStateMachine row(rowHost, rowData);
+        const std::vector<Bytes> run = {Frame(LINK_REQUEST), InfoBytes(HandheldSyncInfo(1, c.handheld, "Ann", "S")),
+                                        Frame(0x17), Frame(EDIT_TBL_END), Frame(NEW_TBL_END), Frame(ACK), Frame(ACK)};
+        for (const Bytes &chunk : run)
+            row.RxChar(chunk.data(), int(chunk.size()));
+        const Bytes sent = rowHost.TakeSent();
+        ASSERT_GE(sent.size(), 4u);
+        EXPECT_EQ(Bytes(sent.begin() + 2, sent.begin() + 4), Frame(c.answer));
+        const Bytes next = Frame(TBL_NEXT);
+        row.RxChar(next.data(), int(next.size()));
+        EXPECT_EQ(rowHost.TakeSent(), Frame(c.answer));
+        const bool reKeyed = std::count(rowData.calls.begin(), rowData.calls.end(), "SendAll 1") == 1 &&
+                             std::count(rowData.calls.begin(), rowData.calls.end(), "SendAll 6") == 1;
+        EXPECT_EQ(reKeyed, c.reKeyed);
+    }
+}
+
+TEST_F(LinkStateTest, NoUserForTheHandheldCancelsAndStoresNothing)
+{
+    data.startResult = -1;
+    Feed(kTo27);
+    EXPECT_EQ(host.TakeSent(), Concat({Frame(ACK), Frame(SYNC_CANCEL)}));
+    EXPECT_EQ(link.State(), START_REFUSED);
+    Feed(Frame(0x17));
+    EXPECT_EQ(host.TakeSent(), Bytes{});
+    Feed(Frame(RESEND));
+    EXPECT_EQ(host.TakeSent(), Bytes(data.startInfo));
+    Feed(Frame(PACK));
+    EXPECT_EQ(link.State(), LINK_IDLE);
+    EXPECT_EQ(host.status, "Quaylink has been canceld by user ...");
+    EXPECT_EQ(data.calls, (std::vector<std::string>{"SyncStart", "SyncEnd"}));
+    EXPECT_TRUE(host.Has("action 5"));
+    EXPECT_FALSE(host.runLock);
+}
+
+// The texts themselves are checked on the window (tidewell_run_test).
+TEST_F(LinkStateTest, VersionMismatchShowsItsMessageAndEndsAtPack)
+{
+    std::vector<std::string> messages;
+    for (const uint16_t version : {2, 0}) {
+        SCOPED_TRACE(version);
+        FakeHost rowHost;
+        FakeData rowData;
+        LinkStateMachine row(rowHost, rowData);
+        const SyncInfo info = HandheldSyncInfo(version, kHandheldTime, "Ann", "SN-1");
+        const std::vector<Bytes> units = {Frame(LINK_REQUEST), InfoBytes(info)};
+        for (const Bytes &chunk : units)
+            row.RxChar(chunk.data(), int(chunk.size()));
+        ASSERT_EQ(rowHost.events.size(), 3u);
+        EXPECT_EQ(rowHost.events[2].rfind("message The version of ", 0), 0u) << rowHost.events[2];
+        messages.push_back(rowHost.events[2]);
+        EXPECT_EQ(rowHost.TakeSent(), Concat({Frame(ACK), Frame(SYNC_CANCEL)}));
+        EXPECT_EQ(row.State(), VERSION_MISMATCH);
+        const Bytes resend = Frame(RESEND), pack = Frame(PACK);
+        row.RxChar(resend.data(), 2);
+        EXPECT_EQ(rowHost.TakeSent(), InfoBytes(info));
+        row.RxChar(pack.data(), 2);
+        EXPECT_EQ(row.State(), LINK_IDLE);
+        EXPECT_EQ(rowHost.status, "Quaylink Abort dut to mismatch version.");
+        EXPECT_EQ(rowData.calls, std::vector<std::string>{"SyncEnd"});
+    }
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[0], messages[1]);
+}
+
+TEST_F(LinkStateTest, ChunksAndTicksWhileTheMessageIsOpenWaitTheirTurn)
+{
+    host.whileMessageShown = [this] {
+        Feed(Frame(RESEND));
+        Ticks(LinkStateMachine::TIME_OUT_LIMIT + 5);
+    };
+    Feed(Frame(LINK_REQUEST));
+    host.TakeSent();
+    const SyncInfo info = HandheldSyncInfo(2, kHandheldTime, "Ann", "SN-1");
+    Feed(InfoBytes(info));
+    // The cancel first, then the SyncInfo the RESEND asked for; no time-out.
+    EXPECT_EQ(host.TakeSent(), Concat({Frame(SYNC_CANCEL), InfoBytes(info)}));
+    EXPECT_EQ(link.State(), VERSION_MISMATCH);
+    EXPECT_FALSE(host.Has("close port"));
+    EXPECT_EQ(link.IdleSeconds(), 0);
+}
+
+TEST_F(LinkStateTest, SilenceInsideARecordAsksForItAgainAndStoresItOnce)
+{
+    Feed(kTo18);
+    host.TakeSent();
+    Feed(Filled(5, 0x01));
+    Ticks(9);
+    EXPECT_EQ(host.TakeSent(), Bytes{});
+    Ticks(1);
+    EXPECT_EQ(host.TakeSent(), Frame(RESEND));
+    EXPECT_TRUE(host.Traced("Ask resend..."));
+    const Bytes record = {1, 2, 3, 4, 5, 6, 7, 8};
+    Feed(record);
+    EXPECT_EQ(host.TakeSent(), Frame(ACK));
+    EXPECT_EQ(link.State(), WAIT_EDIT);
+    ASSERT_EQ(data.stored.size(), 1u);
+    EXPECT_EQ(data.stored[0], record);
+}
+
+TEST_F(LinkStateTest, SilenceOutsideARecordAsksForNothing)
+{
+    Feed(kTo16);
+    host.TakeSent();
+    Ticks(20);
+    EXPECT_EQ(host.TakeSent(), Bytes{});
+    EXPECT_EQ(link.State(), WAIT_EDIT);
+}
+
+TEST_F(LinkStateTest, SixtySilentSecondsAbandonTheRun)
+{
+    Feed(kTo22);
+    host.TakeSent();
+    host.events.clear();
+    Ticks(LinkStateMachine::TIME_OUT_LIMIT - 1);
+    EXPECT_EQ(link.State(), WAIT_NEW_RECORD);
+    Ticks(1);
+    EXPECT_EQ(link.State(), LINK_IDLE);
+    // Nothing but the resends of the 10th to the 50th second.
+    EXPECT_EQ(host.TakeSent(),
+              Concat({Frame(RESEND), Frame(RESEND), Frame(RESEND), Frame(RESEND), Frame(RESEND)}));
+    EXPECT_EQ(host.events, (std::vector<std::string>{"action 2", "broadcast " + std::string(MsgSyncOK),
+                                                     "broadcast " + std::string(MsgSyncStopped), "close port"}));
+    EXPECT_EQ(host.status, "Quaylink Timeout.");
+    EXPECT_TRUE(host.Traced("Quaylink Time Out, return to base."));
+    EXPECT_EQ(data.calls.back(), "SyncEnd");
+    EXPECT_FALSE(host.runLock);
+    EXPECT_FALSE(host.connectTimer);
+}
+
+TEST_F(LinkStateTest, AChunkSetsTheSilenceBackToZero)
+{
+    Feed(kTo16);
+    Ticks(59);
+    Feed(Bytes{});
+    EXPECT_EQ(link.IdleSeconds(), 0);
+    Ticks(59);
+    EXPECT_EQ(link.State(), WAIT_EDIT);
+}
+
+TEST_F(LinkStateTest, RecordThePcCannotStoreIsNotAcknowledged)
+{
+    data.setResult = -1;
+    Feed(kTo18);
+    host.TakeSent();
+    Feed(Filled(8));
+    EXPECT_EQ(host.TakeSent(), Bytes{});
+    EXPECT_EQ(link.State(), LINK_IDLE);
+    EXPECT_TRUE(host.Has("close port"));
+    EXPECT_TRUE(host.Traced("NOTE: the handheld's change could not be stored"));
+}
+
+TEST_F(LinkStateTest, DamagedRecordIsAcknowledgedAndTheRunGoesOn)
+{
+    data.setResult = 0;
+    Feed(kTo18);
+    host.TakeSent();
+    Feed(Filled(8));
+    EXPECT_EQ(host.TakeSent(), Frame(ACK));
+    EXPECT_EQ(link.State(), WAIT_EDIT);
+}
+
+TEST_F(LinkStateTest, FailedReadsOfThePcSideAbandonTheRun)
+{
+    const struct {
+        const char *name;
+        int get, ok;
+        std::vector<Bytes> extra;
+    } cases[] = {
+        {"read", -1, 1, {}},
+        {"acknowledge", 0, -1, {Frame(ACK), Frame(ACK), Frame(ACK), Frame(ACK)}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHost rowHost;
+        FakeData rowData;
+        rowData.getResult = c.get;
+        rowData.okResult = c.ok;
+        rowData.pc[EDITED_TABLE].push_back(kPcEdited);
+        LinkStateMachine row(rowHost, rowData);
+        for (const Bytes &chunk : Then(kToPcTurn, {}))
+            row.RxChar(chunk.data(), int(chunk.size()));
+        for (const Bytes &chunk : c.extra)
+            row.RxChar(chunk.data(), int(chunk.size()));
+        EXPECT_EQ(row.State(), LINK_IDLE);
+        EXPECT_TRUE(rowHost.Has("close port"));
+    }
+}
+
+TEST_F(LinkStateTest, UnitsInOddChunks)
+{
+    // A frame split over two chunks; a SyncInfo in chunks of 10, 40 and 12.
+    Feed({Bytes{SYNC_FRAME_BYTE}, Bytes{LINK_REQUEST}});
+    EXPECT_EQ(link.State(), WAIT_SYNC_INFO);
+    const Bytes info = InfoBytes(kInfo);
+    Feed({Bytes(info.begin(), info.begin() + 10), Bytes(info.begin() + 10, info.begin() + 50)});
+    EXPECT_TRUE(host.Traced("Wait for packetLen..."));
+    Feed(Bytes(info.begin() + 50, info.end()));
+    EXPECT_EQ(link.State(), WAIT_TABLE);
+    EXPECT_EQ(data.startInfo, info);
+    // Two frames in one chunk: only the first counts.
+    host.TakeSent();
+    Feed(Concat({Frame(0x17), Frame(EDIT_TBL_END)}));
+    EXPECT_EQ(link.State(), WAIT_EDIT);
+    EXPECT_EQ(host.TakeSent(), Frame(ACK));
+}
+
+TEST_F(LinkStateTest, HandheldCancelAfterThePcsTurn)
+{
+    Feed(kTo13);
+    host.events.clear();
+    Feed(Frame(SYNC_CANCEL));
+    EXPECT_EQ(host.events, (std::vector<std::string>{"log 1 Quaylink succeed!!\n",
+                                                     "broadcast " + std::string(MsgSyncStopped), "action 2",
+                                                     "action 5"}));
+    EXPECT_EQ(host.status, "Quaylink has been canceld by user ...");
+    EXPECT_EQ(data.calls.back(), "SyncEnd");
+}
+
+TEST_F(LinkStateTest, ManyNewRecordsAddTraceLines)
+{
+    Feed(kTo20);
+    for (int record = 1; record <= 159; ++record)
+        Feed({Frame(NEW_TBL_BEGIN), Length(8), Filled(8)});
+    EXPECT_EQ(link.NewRecordCount(), 159);
+    EXPECT_TRUE(host.Traced("159 th record get OK..."));
+    EXPECT_TRUE(host.Traced("Length coming"));
+    EXPECT_TRUE(host.Traced("record length :8 "));
+    EXPECT_TRUE(host.Traced("now calling SyncSetToPC"));
+    EXPECT_TRUE(host.Traced("SyncSetToPC OK..."));
+    EXPECT_EQ(std::count(host.traces.begin(), host.traces.end(), "now calling SyncSetToPC"), 1);
+    EXPECT_EQ(std::count(host.traces.begin(), host.traces.end(), "Length coming"), 8);
+}
+
+TEST_F(LinkStateTest, ALinkRequestEmptiesTheTrace)
+{
+    Feed(Bytes{SYNC_FRAME_BYTE});
+    EXPECT_TRUE(host.Traced("packet Length = 1"));
+    Feed(Bytes{LINK_REQUEST});
+    EXPECT_FALSE(host.Traced("packet Length = 1"));
+    EXPECT_TRUE(host.Traced("LINK_REQUEST ACK"));
+}
+
+TEST_F(LinkStateTest, WindowClosingLetsTheRunGo)
+{
+    Feed(kTo27);
+    EXPECT_TRUE(host.runLock);
+    link.FormClose();
+    EXPECT_FALSE(host.runLock);
+    EXPECT_EQ(data.calls.back(), "SyncEnd");
+}
+
+} // namespace
