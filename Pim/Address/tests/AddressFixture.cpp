@@ -1,6 +1,5 @@
 #include "Pim/Address/tests/AddressFixture.h"
 
-#include "Pim/Data/PIMGroupTable.h"
 #include "Pim/Data/PIMSchema.h"
 #include "Pim/Main/ReportList.h"
 #include "Pim/Main/SlotComboBox.h"
@@ -90,13 +89,7 @@ std::vector<uint32_t> AddressFixture::Ids() const
 
 void AddressFixture::StorePrefixGroups()
 {
-    PIMGroupTable table{};
-    SetGroupSlot(table, 1, "U");
-    SetGroupSlot(table, 2, "AB");
-    SetGroupSlot(table, 3, "A");
-    SetGroupSlot(table, 255, "All");
-    fs::create_directories(AddressFolder());
-    ASSERT_TRUE(WriteGroupTable(AddressFile(GROUP_FILE_NAME), table));
+    StoreGroups(AddressFolder(), {{1, "U"}, {2, "AB"}, {3, "A"}, {255, "All"}});
 }
 
 TAddress &AddressFixture::OpenAddresses()

@@ -2,6 +2,7 @@
 
 #include "Pim/Data/DMSession.h"
 #include "Pim/Data/PIMFiles.h"
+#include "Pim/Data/PIMGroupTable.h"
 #include "Pim/Data/PIMSchema.h"
 #include "Pim/Main/PIMModifyLock.h"
 #include "Pim/Main/ReportList.h"
@@ -165,6 +166,15 @@ void StoreLogRows(const fs::path &moduleFolder, const std::vector<ModifyEntry> &
     ASSERT_EQ(session.Open(moduleFolder / MODIFY_DM_NAME, {}, ModifyTableField), DMOpenResult::Opened);
     for (const ModifyEntry &row : rows)
         ASSERT_TRUE(AppendModifyEntry(session.Handle(), ModifyKind(row.ModifyType), row.UID));
+}
+
+void StoreGroups(const fs::path &moduleFolder, const std::vector<std::pair<unsigned, std::string>> &namedSlots)
+{
+    PIMGroupTable table{};
+    for (const auto &[slot, name] : namedSlots)
+        SetGroupSlot(table, slot, name);
+    fs::create_directories(moduleFolder);
+    ASSERT_TRUE(WriteGroupTable(moduleFolder / GROUP_FILE_NAME, table));
 }
 
 void PressRow(QTreeWidget *view, int row)

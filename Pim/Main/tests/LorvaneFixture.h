@@ -130,6 +130,10 @@ std::vector<std::pair<uint32_t, uint32_t>> ReadLogPairs(const std::filesystem::p
 // Adds rows to a module folder's Modify.dm (folder and file made when
 // missing), as the sync program or an earlier change would.
 void StoreLogRows(const std::filesystem::path &moduleFolder, const std::vector<ModifyEntry> &rows);
+// Writes a module folder's Group.grp (folder made when missing) with these
+// slots named and every other slot empty, as the handheld could have sent it.
+void StoreGroups(const std::filesystem::path &moduleFolder,
+                 const std::vector<std::pair<unsigned, std::string>> &namedSlots);
 
 // Runs action and acts on the modal Dialog it opens; a dialog still open
 // afterwards is cancelled. A test failure when no such dialog opens.

@@ -246,13 +246,7 @@ TEST_F(MoneyFrameTest, TypeFilterWithACategoryFilterAndColumnOrders)
 
 TEST_F(MoneyFrameTest, CategoriesOfOneNameStayApart)
 {
-    PIMGroupTable table{};
-    SetGroupSlot(table, 1, "Misc");
-    SetGroupSlot(table, 2, "Same");
-    SetGroupSlot(table, 3, "Same");
-    SetGroupSlot(table, 255, "Every");
-    fs::create_directories(Folder());
-    ASSERT_TRUE(WriteGroupTable(File(GROUP_FILE_NAME), table));
+    StoreGroups(Folder(), {{1, "Misc"}, {2, "Same"}, {3, "Same"}, {255, "Every"}});
     StoreExpenses({{1, 1, 1, 1, 1, "1", "0", "two", "", 2}, {2, 2, 1, 1, 1, "1", "0", "three", "", 3}});
     TMoney &money = Open();
     EXPECT_EQ(BoxTexts(money.MoneyGroupBox), (std::vector<std::string>{"Every", "Same", "Same", "Misc"}));

@@ -259,12 +259,7 @@ TEST_F(NoteEditorTest, ANoteOfAFreeSlotKeepsItsCategory)
 
 TEST_F(NoteEditorTest, TheEditorsBoxKeepsSlotsOfOneNameApart)
 {
-    PIMGroupTable table{};
-    SetGroupSlot(table, 1, "Misc");
-    SetGroupSlot(table, 2, "Same");
-    SetGroupSlot(table, 3, "Same");
-    fs::create_directories(NoteFolder());
-    ASSERT_TRUE(WriteGroupTable(NoteFile(GROUP_FILE_NAME), table));
+    StoreGroups(NoteFolder(), {{1, "Misc"}, {2, "Same"}, {3, "Same"}});
     OpenNotes();
     Pick(2);  // the second "Same": slot 3
     WithEditor(form->New, [](TModifyNoteForm *dialog) {

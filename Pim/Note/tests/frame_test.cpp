@@ -25,13 +25,7 @@ protected:
     // names it, two slots of one name.
     void StoreHandheldGroups()
     {
-        PIMGroupTable table{};
-        SetGroupSlot(table, 1, "Misc");
-        SetGroupSlot(table, 2, "Same");
-        SetGroupSlot(table, 3, "Same");
-        SetGroupSlot(table, 255, "Every");
-        fs::create_directories(NoteFolder());
-        ASSERT_TRUE(WriteGroupTable(NoteFile(GROUP_FILE_NAME), table));
+        StoreGroups(NoteFolder(), {{1, "Misc"}, {2, "Same"}, {3, "Same"}, {255, "Every"}});
     }
 };
 
