@@ -4,9 +4,11 @@
 #include "Pim/Main/SlotComboBox.h"
 #include "platform/assertion.h"
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QVBoxLayout>
 
 TRecordEditor::TRecordEditor(QWidget *parent) : QDialog(parent)
 {
@@ -59,4 +61,19 @@ void TRecordEditor::EndAppend(DMSession &session, long record)
     ResultRecord = record;
     LastResult = true;
     ZELKOR_CHECK_AS(session.Close() == DMCloseResult::Closed, "CHKAssert >= 0");
+}
+
+QGridLayout *TRecordEditor::LayOut(QWidget *body)
+{
+    auto *layout = new QGridLayout(this);
+    layout->addWidget(body, 0, 0, 1, 2);
+    layout->addWidget(GroupLabel, 1, 0);
+    layout->addWidget(GroupBox, 1, 1, Qt::AlignLeft);
+    auto *buttons = new QVBoxLayout;
+    buttons->addWidget(OK);
+    buttons->addWidget(Cancel);
+    buttons->addStretch();
+    layout->addLayout(buttons, 0, 2, 2, 1);
+    layout->setColumnStretch(1, 1);
+    return layout;
 }

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <filesystem>
 
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class TSlotComboBox;
@@ -59,6 +60,9 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Lays the dialog out: body on top, the category row under it, OK and
+    // Cancel in a column on the right. The layout, for the editor's margins.
+    QGridLayout *LayOut(QWidget *body);
     // The category the box gives: its selected entry, or keep when none is.
     uint16_t ChosenGroup(uint16_t keep) const;
     // Ends a save that appended record (negative: it failed): on success the

@@ -10,11 +10,9 @@
 #include "platform/dialogs.h"
 
 #include <QAction>
-#include <QGridLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 TModifyNoteForm::TModifyNoteForm(QWidget *parent) : TRecordEditor(parent)
 {
@@ -30,16 +28,7 @@ TModifyNoteForm::TModifyNoteForm(QWidget *parent) : TRecordEditor(parent)
     EditNote = new QAction(this);
     EditNote->setObjectName("EditNote");
 
-    auto *layout = new QGridLayout(this);
-    layout->addWidget(NoteMemo, 0, 0, 1, 2);
-    layout->addWidget(GroupLabel, 1, 0);
-    layout->addWidget(GroupBox, 1, 1, Qt::AlignLeft);
-    auto *buttons = new QVBoxLayout;
-    buttons->addWidget(OK);
-    buttons->addWidget(Cancel);
-    buttons->addStretch();
-    layout->addLayout(buttons, 0, 2, 2, 1);
-    layout->setColumnStretch(1, 1);
+    LayOut(NoteMemo);
     resize(420, 260);
     setFixedSize(sizeHint().expandedTo(QSize(420, 260)));
 

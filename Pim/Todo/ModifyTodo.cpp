@@ -130,17 +130,7 @@ TModifyTodoForm::TModifyTodoForm(QWidget *parent) : TRecordEditor(parent)
     EditTodo = Named(new QAction(this), "EditTodo");
     SetStartTodo = Named(new QAction(this), "SetStartTodo");
 
-    auto *layout = new QGridLayout(this);
-    layout->setContentsMargins(8, 8, 8, 8);
-    layout->addWidget(TodoPageControl, 0, 0, 1, 2);
-    layout->addWidget(GroupLabel, 1, 0);
-    layout->addWidget(GroupBox, 1, 1, Qt::AlignLeft);
-    auto *buttons = new QVBoxLayout;
-    buttons->addWidget(OK);
-    buttons->addWidget(Cancel);
-    buttons->addStretch();
-    layout->addLayout(buttons, 0, 2, 2, 1);
-    layout->setColumnStretch(1, 1);
+    LayOut(TodoPageControl)->setContentsMargins(8, 8, 8, 8);
     setFixedSize(412, 442);
     New->setGeometry(424, 8 + 2 * (OK->sizeHint().height() + 6), OK->sizeHint().width(), OK->sizeHint().height());
     setTabOrder(Cancel, New);
