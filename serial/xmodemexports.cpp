@@ -9,7 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -22,7 +21,6 @@ struct XmodemHolder {
     // callback may come back into the library meanwhile.
     std::mutex lock;
     std::shared_ptr<CXmodem> engine;
-    CallBackFun monitorCallBack = nullptr; // MonitorComPort's
 };
 
 XmodemHolder g_xmodem;
@@ -52,21 +50,6 @@ uint16_t MakeEngine(uint16_t comPort, int baud)
     if (!engine->SetPortSettings(comPort, baud, 8, 1))
         return 0;
     return static_cast<uint16_t>(engine->OpenPort(false));
-}
-
-// MonitorComPort's continuation: the byte that came and whatever came with it.
-void ReportArrival(CXmodem &engine, uint8_t trigger)
-{
-    CallBackFun cb;
-    {
-        std::lock_guard<std::mutex> hold(g_xmodem.lock);
-        cb = g_xmodem.monitorCallBack;
-    }
-    std::vector<uint8_t> bytes(FIFO_SIZE);
-    bytes[0] = trigger;
-    int32_t length = 1 + engine.ReadFifo(bytes.data() + 1);
-    cb(XMODEM_MSG_DATA, bytes.data(), length);
-    cb(XMODEM_MSG_END, nullptr, 0);
 }
 
 } // namespace
@@ -151,12 +134,5 @@ uint16_t MonitorComPort(CallBackFun cb)
     if (!UART_CHECK(cb))
         return 0;
     std::shared_ptr<CXmodem> engine = Engine("MonitorComPort");
-    if (!engine || engine->TaskActive())
-        return 0;
-    {
-        std::lock_guard<std::mutex> hold(g_xmodem.lock);
-        g_xmodem.monitorCallBack = cb;
-    }
-    CXmodem *self = engine.get();
-    return static_cast<uint16_t>(engine->Monitor(-1, cb, [self](uint8_t trigger) { ReportArrival(*self, trigger); }));
+    return engine ? static_cast<uint16_t>(engine->MonitorArrival(cb)) : 0;
 }

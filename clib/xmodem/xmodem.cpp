@@ -42,9 +42,9 @@ int CharTimeoutFor(int baud, int extraMs)
 } // namespace
 
 CXmodem::CXmodem(const XmodemProfile &profile)
-    : m_profile(profile), m_uart(0, 57600, 8, 1), m_charTimeoutMs(CharTimeoutFor(57600, profile.charTimeoutExtraMs))
+    : m_profile(profile), m_uart(0, 57600, 8, 1), m_charTimeoutMs(CharTimeoutFor(57600, profile.charTimeoutExtraMs)),
+      m_taker([this](const uint8_t *bytes, size_t count) { return TakeForTask(bytes, count); })
 {
-    m_fifo.reserve(FIFO_SIZE);
     m_worker = std::thread([this] { RunWorker(); });
     pthread_setname_np(m_worker.native_handle(), "xmodem worker");
     std::lock_guard<std::mutex> hold(m_lock);
@@ -100,9 +100,8 @@ void CXmodem::OnReceive(const uint8_t *data, int32_t length)
 {
     std::unique_lock<std::mutex> hold(m_lock);
     ++m_receiving;
-    size_t room = FIFO_SIZE - 1 - m_fifo.size();
-    m_fifo.insert(m_fifo.end(), data, data + std::min(room, static_cast<size_t>(length)));
-    if (HandleFifo()) {
+    m_fifo.Append(data, static_cast<size_t>(length), m_taker);
+    if (ForWorker()) {
         if (m_task == Task::Monitor && (m_flags & FLAG_CAN)) {
             // A monitor has no step to wait for: the other side's CAN is
             // reported at once, on this thread.
@@ -117,20 +116,19 @@ void CXmodem::OnReceive(const uint8_t *data, int32_t length)
     m_changed.notify_all();
 }
 
-// The receive handler: takes the FIFO's bytes one by one for the active task
+// The receive handler: takes waiting bytes one by one for the active task
 // until one of them is for the worker; the rest wait for the worker's next
 // step, or for the next task. Runs under the lock.
-bool CXmodem::HandleFifo()
+size_t CXmodem::TakeForTask(const uint8_t *bytes, size_t count)
 {
     // A task that reports its end takes nothing more: the bytes are the
     // next task's.
     if (m_ending)
-        return false;
+        return 0;
     size_t taken = 0;
-    bool forWorker = false;
     if (m_task == Task::Send) {
-        while (taken < m_fifo.size() && !(m_flags & FLAG_ANSWERS)) {
-            switch (m_fifo[taken++]) {
+        while (taken < count && !(m_flags & FLAG_ANSWERS)) {
+            switch (bytes[taken++]) {
             case XMODEM_ACK: m_flags |= FLAG_ACK; break;
             case XMODEM_NAK: m_flags |= FLAG_NAK; break;
             case XMODEM_CRC_START: m_flags |= FLAG_CRC; break;
@@ -145,19 +143,34 @@ bool CXmodem::HandleFifo()
                 break;
             }
         }
-        forWorker = (m_flags & FLAG_ANSWERS) != 0;
     } else if (m_task == Task::Monitor) {
-        while (taken < m_fifo.size() && !m_monitorTrigger && !(m_flags & FLAG_CAN)) {
-            uint8_t byte = m_fifo[taken++];
+        while (taken < count && !m_monitorTrigger && !(m_flags & FLAG_CAN)) {
+            uint8_t byte = bytes[taken++];
             if (m_monitorChar < 0 || byte == m_monitorChar || byte == XMODEM_NAK)
                 m_monitorTrigger = byte;
             else if (byte == XMODEM_CAN)
                 m_flags |= FLAG_CAN;
         }
-        forWorker = m_monitorTrigger || (m_flags & FLAG_CAN);
     }
-    m_fifo.erase(m_fifo.begin(), m_fifo.begin() + static_cast<std::ptrdiff_t>(taken));
-    return forWorker;
+    return taken;
+}
+
+// True when what the handler took waits for the worker.
+bool CXmodem::ForWorker() const
+{
+    if (m_ending)
+        return false;
+    if (m_task == Task::Send)
+        return (m_flags & FLAG_ANSWERS) != 0;
+    if (m_task == Task::Monitor)
+        return m_monitorTrigger || (m_flags & FLAG_CAN);
+    return false;
+}
+
+bool CXmodem::HandleFifo()
+{
+    m_fifo.Offer(m_taker);
+    return ForWorker();
 }
 
 void CXmodem::Wake()
@@ -251,6 +264,10 @@ bool CXmodem::Step(std::unique_lock<std::mutex> &hold)
     }
     if (!m_monitorTrigger)
         return false;
+    if (!m_continuation) {
+        HandOverArrival(hold);
+        return true;
+    }
     uint8_t trigger = *m_monitorTrigger;
     Continuation continuation = std::move(m_continuation);
     EndTask();
@@ -265,6 +282,19 @@ bool CXmodem::Step(std::unique_lock<std::mutex> &hold)
     return true;
 }
 
+// The end of MonitorArrival's monitor: the byte that came and whatever came
+// with it go to the callback as the task's last report.
+void CXmodem::HandOverArrival(std::unique_lock<std::mutex> &hold)
+{
+    std::vector<uint8_t> bytes(1 + FIFO_SIZE);
+    bytes[0] = *m_monitorTrigger;
+    bytes.resize(1 + m_fifo.MoveOut(bytes.data() + 1));
+    SendAction arrived;
+    arrived.report = XMODEM_MSG_DATA;
+    arrived.ends = true;
+    Carry(hold, arrived, &bytes);
+}
+
 void CXmodem::CancelMonitor(std::unique_lock<std::mutex> &hold)
 {
     m_flags &= static_cast<uint16_t>(~FLAG_CAN);
@@ -274,10 +304,11 @@ void CXmodem::CancelMonitor(std::unique_lock<std::mutex> &hold)
     Carry(hold, cancelled);
 }
 
-// Puts an action of the active task on the line and reports it; the lock is
-// let go meanwhile, and the engine counts as busy until the last callback is
-// back.
-void CXmodem::Carry(std::unique_lock<std::mutex> &hold, const SendAction &action)
+// Puts an action of the active task on the line and reports it, with the
+// handed-over bytes when there are any; the lock is let go meanwhile, and the
+// engine counts as busy until the last callback is back.
+void CXmodem::Carry(std::unique_lock<std::mutex> &hold, const SendAction &action,
+                    const std::vector<uint8_t> *handOver)
 {
     if (action.timer == SendTimer::Clear)
         SetDeadline(std::nullopt);
@@ -301,7 +332,9 @@ void CXmodem::Carry(std::unique_lock<std::mutex> &hold, const SendAction &action
         WriteCancel();
     else if (lineLength > 0)
         WriteLine(line, lineLength);
-    if (action.report >= 0)
+    if (handOver)
+        Deliver(cb, action.report, static_cast<int32_t>(handOver->size()), handOver->data());
+    else if (action.report >= 0)
         Deliver(cb, action.report, action.report == XMODEM_MSG_DATA ? 1024 : 0);
     if (fileEndFirst)
         Deliver(cb, m_profile.fileEndCode);
@@ -336,14 +369,14 @@ bool CXmodem::Busy() const
     return m_task != Task::Idle || m_carrying > 0;
 }
 
-void CXmodem::Deliver(CallBackFun cb, int32_t msg, int32_t length)
+void CXmodem::Deliver(CallBackFun cb, int32_t msg, int32_t length, const uint8_t *data)
 {
     {
         std::lock_guard<std::mutex> hold(m_lock);
         if (m_terminate || !cb)
             return;
     }
-    cb(msg, nullptr, length);
+    cb(msg, data, length);
 }
 
 void CXmodem::WriteLine(const uint8_t *bytes, size_t length)
@@ -410,6 +443,24 @@ int CXmodem::Monitor(int character, CallBackFun cb, Continuation continuation)
     if (!UART_CHECK(-1 <= character && 255 >= character && continuation))
         return 0;
     std::lock_guard<std::mutex> hold(m_lock);
+    return ArmMonitor(character, cb, std::move(continuation));
+}
+
+int CXmodem::MonitorArrival(CallBackFun cb)
+{
+    if (!UART_CHECK(cb))
+        return 0;
+    std::lock_guard<std::mutex> hold(m_lock);
+    // A continuation on its way to the next task (the header flow) counts
+    // as a task here: no monitor may slip in between its steps.
+    if (m_continuing > 0)
+        return 0;
+    return ArmMonitor(-1, cb, nullptr);
+}
+
+// Under the lock.
+int CXmodem::ArmMonitor(int character, CallBackFun cb, Continuation continuation)
+{
     if (m_shutdown || m_task != Task::Idle)
         return 0;
     m_task = Task::Monitor;
@@ -565,10 +616,7 @@ int32_t CXmodem::ReadFifo(uint8_t *buffer)
     if (!UART_CHECK(buffer))
         return 0;
     std::lock_guard<std::mutex> hold(m_lock);
-    int32_t length = static_cast<int32_t>(m_fifo.size());
-    std::copy(m_fifo.begin(), m_fifo.end(), buffer);
-    m_fifo.clear();
-    return length;
+    return static_cast<int32_t>(m_fifo.MoveOut(buffer));
 }
 
 void CXmodem::Shutdown()

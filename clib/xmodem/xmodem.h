@@ -18,13 +18,15 @@
 // standard error as an assertion and the call fails; a task that cannot
 // start gives 0 and a line on standard error; no box is shown.
 //
-// Received bytes wait in a FIFO of FIFO_SIZE - 1 bytes (the excess of a burst
-// is dropped) until a task looks at them, one by one, or ReadFifo takes them;
-// bytes that arrive between two tasks count for the next one.
+// Received bytes wait in a FIFO (xmodemfifo.h) until a task looks at them,
+// one by one, or ReadFifo takes them; bytes that arrive between two tasks
+// count for the next one. Of the bytes no task takes, FIFO_SIZE - 1 wait and
+// the newest beyond that are dropped; a task sees every byte of a burst.
 #ifndef CLIB_XMODEM_XMODEM_H
 #define CLIB_XMODEM_XMODEM_H
 
 #include "clib/uart/NewUart.h"
+#include "clib/xmodem/xmodemfifo.h"
 #include "clib/xmodem/xmodemmsg.h"
 #include "clib/xmodem/xmodemsend.h"
 
@@ -38,8 +40,6 @@
 #include <optional>
 #include <thread>
 #include <vector>
-
-#define FIFO_SIZE 8192
 
 // The header block of the MonitorChar flow.
 inline constexpr size_t XMODEM_BLOCK0_SIZE = 133;
@@ -112,6 +112,14 @@ public:
     // engine is shut down.
     int Monitor(int character, CallBackFun cb, Continuation continuation);
 
+    // Waits for any byte (a CAN too): cb then gets XMODEM_MSG_DATA with that
+    // byte and those that came with it (on the worker, valid during the
+    // call), and XMODEM_MSG_END once the task has ended, so that from then
+    // on, inside that callback or on any thread, the next monitor can be
+    // armed. 1 armed; 0 when a task is active or a monitor's continuation
+    // runs, cb is null or the engine is shut down.
+    int MonitorArrival(CallBackFun cb);
+
     // The header-and-file flow. Keeps a copy of block0 (when not null) and,
     // when length is not 0, of the data (replacing the previous copy; a send
     // already running keeps its own), remembers cb, and arms a monitor for
@@ -163,10 +171,15 @@ private:
 
     void RunWorker();
     bool Step(std::unique_lock<std::mutex> &hold);
-    void Carry(std::unique_lock<std::mutex> &hold, const SendAction &action);
+    void Carry(std::unique_lock<std::mutex> &hold, const SendAction &action,
+               const std::vector<uint8_t> *handOver = nullptr);
     bool TakeSendInput(SendInput *input);
     void OnReceive(const uint8_t *data, int32_t length);
+    size_t TakeForTask(const uint8_t *bytes, size_t count);
     bool HandleFifo();
+    bool ForWorker() const;
+    int ArmMonitor(int character, CallBackFun cb, Continuation continuation);
+    void HandOverArrival(std::unique_lock<std::mutex> &hold);
     void CancelMonitor(std::unique_lock<std::mutex> &hold);
     void Wake();
     void SetDeadline(std::optional<std::chrono::milliseconds> fromNow);
@@ -174,7 +187,7 @@ private:
     void EndTask();
     bool Busy() const;
     bool OnWorker() const;
-    void Deliver(CallBackFun cb, int32_t msg, int32_t length = 0);
+    void Deliver(CallBackFun cb, int32_t msg, int32_t length = 0, const uint8_t *data = nullptr);
     void WriteLine(const uint8_t *bytes, size_t length);
     void WriteCancel();
     int StartSend(CallBackFun cb, const uint8_t *data, size_t length, size_t blockSize, int startTimeoutMs,
@@ -206,12 +219,13 @@ private:
     bool m_ending = false;         // the task reports its last code
     int m_carrying = 0;            // threads that report or run a continuation, the lock let go
     int m_continuing = 0;          // of these, the ones that run a continuation
-    std::vector<uint8_t> m_fifo;
+    XmodemFifo m_fifo;
+    const XmodemFifo::Handler m_taker; // TakeForTask, for the FIFO
     XmodemSend m_send;
     std::shared_ptr<const std::vector<uint8_t>> m_sendKeep; // a data copy the send uses
     int m_monitorChar = -1;
     std::optional<uint8_t> m_monitorTrigger;
-    Continuation m_continuation;
+    Continuation m_continuation; // none: the monitor hands the bytes to its callback
     // The MonitorChar flow's copies.
     std::optional<std::array<uint8_t, XMODEM_BLOCK0_SIZE>> m_block0;
     std::shared_ptr<const std::vector<uint8_t>> m_dataCopy;

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <future>
 #include <set>
 #include <sstream>
 #include <termios.h>
@@ -21,8 +23,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The names of the functions the library exports, as nm lists them.
-std::set<std::string> ExportedFunctions()
+// Every name the library defines for others to bind, of any kind (functions,
+// data, weak and unique symbols), as nm lists them.
+std::set<std::string> ExportedSymbols()
 {
     std::set<std::string> names;
     FILE *nm = popen("nm -D --defined-only '" SERRIN_LIBRARY "'", "r");
@@ -32,7 +35,7 @@ std::set<std::string> ExportedFunctions()
     while (fgets(line, sizeof line, nm)) {
         std::istringstream fields(line);
         std::string address, type, name;
-        if (fields >> address >> type >> name && type == "T")
+        if (fields >> address >> type >> name)
             names.insert(name);
     }
     pclose(nm);
@@ -46,7 +49,7 @@ TEST(SerrinExports, TheFourteenNamesAreExportedAndNothingElse)
         "ComGetData",   "ComSendData",     "SerrinInitRecv", "StopMonitor",    "sendOutHwUpg",
         "FreeXModemBuf", "MonitorComPort", "SerrinInit2",    "SerrinTerminate2",
     };
-    EXPECT_EQ(ExportedFunctions(), expected);
+    EXPECT_EQ(ExportedSymbols(), expected);
 }
 
 class XmodemExports : public ::testing::Test {
@@ -196,6 +199,14 @@ void KeepArrival(int32_t msg, const uint8_t *data, int32_t length)
 TEST_F(XmodemExports, MonitorComPortHandsOverWhatArrivedThenEnds)
 {
     ASSERT_EQ(SerrinInit(0, 0), 1);
+    // The callback stays inside XMODEM_MSG_END until the test has armed the
+    // next monitor: once the end is reported, the monitor no longer counts.
+    std::promise<void> armedAgain;
+    std::shared_future<void> armed = armedAgain.get_future().share();
+    g_callbacks.SetHook([armed](int32_t code) {
+        if (code == XMODEM_MSG_END)
+            armed.wait_for(20s);
+    });
     ASSERT_EQ(MonitorComPort(KeepArrival), 1);
     EXPECT_EQ(MonitorComPort(KeepArrival), 0) << "armed already";
     const std::vector<uint8_t> sent = {0x18, 'x', 'y'};
@@ -209,10 +220,33 @@ TEST_F(XmodemExports, MonitorComPortHandsOverWhatArrivedThenEnds)
         ASSERT_LE(g_arrived.size(), sent.size());
         EXPECT_TRUE(std::equal(g_arrived.begin(), g_arrived.end(), sent.begin()));
     }
-    // Armed again once it has ended.
+    // Armed again once it has ended, while the callback is still in the end.
     EXPECT_EQ(MonitorComPort(KeepArrival), 1);
+    armedAgain.set_value();
     StopMonitor();
     EXPECT_EQ(MonitorComPort(KeepArrival), 1) << "StopMonitor ended it";
+}
+
+TEST_F(XmodemExports, MonitorComPortArmsAgainFromItsEndCallback)
+{
+    ASSERT_EQ(SerrinInit(0, 0), 1);
+    std::atomic<int> rearmed{-1};
+    g_callbacks.SetHook([&rearmed](int32_t code) {
+        if (code == XMODEM_MSG_END && rearmed.load() < 0)
+            rearmed.store(MonitorComPort(KeepArrival));
+    });
+    ASSERT_EQ(MonitorComPort(KeepArrival), 1);
+    line.Send({'a'});
+    ASSERT_TRUE(g_callbacks.WaitForCode(XMODEM_MSG_END));
+    EXPECT_EQ(rearmed.load(), 1);
+    // The monitor armed from the callback is the one that takes the next byte.
+    line.Send({'b'});
+    ASSERT_TRUE(g_callbacks.WaitForCode(XMODEM_MSG_END, 2));
+    {
+        std::lock_guard<std::mutex> hold(g_arrivedLock);
+        EXPECT_EQ(g_arrived, (std::vector<uint8_t>{'b'}));
+    }
+    g_callbacks.SetHook(nullptr);
 }
 
 TEST_F(XmodemExports, MonitorCharWhileASendRunsChangesNothing)

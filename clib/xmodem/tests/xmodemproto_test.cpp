@@ -1,11 +1,14 @@
-// The XMODEM engine's protocol without a line: its checks, its blocks and the
-// sender's transition table.
+// The XMODEM engine's protocol without a line: its checks, its blocks, the
+// sender's transition table and the receive FIFO's bound.
 #include "clib/xmodem/xmodemblock.h"
+#include "clib/xmodem/xmodemfifo.h"
 #include "clib/xmodem/xmodemmsg.h"
 #include "clib/xmodem/xmodemsend.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -185,4 +188,73 @@ TEST(XmodemSend, BlockNumbersWrapFrom255To0)
     EXPECT_EQ(send.Feed(SendInput::Ack).line, SendLine::Eot);
 }
 
+// A receive handler as a send task runs it: it takes every byte until the
+// receiver's answer, then leaves the rest for after the worker's step.
+struct AnswerHandler {
+    bool takes = true;
+    bool answered = false;
+    size_t looked = 0;
+
+    size_t operator()(const uint8_t *bytes, size_t count)
+    {
+        size_t taken = 0;
+        while (takes && !answered && taken < count) {
+            answered = bytes[taken++] == XMODEM_CRC_START;
+            ++looked;
+        }
+        return taken;
+    }
+};
+
+std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts)
+{
+    std::vector<uint8_t> all;
+    for (const auto &part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+TEST(XmodemFifo, ABurstIsBoundedOnlyByWhatTheTaskLeaves)
+{
+    const std::vector<uint8_t> noise(20000, 0x55), start = {XMODEM_CRC_START};
+    // Bytes below 0x40: none of them is the answer.
+    std::vector<uint8_t> pattern(20000);
+    for (size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = static_cast<uint8_t>(i % 0x40);
+    const size_t waitingMax = FIFO_SIZE - 1;
+    const struct {
+        const char *what;
+        std::vector<uint8_t> before; // waiting already, no task looking
+        std::vector<uint8_t> chunk;
+        bool takes;                  // a task looks at the bytes
+        bool answered;
+        std::vector<uint8_t> waiting;
+    } cases[] = {
+        {"a send sees the answer at the end of a chunk larger than the FIFO", {}, Concat({noise, start}), true,
+         true, {}},
+        {"what follows the answer waits, the oldest kept", {}, Concat({noise, start, pattern}), true, true,
+         std::vector<uint8_t>(pattern.begin(), pattern.begin() + waitingMax)},
+        {"between tasks the oldest bytes are kept", {}, pattern, false, false,
+         std::vector<uint8_t>(pattern.begin(), pattern.begin() + waitingMax)},
+        {"a full FIFO between tasks drops what comes", pattern, start, false, false,
+         std::vector<uint8_t>(pattern.begin(), pattern.begin() + waitingMax)},
+        {"a task takes what waited before the chunk it came with", pattern, Concat({start, pattern}), true, true,
+         std::vector<uint8_t>(pattern.begin(), pattern.begin() + waitingMax)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        XmodemFifo fifo;
+        fifo.Append(c.before.data(), c.before.size(), [](const uint8_t *, size_t) { return size_t(0); });
+        AnswerHandler handler;
+        handler.takes = c.takes;
+        fifo.Append(c.chunk.data(), c.chunk.size(), std::ref(handler));
+        EXPECT_EQ(handler.answered, c.answered);
+        std::vector<uint8_t> waiting(FIFO_SIZE);
+        waiting.resize(fifo.MoveOut(waiting.data()));
+        EXPECT_EQ(waiting, c.waiting);
+        EXPECT_EQ(fifo.size(), 0u) << "moved out";
+    }
+}
+
 } // namespace
+
