@@ -133,10 +133,23 @@ std::optional<std::string> CheckExecutable(const InputFile &executable)
     case RelocationFault::WordOutside:
         return name + "text relocation entry " + std::to_string(entry) + " names a word outside the file";
     }
-    IconEntries icons;
-    if (!ReadIconEntries(file, icons))
-        return name + "its resource list (at " + Hex(GetBE32(&file[ZLKAreaOffsetField(ZLK_RES)])) +
-               ") runs past the end of the file";
+    // Every length the header and the resource list give lies in the file,
+    // so a file cut short is never placed short.
+    ZLKHeader header;
+    ZLKDecodeHeader(file.data(), file.size(), header);
+    if (header.fileLength > file.size())
+        return name + "its header gives a length of " + Hex(header.fileLength) + " bytes, more than the file holds (" +
+               Hex(file.size()) + " bytes)";
+    std::vector<ZLKResourceEntry> resources;
+    if (!ZLKReadResources(file.data(), file.size(), header.areas[ZLK_RES].offset, resources))
+        return name + "its resource list (at " + Hex(header.areas[ZLK_RES].offset) + ") runs past the end of the file";
+    static const char *const kAreaNames[ZLK_AREA_COUNT] = {"Crt0", "Text", "Data", "RelocText", "RelocData", "Res"};
+    for (int area = 0; area < ZLK_AREA_COUNT; ++area) {
+        const ZLKArea &at = header.areas[area];
+        if (uint64_t(at.offset) + at.length > file.size())
+            return name + "its " + kAreaNames[area] + " area (" + Hex(at.length) + " bytes at " + Hex(at.offset) +
+                   ") runs past the end of the file (" + Hex(file.size()) + " bytes)";
+    }
     return std::nullopt;
 }
 

@@ -5,8 +5,9 @@
 // read whole and checked before anything is written: the OS image must hold
 // its 1024-byte header and the ROM address 0x1C020000 at 176 (only such an
 // image gets a pool); each executable its ZLKHeader, a text relocation table
-// whose entries and the words they name lie inside it, and the icon entries
-// VerifyExecutable reads; the output must not be one of the inputs. The image
+// whose entries and the words they name lie inside it, and every length its
+// header and its resource list give (the file's, each area's, each
+// resource's) inside the file; the output must not be one of the inputs. The image
 // goes to a temporary file beside the output that takes the output's place
 // only when it is whole, so a failed build leaves no half image and an older
 // output as it was. A finished image beyond the ROM size limit is kept; the

@@ -310,7 +310,7 @@ public:
 };
 
 // The sample with these resource types in its first entries, each of the
-// given data length.
+// given data length; its header gives the new lengths.
 std::vector<uint8_t> WithResources(const char *format, std::vector<std::pair<uint16_t, uint32_t>> entries)
 {
     std::vector<uint8_t> file = SampleExecutable20();
@@ -323,6 +323,8 @@ std::vector<uint8_t> WithResources(const char *format, std::vector<std::pair<uin
         PutBE32(&file[at + 4], length);
     }
     file.resize(file.size() + 8, 0);
+    PutBE32(&file[ZLK_FILE_LENGTH_OFFSET], uint32_t(file.size()));
+    PutBE32(&file[ZLKAreaLengthField(ZLK_RES)], uint32_t(file.size() - 0x190));
     return file;
 }
 
@@ -391,6 +393,13 @@ TEST_F(KorrelBuildTest, RefusedInputWritesNothingAndSaysWhy)
          "app.zlk: its resource list (at 0x1B4) runs past the end of the file"},
         {"small icon longer than the file", OsImage(2048), changed(0x190 + 4, 0x100), "",
          "app.zlk: its resource list (at 0x190) runs past the end of the file"},
+        {"a colour icon longer than the file", OsImage(2048), changed(0x1A0 + 4, 0x100), "",
+         "app.zlk: its resource list (at 0x190) runs past the end of the file"},
+        {"cut short, its header still giving the whole length", OsImage(2048),
+         std::vector<uint8_t>(sample.begin(), sample.begin() + 430), "",
+         "app.zlk: its header gives a length of 0x1B8 bytes, more than the file holds (0x1AE bytes)"},
+        {"data area past the end", OsImage(2048), changed(ZLKAreaLengthField(ZLK_DATA), 0x1000), "",
+         "app.zlk: its Data area (0x1000 bytes at 0x168) runs past the end of the file (0x1B8 bytes)"},
         {"an OS image of 1000 bytes", OsImage(1000), sample, "",
          "os.upg: 1000 bytes, shorter than the 1024-byte header of an OS image"},
         {"another ROM address", OsImage(2048, "1c000000"), sample, "",
@@ -423,6 +432,25 @@ TEST_F(KorrelBuildTest, RefusedInputWritesNothingAndSaysWhy)
     Fill("os.upg", {"app.zlk"});
     EXPECT_TRUE(Build().box.text.startsWith("FAIL !"));
     EXPECT_FALSE(fs::exists(files / "out.upg"));
+}
+
+TEST_F(KorrelBuildTest, AnExecutableCutShortAnywhereIsRefused)
+{
+    const std::vector<uint8_t> sample = SampleExecutable20();
+    WriteBytes(files / "os.upg", OsImage(2048));
+    UpgradeInputs inputs;
+    inputs.os = files / "os.upg";
+    inputs.applications = {files / "app.zlk"};
+    inputs.output = files / "out.upg";
+    inputs.romSize = "2";
+    for (size_t length = ZLK_HEADER_SIZE; length < sample.size(); ++length) {
+        WriteBytes(files / "app.zlk", std::vector<uint8_t>(sample.begin(), sample.begin() + length));
+        RecordedView view;
+        const BuildResult result = BuildUpgradeImage(inputs, view);
+        EXPECT_EQ(result.end, BuildEnd::Failed) << length;
+        EXPECT_TRUE(result.text.starts_with("FAIL !\n\n" + Path("app.zlk") + ": ")) << length << ": " << result.text;
+        EXPECT_FALSE(fs::exists(files / "out.upg")) << length;
+    }
 }
 
 TEST_F(KorrelBuildTest, AnInputThatCannotBeOpenedIsNamedWithTheSystemsText)
