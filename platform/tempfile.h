@@ -12,4 +12,10 @@
 // set when none can be made (a missing folder, no write permission).
 int CreateTempBeside(const std::filesystem::path &target, std::filesystem::path &temp);
 
+// Removes the temporary files of target that a run killed before it could
+// clean up left behind: files named as CreateTempBeside names them, made by a
+// process that no longer runs. Those of a run still under way, and every
+// other file, stay. Nothing is reported: what cannot be removed stays too.
+void RemoveLeftoverTemps(const std::filesystem::path &target);
+
 #endif

@@ -6,9 +6,12 @@
 // Started by make, so the exit code is what counts: 0 when both files were
 // written, 1 for usage, argument and file errors, -1 when the executable's
 // length cannot be learned. Both files are written beside their targets and
-// take their places only once both are complete: a failed run leaves what
-// was there before, never an empty or partial file that make would take for
-// an up-to-date build.
+// take their places only once both are complete, the executable first: a
+// failed run leaves what was there before, never an empty or partial file
+// that make would take for an up-to-date build, and a run stopped between
+// the two renames leaves a new executable beside an older listing, never an
+// older executable that a new listing would seem to describe. Temporary files
+// a killed run left beside the targets go at the next run.
 #include "platform/readfile.h"
 #include "platform/tempfile.h"
 #include "sdk/build/builder/coffread.h"
@@ -307,6 +310,8 @@ int Build(int argc, char **argv)
     int coff = open(args[POS_COFF].c_str(), O_RDONLY | O_CLOEXEC);
     if (coff < 0)
         return FileNotFound(args[POS_COFF]);
+    RemoveLeftoverTemps(args[POS_ARRAY]);
+    RemoveLeftoverTemps(args[POS_ZLK]);
     PendingOutput ary(args[POS_ARRAY]), zlk(args[POS_ZLK]);
     if (!ary.Create() || !zlk.Create()) {
         close(coff);
@@ -350,6 +355,13 @@ int Build(int argc, char **argv)
                     args[POS_COFF].c_str());
         return 1;
     }
+    if (!ZLKProgramFits(sizes)) {
+        std::printf("Fatal: '%s' is not a usable COFF file: code 0x%x, data 0x%x and bss 0x%x bytes, at least the "
+                    "0x%llx a handheld program may hold\n",
+                    args[POS_COFF].c_str(), sizes.codeSize, sizes.dataSize, sizes.bssSize,
+                    static_cast<unsigned long long>(ZLK_PROGRAM_LIMIT));
+        return 1;
+    }
 
     // 10: the listing.
     if (!ZLKWriteArray(ary.File(), "code", program.code.data(), sizes.codeSize) ||
@@ -374,10 +386,10 @@ int Build(int argc, char **argv)
     ZLKEncodeHeader(header, bytes);
     if (std::fseek(zlk.File(), 0, SEEK_SET) != 0 || !zlk.Write(bytes, ZLK_HEADER_SIZE) || !zlk.Close())
         return CannotWrite(zlk.Target());
-    if (!ary.Commit())
-        return CannotWrite(ary.Target());
     if (!zlk.Commit())
         return CannotWrite(zlk.Target());
+    if (!ary.Commit())
+        return CannotWrite(ary.Target());
 
     // 17: the layout.
     PrintLayout(program.fileLength, header, program);

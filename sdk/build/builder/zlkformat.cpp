@@ -83,6 +83,11 @@ uint32_t ZLKCrt0Size(const uint8_t *code, uint32_t codeSize)
     return std::min<uint32_t>(uint32_t(found - code) + markerLength + 1, codeSize);
 }
 
+bool ZLKProgramFits(const ZLKSizes &sizes)
+{
+    return uint64_t(sizes.codeSize) + sizes.dataSize + sizes.bssSize < ZLK_PROGRAM_LIMIT;
+}
+
 bool ZLKComputeLayout(const ZLKSizes &sizes, ZLKHeader &header)
 {
     const uint64_t relocTextLength = 4ull * sizes.relocTextCount;

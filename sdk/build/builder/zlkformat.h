@@ -95,6 +95,15 @@ struct ZLKSizes {
     uint32_t resLength = 0;
 };
 
+// The most code, data and bss an executable may hold together: a ROM of 16
+// megabytes less the 128 KB before the OS, as the upgrade-image builder counts
+// a ROM limit. A program never comes near it; sizes that reach it are a
+// damaged input, whose bss alone would fill the disk with zeros.
+inline constexpr uint64_t ZLK_PROGRAM_LIMIT = 16 * 1048576 - 131072;
+
+// True when code, data and bss together stay below ZLK_PROGRAM_LIMIT.
+bool ZLKProgramFits(const ZLKSizes &sizes);
+
 // Sets the six areas and the file length of a header from the sizes. False,
 // leaving the header as it was, when the file would be longer than a u32 can
 // say.

@@ -13,7 +13,9 @@
 #include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,6 +29,14 @@ const std::string kNoIcons = "Warning ! No small ICON.\n"
                              "Warning ! No large ICON.\n"
                              "Warning ! No small color ICON.\n"
                              "Warning ! No large color ICON.\n";
+
+// Each tool's full form for the sample: CPU, GROUP and, for makezlk2, no
+// colour icons after the first thirteen arguments.
+struct FullForm {
+    const char *tool;
+    std::vector<std::string> rest;
+};
+const FullForm kFullForms[] = {{MAKEZLK2_PATH, {"3", "Tools", "", ""}}, {MAKEZLK_PATH, {"3", "Tools"}}};
 
 bool Contains(const std::string &text, const std::string &part)
 {
@@ -437,6 +447,52 @@ TEST_F(MakezlkTest, TheListingCompilesBackIntoTheSameBytes)
     }
 }
 
+// ---- Replacing the targets ----
+
+TEST_F(MakezlkTest, TheExecutableTakesItsPlaceBeforeTheListing)
+{
+    // Watched as the renames happen: a run stopped between the two leaves
+    // the new executable beside the old listing, never the other way round.
+    WriteCoff(coff, SampleProgram());
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, work.c_str(), IN_MOVED_TO), 0);
+    ASSERT_EQ(Run(MAKEZLK2_PATH, Arguments({"3", "Tools", "", ""})).exitCode, 0);
+    std::vector<std::string> moved;
+    alignas(inotify_event) char events[4096];
+    ssize_t got;
+    while ((got = read(watch, events, sizeof events)) > 0) {
+        for (char *at = events; at < events + got;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(at);
+            moved.push_back(event->name);
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    close(watch);
+    EXPECT_EQ(moved, (std::vector<std::string>{"sample.zlk", "sample.ary"}));
+}
+
+TEST_F(MakezlkTest, TemporaryFilesAKilledRunLeftAreRemovedAtTheNextRun)
+{
+    // A process id above any the system gives stands for a run that was
+    // killed; this test's own for one still under way.
+    const std::string gone = ".2147483646.", running = "." + std::to_string(getpid()) + ".";
+    const std::vector<std::string> left = {"sample.zlk" + gone + "0.tmp", "sample.ary" + gone + "3.tmp",
+                                           "sample.zlk" + running + "0.tmp", "other.zlk" + gone + "0.tmp",
+                                           "sample.zlk.tmp", "sample.zlk" + gone + "x.tmp"};
+    for (const std::string &name : left)
+        WriteFile(In(name), "left over");
+    WriteCoff(coff, SampleProgram());
+    for (const FullForm &form : kFullForms) {
+        ASSERT_EQ(Run(form.tool, Arguments(form.rest)).exitCode, 0) << form.tool;
+        std::vector<std::string> expected = {"sample.coff", "sample.ary", "sample.zlk", "sample.zlk" + running + "0.tmp",
+                                             "other.zlk" + gone + "0.tmp", "sample.zlk.tmp",
+                                             "sample.zlk" + gone + "x.tmp"};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(FolderEntries(work), expected) << form.tool;
+    }
+}
+
 // ---- Failures leave the targets as they were ----
 
 class MakezlkFailureTest : public MakezlkTest {
@@ -507,6 +563,33 @@ TEST_F(MakezlkFailureTest, DamagedCoffFilesAreRefused)
         EXPECT_TRUE(run.output.ends_with("Fatal: '" + coff + "' is not a usable COFF file: " + c.reason + "\n"))
             << run.output;
         ExpectTargetsUntouched();
+    }
+}
+
+TEST_F(MakezlkFailureTest, AProgramLargerThanAHandheldHoldsIsRefusedBeforeAnythingIsWritten)
+{
+    const struct {
+        const char *name;
+        uint32_t bss;
+        const char *says;
+    } cases[] = {
+        {"one bit of the bss size flipped", 0x0800000A, "code 0x54, data 0x6 and bss 0x800000a bytes"},
+        {"bss near 2 GB", 0x7FFFFFF0, "code 0x54, data 0x6 and bss 0x7ffffff0 bytes"},
+        {"the limit reached", 0xFE0000 - 0x54 - 6, "code 0x54, data 0x6 and bss 0xfdffa6 bytes"},
+    };
+    for (const FullForm &form : kFullForms) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(form.tool) + ": " + c.name);
+            CoffFixture fixture = SampleProgram();
+            fixture.sections[2].size = c.bss;
+            WriteCoff(coff, fixture);
+            const ProgramRun run = Run(form.tool, Arguments(form.rest));
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_TRUE(run.output.ends_with("Fatal: '" + coff + "' is not a usable COFF file: " + c.says +
+                                             ", at least the 0xfe0000 a handheld program may hold\n"))
+                << run.output;
+            ExpectTargetsUntouched();
+        }
     }
 }
 

@@ -86,6 +86,31 @@ TEST(ZlkFormatTest, LayoutRefusesAFileLongerThanFourGigabytes)
     EXPECT_EQ(header.fileLength, 7u);
 }
 
+TEST(ZlkFormatTest, AProgramFitsWhileItsCodeDataAndBssStayBelowTheRomLimit)
+{
+    const uint32_t limit = 16 * 1048576 - 131072;
+    const struct {
+        uint32_t code, data, bss;
+        bool fits;
+    } cases[] = {
+        {0x54, 6, 10, true},
+        {0x54, 6, limit - 0x54 - 6 - 1, true},
+        {0x54, 6, limit - 0x54 - 6, false},
+        {0x54, 6, 0x0800000A, false}, // one bit of the sample's bss size flipped
+        {0x54, 6, 0x7FFFFFF0, false},
+        {0, 0, UINT32_MAX, false},
+        {UINT32_MAX, UINT32_MAX, UINT32_MAX, false},
+        {limit, 0, 0, false},
+    };
+    for (const auto &c : cases) {
+        ZLKSizes sizes;
+        sizes.codeSize = c.code;
+        sizes.dataSize = c.data;
+        sizes.bssSize = c.bss;
+        EXPECT_EQ(ZLKProgramFits(sizes), c.fits) << std::hex << c.code << " " << c.data << " " << c.bss;
+    }
+}
+
 TEST(ZlkFormatTest, TextRelocationsDropTheFirstEntryAndTheLinkBase)
 {
     EXPECT_TRUE(ZLKTextRelocations({}).empty());
