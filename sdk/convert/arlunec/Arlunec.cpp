@@ -1,14 +1,18 @@
 // Arlunec source destination: writes the bytes of source as one C array of
-// unsigned char into destination, created or emptied, named with the
+// unsigned char into destination, created or replaced, named with the
 // destination argument exactly as given. Lines end in CR LF. Exit code 0
 // after a conversion; 1 with fewer than two arguments (nothing touched), or
-// when a file cannot be read or written (a line on standard error, and no
-// half-written destination left behind).
+// when a file cannot be read or written, or the source is not a regular file
+// (a line on standard error; the destination as it was, no half-written one
+// left behind).
+#include "platform/replacefile.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,69 +43,74 @@ void AppendBytes(const unsigned char *bytes, size_t count, uint64_t index, std::
     }
 }
 
-// Writes the array; false on a read or write error.
-bool WriteArray(FILE *source, FILE *destination, const char *name)
+// Writes the array; false on a read or write error, with errno telling
+// which and readFailed set for the first.
+bool WriteArray(int source, ReplacingFile &destination, const char *name, bool &readFailed)
 {
     std::string text = std::string("const unsigned char ") + name + "[] = {\r\n";
     unsigned char chunk[1 << 16];
     uint64_t index = 0;
-    size_t count;
-    while ((count = std::fread(chunk, 1, sizeof chunk, source)) > 0) {
-        AppendBytes(chunk, count, index, text);
-        index += count;
-        if (std::fwrite(text.data(), 1, text.size(), destination) != text.size())
+    for (;;) {
+        const ssize_t count = read(source, chunk, sizeof chunk);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            readFailed = true;
+            return false;
+        }
+        if (count == 0)
+            break;
+        AppendBytes(chunk, size_t(count), index, text);
+        index += uint64_t(count);
+        if (!destination.Write(text.data(), text.size()))
             return false;
         text.clear();
     }
-    if (std::ferror(source))
-        return false;
     text += "\r\n};\r\n\r\n";
-    return std::fwrite(text.data(), 1, text.size(), destination) == text.size();
+    return destination.Write(text.data(), text.size());
 }
 
 bool Convert(const char *sourcePath, const char *destinationPath)
 {
     // The source first, so that a source that cannot be read leaves the
-    // destination untouched.
-    FILE *source = std::fopen(sourcePath, "rb");
-    if (!source)
+    // destination untouched. Non-blocking, so that a FIFO cannot hold the
+    // open up waiting for a writer; only a regular file is read.
+    const int source = open(sourcePath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (source < 0)
         return Fail("cannot open", sourcePath, errno);
     struct stat from {}, to {};
-    if (fstat(fileno(source), &from) != 0 || S_ISDIR(from.st_mode)) {
-        int error = S_ISDIR(from.st_mode) ? EISDIR : errno;
-        std::fclose(source);
+    if (fstat(source, &from) != 0 || !S_ISREG(from.st_mode)) {
+        const int error = errno;
+        close(source);
+        if (S_ISDIR(from.st_mode))
+            return Fail("cannot read", sourcePath, EISDIR);
+        if (from.st_mode != 0) {
+            std::fprintf(stderr, "Arlunec: cannot read %s: not a regular file\n", sourcePath);
+            return false;
+        }
         return Fail("cannot read", sourcePath, error);
     }
-    // Emptying the destination would destroy a source that is the same file.
+    // The new text would take the place of a source that is the same file.
     if (stat(destinationPath, &to) == 0 && to.st_dev == from.st_dev && to.st_ino == from.st_ino) {
-        std::fclose(source);
+        close(source);
         std::fprintf(stderr, "Arlunec: %s is the source file itself\n", destinationPath);
         return false;
     }
 
-    FILE *destination = std::fopen(destinationPath, "wb");
-    if (!destination) {
-        int error = errno;
-        std::fclose(source);
+    // The array takes the destination's place only once it is whole: a full
+    // disk leaves the output of an earlier run as it was.
+    ReplacingFile destination;
+    if (!destination.Open(destinationPath)) {
+        const int error = errno;
+        close(source);
         return Fail("cannot create", destinationPath, error);
     }
-    errno = 0;
-    bool written = WriteArray(source, destination, destinationPath);
-    int error = errno;
-    bool readFailed = std::ferror(source);
-    std::fclose(source);
-    struct stat made {};
-    bool regular = fstat(fileno(destination), &made) == 0 && S_ISREG(made.st_mode);
-    if (std::fclose(destination) != 0 && written) {
-        written = false;
-        error = errno;
-    }
+    bool readFailed = false;
+    const bool written = WriteArray(source, destination, destinationPath, readFailed) && destination.Commit();
+    const int error = errno;
+    close(source);
     if (written)
         return true;
-    // Only a file of our own making is removed, never a device named as the
-    // destination.
-    if (regular)
-        unlink(destinationPath);
     return readFailed ? Fail("cannot read", sourcePath, error) : Fail("cannot write", destinationPath, error);
 }
 
