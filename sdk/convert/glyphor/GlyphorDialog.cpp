@@ -1,6 +1,7 @@
 #include "sdk/convert/glyphor/GlyphorDialog.h"
 
 #include "platform/codepage.h"
+#include "platform/dialogs.h"
 #include "sdk/common/NumberedControl.h"
 #include "sdk/common/ToolAbout.h"
 #include "sdk/convert/glyphor/FontWidthTable.h"
@@ -89,7 +90,30 @@ void GlyphorDialog::Measure()
 void GlyphorDialog::OnChangeString()
 {
     Measure();
-    m_profile.WriteString(kSection, kStringKey, m_string->text().toStdString());
+    KeepText();
+}
+
+// The text goes to the profile up to its first NUL, where a C string ends.
+// An INI line cannot hold a line break: such a text is measured but not
+// kept, and the user is told so once, not at every keystroke.
+void GlyphorDialog::KeepText()
+{
+    std::string text = m_string->text().toStdString();
+    text = text.substr(0, text.find('\0'));
+    const bool lineBreak = text.find_first_of("\r\n") != std::string::npos;
+    if (!lineBreak && m_profile.WriteString(kSection, kStringKey, text)) {
+        m_toldNotKept = false;
+        return;
+    }
+    if (m_toldNotKept)
+        return;
+    m_toldNotKept = true;
+    const QString why = lineBreak ? QString("The text holds a line break, which the settings file cannot keep.")
+                                  : QString("The settings file %1 cannot be written.")
+                                        .arg(QString::fromStdString(m_profile.FilePath().string()));
+    ShowMessageBox(this, why + " The text is measured as it stands, but the next start shows the last text that "
+                               "could be kept.",
+                   "Glyphor", MessageButtons::Ok, MessageIcon::Warning);
 }
 
 void GlyphorDialog::OnSelchangeFont()

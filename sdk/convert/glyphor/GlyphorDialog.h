@@ -1,7 +1,9 @@
 // Glyphor's one dialog: a text, its width in pixels in the chosen handheld
-// font, and its size in bytes, measured at every keystroke. The text and the
-// font are kept in the program's profile (section "GY SECTION") the moment
-// they change. Controls known by a number are named id<number>.
+// font, and its size in bytes, measured at every keystroke. The text (up to
+// a NUL) and the font are kept in the program's profile (section "GY
+// SECTION") the moment they change; a text the profile cannot keep (a line
+// break) is measured all the same, and a message box says it is not kept.
+// Controls known by a number are named id<number>.
 #ifndef SDK_CONVERT_GLYPHOR_GLYPHORDIALOG_H
 #define SDK_CONVERT_GLYPHOR_GLYPHORDIALOG_H
 
@@ -27,6 +29,7 @@ public slots:
 private:
     void OnInitDialog();
     void Measure();
+    void KeepText();
 
     Profile m_profile{"Glyphor"};
     QLineEdit *m_string;
@@ -35,6 +38,7 @@ private:
     QComboBox *m_font;
     QPushButton *m_about;
     QPushButton *m_exit;
+    bool m_toldNotKept = false; // the user knows the text is not kept
 };
 
 #endif

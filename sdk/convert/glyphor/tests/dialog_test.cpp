@@ -1,6 +1,7 @@
 // Glyphor's dialog driven offscreen as a person would: keys typed, fonts
 // picked, buttons clicked; its profile read back from Glyphor.INI.
 #include "sdk/convert/glyphor/GlyphorDialog.h"
+#include "platform/dialogscript.h"
 #include "platform/profile.h"
 #include "sdk/common/ToolAbout.h"
 #include "sdk/convert/glyphor/FontWidthTable.h"
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -157,6 +159,60 @@ TEST_F(GlyphorTest, TextIsMeasuredAsTheHandheldsCodePage)
     EXPECT_EQ(Pixels(), QString::number(FontWidthTable[0]['?']));
     // The profile keeps the text as typed.
     EXPECT_EQ(profile.ReadString("GY SECTION", "GY_STRING"), "\U0001F600");
+}
+
+TEST_F(GlyphorTest, ATextWithANulIsKeptUpToIt)
+{
+    Open();
+    DialogScript script;
+    Text()->setText(QString("Hello") + QChar(0) + QString("World"));
+    EXPECT_EQ(Size(), "11") << "measured as it stands";
+    EXPECT_EQ(profile.ReadString("GY SECTION", "GY_STRING"), "Hello");
+    EXPECT_TRUE(script.Shown().empty());
+
+    // The next start shows what was kept.
+    dialog.reset();
+    Open();
+    EXPECT_EQ(Text()->text(), "Hello");
+}
+
+TEST_F(GlyphorTest, ATextWithALineBreakIsMeasuredAndTheUserToldItCannotBeKept)
+{
+    ASSERT_TRUE(profile.WriteString("GY SECTION", "GY_STRING", "Hello"));
+    Open();
+    DialogScript script;
+    for (const char *lineBreak : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(QByteArray(lineBreak).toHex().toStdString());
+        const size_t before = script.Shown().size();
+        Text()->setText(QString("Hel") + lineBreak + "lo");
+        EXPECT_EQ(Size(), QString::number(5 + std::strlen(lineBreak)));
+        Text()->insert("!");
+        ASSERT_EQ(script.Shown().size(), before + 1) << "told once, not at every keystroke";
+        const ShownDialog &told = script.Shown().back();
+        EXPECT_EQ(told.caption, "Glyphor");
+        EXPECT_EQ(told.icon, MessageIcon::Warning);
+        EXPECT_TRUE(told.text.contains("line break")) << told.text.toStdString();
+        EXPECT_EQ(profile.ReadString("GY SECTION", "GY_STRING"), "Hello") << "the last text that could be kept";
+
+        // A text without one is kept again, and a new line break is told again.
+        Text()->setText("Hello");
+        EXPECT_EQ(profile.ReadString("GY SECTION", "GY_STRING"), "Hello");
+    }
+    EXPECT_EQ(script.Shown().size(), 3u);
+}
+
+TEST_F(GlyphorTest, AProfileThatCannotBeWrittenIsToldOnce)
+{
+    Open();
+    // A folder where the profile file should be: no write can replace it.
+    std::filesystem::create_directories(profile.FilePath());
+    DialogScript script;
+    Text()->insert("H");
+    Text()->insert("i");
+    EXPECT_EQ(Pixels(), QString::number(FontWidthTable[0]['H'] + FontWidthTable[0]['i']));
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_TRUE(script.Shown()[0].text.contains(QString::fromStdString(profile.FilePath().string())))
+        << script.Shown()[0].text.toStdString();
 }
 
 TEST_F(GlyphorTest, AboutShowsTheVersion)
