@@ -140,6 +140,8 @@ const LanguageText kTexts[] = {
     {1103, "The user was removed from the list; no folder was deleted.", "该使用者已从列表中移除，但没有删除任何文件夹。"},
     {1104, "The user name holds a character that cannot be stored in the user list. Please use other characters.",
      "使用者名称中含有无法存入使用者列表的字符，请改用其他字符。"},
+    {1105, "The user list holds a user without a name, with the folder \"%1\"; such an entry cannot be used.",
+     "使用者列表中有一个没有名称的使用者，其文件夹为“%1”；此项无法使用。"},
     {1110, "A sync with the handheld is in progress. Please wait until it has finished, then try again.",
      "正在与掌上设备同步资料。请等同步结束后再试。"},
     {1111, "The backup cannot be written to \"%1\": that folder is the data folder of a user, or lies inside one. Please choose another folder.",

@@ -127,6 +127,7 @@ enum PIMStringId : int {
     STR_USER_NOT_OPENED = 1102,         // follows 1101 at OK
     STR_USER_REMOVED_NO_FOLDER = 1103,  // follows 1101 at Delete
     STR_NAME_UNSTORABLE = 1104,
+    STR_NAMELESS_USER = 1105,           // %1: the folder the list names; followed as 1101 is
 
     // The desktop's refusal to change anything while a sync runs
     STR_SYNC_IN_PROGRESS = 1110,

@@ -49,11 +49,13 @@ QString Shown(const std::string &stored)
     return QString::fromStdString(Cp936ToUtf8Lossy(stored));
 }
 
-// A row whose folder may not become a path, and what became of the action.
+// A row whose folder may not become a path (or that names no user), and
+// what became of the action.
 QString BadFolderText(PIMSTRING &strings, const UserRow &row, int outcome)
 {
-    return strings.Text(STR_BAD_USER_FOLDER).arg(Shown(row.folder), Shown(row.name)) + QLatin1Char('\n') +
-           strings.Text(outcome);
+    const QString why = row.name.empty() ? strings.Text(STR_NAMELESS_USER).arg(Shown(row.folder))
+                                         : strings.Text(STR_BAD_USER_FOLDER).arg(Shown(row.folder), Shown(row.name));
+    return why + QLatin1Char('\n') + strings.Text(outcome);
 }
 
 // A button standing for an action: it triggers the action and follows its

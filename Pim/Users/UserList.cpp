@@ -83,8 +83,10 @@ std::optional<UserRow> UserList::CurrentRow()
     if (!name || !folder)
         return std::nullopt;
     UserRow row{*name, *folder, std::nullopt};
-    // A field filled to its end without a NUL holds no usable folder name.
-    if (row.folder.size() <= USER_FOLDER_NAME_MAX)
+    // A field filled to its end without a NUL holds no usable folder name;
+    // a row without a name is no user (a damaged list), and its folder,
+    // which may be anyone's, is neither used nor removed.
+    if (!row.name.empty() && row.folder.size() <= USER_FOLDER_NAME_MAX)
         row.path = UserFolderPath(row.folder);
     return row;
 }

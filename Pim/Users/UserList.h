@@ -44,7 +44,8 @@ struct UserRow {
     std::string name;    // as stored
     std::string folder;  // as stored
     // Where the folder lies; nothing when the stored name may not become a
-    // folder (the file is outside input: a damaged or foreign list).
+    // folder or the row has no user name (the file is outside input: a
+    // damaged or foreign list).
     std::optional<std::filesystem::path> path;
 };
 

@@ -15,7 +15,7 @@ namespace {
 std::vector<int> UsedIds()
 {
     std::vector<int> ids;
-    for (int id = 1001; id <= 1104; ++id)
+    for (int id = 1001; id <= 1105; ++id)
         if (id != 1017)
             ids.push_back(id);
     ids.push_back(1110);
@@ -135,7 +135,7 @@ TEST_F(GetStringTest, ChineseTextsAreWrittenInCodePage936)
 
 TEST_F(GetStringTest, UnknownIdsGiveAnEmptyText)
 {
-    for (int id : {0, -1, 1000, 1017, 1105, 2001, 1 << 30}) {
+    for (int id : {0, -1, 1000, 1017, 1999, 2001, 1 << 30}) {
         Result result = Fetch(id);
         EXPECT_EQ(result.text, "") << "id " << id;
         EXPECT_EQ(result.returned, -1) << "id " << id;
@@ -180,7 +180,7 @@ TEST_F(GetStringTest, TextsKeepTheRulesTheProgramsRelyOn)
         const struct {
             int id;
             int places;
-        } messages[] = {{1100, 1}, {1101, 2}, {1102, 0}, {1103, 0}, {1104, 0}, {1110, 0}, {1113, 0}};
+        } messages[] = {{1100, 1}, {1101, 2}, {1102, 0}, {1103, 0}, {1104, 0}, {1105, 1}, {1110, 0}, {1113, 0}};
         for (const auto &message : messages) {
             std::string text = Utf8(message.id);
             EXPECT_EQ(text.find("%s"), std::string::npos) << message.id;

@@ -3,6 +3,9 @@
 #include "Pim/Users/DeleteDirTree.h"
 #include "Pim/Users/tests/UsersTestSupport.h"
 
+#include <poll.h>
+#include <sys/inotify.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -79,6 +82,60 @@ TEST_F(DeleteDirTreeTest, RelativePathsAreTakenFromTheCurrentFolder)
     fs::current_path(before);
     EXPECT_EQ(ReadFile(outside / "keep"), "not the user's");
     EXPECT_FALSE(fs::exists(data / "bob"));
+}
+
+TEST_F(DeleteDirTreeTest, AFileOrWhatTheDataFolderNeedsIsNeverRemoved)
+{
+    WriteFile(data / USERS_DM_NAME, "the user list");
+    WriteFile(data / "Pim.dat", "the desktop's settings");
+    WriteFile(data / "bob" / "Sync.Inf", "info");
+    fs::create_directory(data / "lists");
+    WriteFile(data / "lists" / "index", "the index");
+    fs::create_symlink(data / "lists" / "index", data / USERS_NDX_NAME);
+    fs::create_directory_symlink(data / "lists", data / "Users.dat");
+    const fs::path kept[] = {data / USERS_DM_NAME, data / "Pim.dat", data / "bob" / "Sync.Inf",
+                             data / USERS_NDX_NAME, data / "Users.dat"};
+    for (const fs::path &path : kept) {
+        DeleteDirTree(path);
+        EXPECT_TRUE(fs::exists(fs::symlink_status(path))) << path;
+    }
+    EXPECT_EQ(ReadFile(data / USERS_DM_NAME), "the user list");
+    EXPECT_EQ(ReadFile(data / "Pim.dat"), "the desktop's settings");
+    EXPECT_EQ(ReadFile(data / "lists" / "index"), "the index");
+}
+
+TEST_F(DeleteDirTreeTest, AFolderSwappedForALinkMidWalkCannotTakeTheWalkOutside)
+{
+    // Many files in bob/Note, and their namesakes outside. At the first
+    // deletion in bob/Note, bob is moved aside and a link to the outside
+    // takes its place: a walk by path would then delete the namesakes.
+    const int count = 3000;
+    fs::create_directories(outside / "Note");
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        WriteFile(data / "bob" / "Note" / name, "the user's");
+        WriteFile(outside / "Note" / name, "not the user's");
+    }
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, (data / "bob" / "Note").c_str(), IN_DELETE), 0);
+    std::thread swapper([&] {
+        pollfd wait = {watch, POLLIN, 0};
+        if (poll(&wait, 1, 20000) != 1)
+            return;
+        std::error_code error;
+        fs::rename(data / "bob", data / "bob.moved", error);
+        if (!error)
+            fs::create_directory_symlink(outside, data / "bob", error);
+    });
+    DeleteDirTree(data / "bob");
+    swapper.join();
+    close(watch);
+    int left = 0;
+    for (const auto &entry : fs::directory_iterator(outside / "Note"))
+        left += entry.is_regular_file() && ReadFile(entry.path()) == "not the user's";
+    EXPECT_EQ(left, count);
+    EXPECT_EQ(ReadFile(outside / "keep"), "not the user's");
 }
 
 TEST_F(DeleteDirTreeTest, DataFolderReachedThroughALinkStillWorks)

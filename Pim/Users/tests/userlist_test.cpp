@@ -174,6 +174,22 @@ TEST_F(UserListTest, StoredFolderBecomesAPathOnlyWhenItMayBeAFolder)
     }
 }
 
+TEST_F(UserListTest, ARowWithoutANameIsNoUserAndItsFolderNoPath)
+{
+    AddRawRow("", std::string("ghost\0", 6));
+    fs::create_directory(data / "ghost");
+    UserList list;
+    ASSERT_TRUE(list.Open());
+    ASSERT_EQ(list.Names(), std::vector<std::string>{""});
+    std::optional<UserRow> row = list.RowAt(0);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->folder, "ghost");
+    EXPECT_EQ(row->path, std::nullopt);
+    row = list.Find("");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->path, std::nullopt);
+}
+
 TEST_F(UserListTest, FreeFolderIsTheNameElseTheFirstFreeNumber)
 {
     EXPECT_EQ(FreeUserFolder("bob"), "bob");

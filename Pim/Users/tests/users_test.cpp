@@ -525,6 +525,50 @@ TEST_F(UsersTest, InvalidStoredFolderIsRefusedAndNeverUsedAsAPath)
     }
 }
 
+TEST_F(UsersTest, DeletingAUserWhoseFolderNamesTheListRemovesTheRowAndNoFile)
+{
+    AddRow("eve", USERS_DM_NAME);
+    AddUser("bob");
+    ShowUsers("eve");
+    DialogScript script;
+    script.Answer(MessageAnswer::Yes);
+    Click(users.get(), "DeleteButton");
+    ASSERT_TRUE(fs::exists(UsersDM()));
+    EXPECT_EQ(Rows(), (std::vector<StoredRow>{{"bob", "bob"}}));
+    EXPECT_EQ(Names(users.get()), QStringList{"bob"});
+
+    // Every later delete still works.
+    script.Answer(MessageAnswer::Yes);
+    Click(users.get(), "DeleteButton");
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_FALSE(fs::exists(data / "bob"));
+}
+
+TEST_F(UsersTest, ARowWithoutANameCannotBeChosenAndGoesWithoutItsFolder)
+{
+    AddRow("", "ghost");
+    fs::create_directory(data / "ghost");
+    WriteFile(data / "ghost" / "Note.dm", "someone's notes");
+    AddUser("bob");
+    ShowUsers();
+    Control<QListWidget>(users.get(), "UserListBox")->setCurrentRow(0);
+    ASSERT_EQ(SelectedName(users.get()), "");
+    DialogScript script;
+    Click(users.get(), "OKButton");
+    EXPECT_FALSE(users->Chosen);
+    EXPECT_TRUE(users->isVisible());
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown()[0].icon, MessageIcon::Error);
+    EXPECT_TRUE(script.Shown()[0].text.contains("without a name")) << script.Shown()[0].text.toStdString();
+
+    script.Answer(MessageAnswer::Yes);
+    Click(users.get(), "DeleteButton");
+    ASSERT_EQ(script.Shown().size(), 3u);
+    EXPECT_TRUE(script.Shown()[2].text.contains("no folder was deleted")) << script.Shown()[2].text.toStdString();
+    EXPECT_EQ(Rows(), (std::vector<StoredRow>{{"bob", "bob"}}));
+    EXPECT_EQ(ReadFile(data / "ghost" / "Note.dm"), "someone's notes");
+}
+
 TEST_F(UsersTest, DamagedListIsReportedAndLeftAsItWas)
 {
     static std::vector<std::string> reports;
