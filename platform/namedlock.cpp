@@ -1,7 +1,9 @@
 // Named locks on flock.
 #include "platform/namedlock.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -9,8 +11,26 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
+
+// A file name holds at most 255 bytes: escaped names up to this length stay
+// as they are (with ".lock" after them); longer ones keep this much of their
+// beginning and a hash of the whole name.
+const size_t kLongestEscaped = 250;
+const size_t kHashedBeginning = 200;
+
+// FNV-1a: the same name gives the same number in every program of the suite.
+uint64_t Fnv1a64(const std::string &bytes)
+{
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (unsigned char c : bytes) {
+        hash ^= c;
+        hash *= 0x100000001b3ull;
+    }
+    return hash;
+}
 
 std::filesystem::path LockFolderPath()
 {
@@ -68,7 +88,9 @@ std::filesystem::path LockFolder()
 std::string LockFileName(const std::string &name)
 {
     std::string file;
+    std::vector<size_t> boundaries; // where each byte's text starts
     for (unsigned char c : name) {
+        boundaries.push_back(file.size());
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_') {
             file += static_cast<char>(c);
         } else {
@@ -76,6 +98,15 @@ std::string LockFileName(const std::string &name)
             std::snprintf(escaped, sizeof escaped, "%%%02X", c);
             file += escaped;
         }
+    }
+    if (file.size() > kLongestEscaped) {
+        // Too long for a file name: a readable beginning, cut between two
+        // bytes' texts, then '~' (never part of an escaped name) and the
+        // whole name's hash.
+        const size_t cut = *std::prev(std::upper_bound(boundaries.begin(), boundaries.end(), kHashedBeginning));
+        char hash[24];
+        std::snprintf(hash, sizeof hash, "~%016llx", static_cast<unsigned long long>(Fnv1a64(name)));
+        file = file.substr(0, cut) + hash;
     }
     return file + ".lock";
 }

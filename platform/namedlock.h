@@ -15,7 +15,9 @@
 std::filesystem::path LockFolder();
 
 // The file name a lock name becomes: letters, digits, '-' and '_' stay, every
-// other byte is written %XX, so no name can hold '/' or be "..".
+// other byte is written %XX, so no name can hold '/' or be "..". A name whose
+// escaped form would not fit a file name (a long window title) becomes its
+// escaped beginning, '~' and a 64-bit hash of the whole name.
 std::string LockFileName(const std::string &name);
 
 class NamedLock {

@@ -154,6 +154,33 @@ TEST_F(NamedLockTest, NamesBecomeSafeFileNames)
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "runtime" / "escape.lock"));
 }
 
+TEST_F(NamedLockTest, LongNamesAreHashedIntoFileNamesThatFit)
+{
+    // A window title of 34 Chinese characters: 102 bytes of UTF-8, 306
+    // escaped, more than a file name may hold.
+    std::string title;
+    for (int i = 0; i < 34; ++i)
+        title += "\xE4\xB8\xAD";
+    const std::string other = title + "\xE6\x96\x87"; // the same beginning, one more character
+    const std::string longest(250, 'a');                // as long as a name may stay as it is
+    for (const std::string &name : {title, other, longest, longest + "a"})
+        EXPECT_LE(LockFileName(name).size(), 255u) << name.size();
+    EXPECT_EQ(LockFileName(longest), longest + ".lock");
+    EXPECT_NE(LockFileName(longest + "a"), LockFileName(longest + "b"));
+    EXPECT_NE(LockFileName(title), LockFileName(other));
+    EXPECT_EQ(LockFileName(title), LockFileName(title)) << "the same name always becomes the same file";
+
+    LockHolder holder(title);
+    ASSERT_TRUE(holder.held());
+    EXPECT_TRUE(IsNamedLockHeld(title));
+    NamedLock mine(title);
+    EXPECT_FALSE(mine.TryLock());
+    NamedLock another(other);
+    EXPECT_TRUE(another.TryLock()) << "a different long name is a different lock";
+    holder.Release();
+    EXPECT_TRUE(mine.TryLock());
+}
+
 TEST_F(NamedLockTest, EmptyNameIsRefused)
 {
     NamedLock lock("");
