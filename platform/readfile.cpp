@@ -2,14 +2,27 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 FileStart ReadFileStart(const std::filesystem::path &path, size_t limit, std::vector<uint8_t> &bytes)
 {
     bytes.clear();
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a FIFO or a device under a file's name must not hold
+    // the program up; only a regular file is read.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return FileStart::NotOpened;
+    struct stat status;
+    const int error = fstat(fd, &status) != 0 ? errno
+                      : S_ISDIR(status.st_mode) ? EISDIR
+                      : !S_ISREG(status.st_mode) ? EINVAL
+                                                 : 0;
+    if (error != 0) {
+        close(fd);
+        errno = error;
+        return FileStart::ReadFailed;
+    }
 
     bytes.resize(limit);
     size_t got = 0;

@@ -3,10 +3,12 @@
 #include "Pim/Data/DMSession.h"
 #include "Pim/Data/PIMSchema.h"
 #include "testsupport/FileBytes.h"
+#include "testsupport/StalledFifo.h"
 #include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 
 namespace {
@@ -120,6 +122,17 @@ TEST(ReadNextUniqueIDChecked, CounterThatCannotBeReadOrMadeIsUnreadable)
     EXPECT_TRUE(std::filesystem::is_directory(folder / "ID.dat"));
     EXPECT_EQ(ReadNextUniqueIDChecked(folder / "Note" / "ID.dat").result, NextIDResult::Unreadable);
     EXPECT_FALSE(std::filesystem::exists(folder / "Note"));
+}
+
+TEST(ReadNextUniqueIDChecked, AFifoInPlaceOfTheCounterIsRefusedWithoutWaiting)
+{
+    TempFolder folder;
+    StalledFifo fifo(folder / "ID.dat");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ReadNextUniqueIDChecked(fifo.path()).result, NextIDResult::Unreadable);
+    EXPECT_EQ(ReadNextUniqueID(fifo.path()), 0x80000001u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "waited for a writer";
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo.path())) << "left alone";
 }
 
 TEST(CheckNextPCUniqueID, NeverGivesAnIdTwice)

@@ -1,6 +1,7 @@
 #include "Pim/Data/SettingsFile.h"
 
 #include "testsupport/FileBytes.h"
+#include "testsupport/StalledFifo.h"
 #include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,15 @@ TEST(ReadSettingsFile, ReportsFailureForUnreadablePath)
     std::filesystem::create_directory(folder / "Group.grp");
     std::vector<uint8_t> bytes;
     EXPECT_EQ(ReadSettingsFile(folder / "Group.grp", 5120, bytes), SettingsRead::Failed);
+    EXPECT_TRUE(bytes.empty());
+}
+
+TEST(ReadSettingsFile, ReportsFailureForAFifoWithoutWaitingForAWriter)
+{
+    TempFolder folder;
+    StalledFifo fifo(folder / "Size.dat");
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(ReadSettingsFile(fifo.path(), 12, bytes), SettingsRead::Failed);
     EXPECT_TRUE(bytes.empty());
 }
 

@@ -2,16 +2,12 @@
 #include "sdk/convert/tests/ArrayBack.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/RunProgram.h"
+#include "testsupport/StalledFifo.h"
 #include "testsupport/TempFolder.h"
 
-#include <fcntl.h>
-#include <future>
 #include <gtest/gtest.h>
 #include <numeric>
 #include <random>
-#include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -138,23 +134,9 @@ TEST_F(ArlunecTest, AFailedWriteKeepsTheOutputOfAnEarlierRun)
 
 TEST_F(ArlunecTest, AFifoAsTheSourceIsRefusedNotWaitedOn)
 {
-    const fs::path pipe = folder / "pipe";
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    StalledFifo pipe(folder / "pipe");
     WriteFile(folder / "arr", "kept");
-    // Should the tool wait for a writer after all, one comes after a while,
-    // so that the test fails rather than hangs.
-    std::promise<void> ended;
-    std::future<void> end = ended.get_future();
-    std::thread writer([&] {
-        if (end.wait_for(std::chrono::seconds(20)) == std::future_status::ready)
-            return;
-        int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0)
-            close(fd);
-    });
     ProgramRun run = Arlunec({"pipe", "arr"});
-    ended.set_value();
-    writer.join();
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.output.find("cannot read pipe: not a regular file"), std::string::npos) << run.output;
     EXPECT_EQ(ReadFile(folder / "arr"), "kept");
