@@ -1,12 +1,19 @@
 // Registry values in an INI file through QSettings.
 #include "platform/registry.h"
 
+#include "platform/readfile.h"
+#include "platform/replacefile.h"
 #include "platform/userdirs.h"
 
 #include <QRegularExpression>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
 #include <system_error>
 #include <vector>
 
@@ -33,6 +40,46 @@ QString FileName()
     return QString::fromStdString(RegistryFilePath().string());
 }
 
+// Whether the file reads as INI, judged on a copy of its bytes under a name
+// never used before: QSettings keeps what it parsed of a file by name and
+// does not read a file again whose size and time are unchanged, so a second
+// look at the file itself (or at a copy under a name used before) would not
+// see its fault.
+QSettings::Status ParseStatus(const std::filesystem::path &file)
+{
+    std::vector<uint8_t> bytes;
+    const FileStart read = ReadWholeFile(file, bytes);
+    if (read == FileStart::NotOpened && errno == ENOENT)
+        return QSettings::NoError; // a new file
+    if (read != FileStart::Read)
+        return QSettings::AccessError;
+    static std::atomic<unsigned> checks{0};
+    std::filesystem::path copy = file;
+    copy += "." + std::to_string(getpid()) + "." + std::to_string(checks++) + ".check";
+    QSettings::Status status = QSettings::AccessError;
+    if (ReplaceFileContents(copy, bytes.data(), bytes.size())) {
+        QSettings parsed(QString::fromStdString(copy.string()), QSettings::IniFormat);
+        parsed.allKeys();
+        status = parsed.status();
+    }
+    std::error_code error;
+    std::filesystem::remove(copy, error);
+    return status;
+}
+
+// QSettings rewrites a file it cannot parse from what it made of it, and the
+// rest is lost: such a file is named on standard error and left as it is.
+bool ReadyToWrite()
+{
+    const QSettings::Status status = ParseStatus(RegistryFilePath());
+    if (status == QSettings::NoError)
+        return true;
+    std::fprintf(stderr, "registry: %s %s; it is left as it is and nothing is written to it\n",
+                 RegistryFilePath().c_str(),
+                 status == QSettings::FormatError ? "is not a readable INI file" : "cannot be read and checked");
+    return false;
+}
+
 std::optional<QVariant> Read(const std::string &keyPath, const std::string &valueName)
 {
     std::optional<QString> key = SettingsKey(keyPath, valueName);
@@ -53,6 +100,8 @@ bool Write(const std::string &keyPath, const std::string &valueName, const QVari
     std::error_code error;
     std::filesystem::create_directories(RegistryFilePath().parent_path(), error);
     if (error)
+        return false;
+    if (!ReadyToWrite())
         return false;
     QSettings settings(FileName(), QSettings::IniFormat);
     settings.setValue(*key, value);
@@ -125,6 +174,8 @@ bool RegistryRemoveKey(const std::string &keyPath)
         return false;
     if (!std::filesystem::exists(RegistryFilePath()))
         return true;
+    if (!ReadyToWrite())
+        return false;
     QSettings settings(FileName(), QSettings::IniFormat);
     settings.remove(group);
     settings.sync();

@@ -27,6 +27,8 @@ std::optional<std::string> RegistryReadString(const std::string &keyPath, const 
 
 // Write and store at once; false when the file cannot be written or the names
 // are unusable (an empty key path or value name, a value name with '\' or '/').
+// A file that cannot be read as INI (garbled) is left exactly as it is: the
+// write fails and a line on standard error names the file.
 bool RegistryWriteInt(const std::string &keyPath, const std::string &valueName, int value);
 bool RegistryWriteString(const std::string &keyPath, const std::string &valueName, const std::string &value);
 
@@ -36,7 +38,7 @@ std::vector<std::string> RegistryValueNames(const std::string &keyPath);
 
 // Removes the key with all its values and sub-keys; nothing else. True also
 // when the key did not exist; false when the file cannot be written or the
-// key path is empty.
+// key path is empty, or the file is garbled (left as it is, as for a write).
 bool RegistryRemoveKey(const std::string &keyPath);
 
 #endif

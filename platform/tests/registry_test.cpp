@@ -1,5 +1,6 @@
 #include "platform/registry.h"
 #include "platform/portname.h"
+#include "testsupport/FileBytes.h"
 #include "testsupport/TestFolders.h"
 
 #include <fstream>
@@ -72,6 +73,28 @@ TEST_F(RegistryTest, UnwritableFileIsReportedAsFailure)
 {
     std::filesystem::create_directories(RegistryFilePath());  // a folder where the file should be
     EXPECT_FALSE(RegistryWriteInt("HKEY_LOCAL_MACHINE\\software\\tidewell", "COMPort", 1));
+}
+
+TEST_F(RegistryTest, AGarbledFileIsToldKeptAndNotWritten)
+{
+    const std::string garbled[] = {
+        std::string("\x00\x01\x02garbage\xff\xfe", 14),
+        "[Ports\nCOM1=/dev/ttyUSB0\n",
+        "[software]\n\"COMPort=1\n",
+        "COMPort\n",
+    };
+    std::filesystem::create_directories(RegistryFilePath().parent_path());
+    for (const std::string &text : garbled) {
+        SCOPED_TRACE(text);
+        WriteFile(RegistryFilePath(), text);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(RegistryWriteInt("HKEY_LOCAL_MACHINE\\software\\tidewell", "COMPort", 1));
+        EXPECT_FALSE(RegistryWriteString("HKEY_LOCAL_MACHINE\\software\\tidewell", "Name", "x"));
+        EXPECT_FALSE(RegistryRemoveKey("HKEY_LOCAL_MACHINE\\software\\tidewell"));
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_NE(told.find(RegistryFilePath().string()), std::string::npos) << told;
+        EXPECT_EQ(ReadFile(RegistryFilePath()), text) << "nothing of the file is lost";
+    }
 }
 
 using PortNameTest = UserFoldersTest;
