@@ -230,15 +230,18 @@ TEST_F(XmodemExports, MonitorComPortHandsOverWhatArrivedThenEnds)
 TEST_F(XmodemExports, MonitorComPortArmsAgainFromItsEndCallback)
 {
     ASSERT_EQ(SerrinInit(0, 0), 1);
-    std::atomic<int> rearmed{-1};
-    g_callbacks.SetHook([&rearmed](int32_t code) {
-        if (code == XMODEM_MSG_END && rearmed.load() < 0)
-            rearmed.store(MonitorComPort(KeepArrival));
+    // What MonitorComPort said inside the first end's callback.
+    std::promise<int> rearm;
+    std::future<int> rearmed = rearm.get_future();
+    std::atomic<bool> first{true};
+    g_callbacks.SetHook([&](int32_t code) {
+        if (code == XMODEM_MSG_END && first.exchange(false))
+            rearm.set_value(MonitorComPort(KeepArrival));
     });
     ASSERT_EQ(MonitorComPort(KeepArrival), 1);
     line.Send({'a'});
-    ASSERT_TRUE(g_callbacks.WaitForCode(XMODEM_MSG_END));
-    EXPECT_EQ(rearmed.load(), 1);
+    ASSERT_EQ(rearmed.wait_for(20s), std::future_status::ready);
+    EXPECT_EQ(rearmed.get(), 1);
     // The monitor armed from the callback is the one that takes the next byte.
     line.Send({'b'});
     ASSERT_TRUE(g_callbacks.WaitForCode(XMODEM_MSG_END, 2));
