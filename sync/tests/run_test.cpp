@@ -7,6 +7,7 @@
 #include "platform/dialogscript.h"
 #include "platform/namedlock.h"
 #include "platform/registry.h"
+#include "sync/DeletedTable.h"
 #include "sync/SyncLocks.h"
 #include "sync/SyncMessages.h"
 #include "sync/TidewellSettings.h"
@@ -20,6 +21,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <thread>
 
@@ -30,6 +32,38 @@ using namespace std::chrono_literals;
 const int kPort = 1; // COM2, the window's port when nothing is stored
 const int32_t kStoredTime = 0x5F000000;
 const int32_t kHandheldTime = 0x5F000000;
+
+// An address record: id, category, names; every other field absent.
+Bytes AddressImage(uint32_t id, uint16_t group, std::string_view last, std::string_view first)
+{
+    RecordImage image;
+    image.Number32(id).Number16(group).Text("1").Text(last).Text(first);
+    for (WORD f = 5; f < FindPIMModule(PIM_ADDRESS)->wFieldCount; ++f)
+        image.Bytes({});
+    return image.bytes();
+}
+
+// What crossed the line, one unit a line: "H" for the handheld's units,
+// "P" for the PC's, then the bytes in hex. The time the PC writes into the
+// SyncInfo it sends back at PACK differs from run to run: it shows as "tt".
+std::string TranscriptText(const std::vector<LineUnit> &units)
+{
+    std::string text;
+    bool afterPack = false;
+    for (const LineUnit &unit : units) {
+        const bool stamped = afterPack && !unit.fromHandheld && unit.bytes.size() == SYNC_INFO_SIZE;
+        text += unit.fromHandheld ? "H" : "P";
+        for (size_t i = 0; i < unit.bytes.size(); ++i) {
+            char byte[4];
+            snprintf(byte, sizeof byte, " %02X", unit.bytes[i]);
+            text += stamped && i >= SYNC_INFO_TIME_OFFSET && i < SYNC_INFO_TIME_OFFSET + 4 ? " tt" : byte;
+        }
+        text += "\n";
+        if (unit.fromHandheld)
+            afterPack = unit.bytes == Bytes{SYNC_FRAME_BYTE, PACK};
+    }
+    return text;
+}
 
 // The known user Ann (ApplyTest): her handheld seen last time, her last
 // sync stored; no run open.
@@ -368,6 +402,54 @@ TEST_F(SyncRunTest, TwoWayNoteTable)
     EXPECT_NE(stored[0x20].find("after"), std::string::npos);
     EXPECT_NE(stored[0x40].find("made on the handheld"), std::string::npos);
     EXPECT_EQ(LogRows(user, PIM_NOTE), (std::vector<std::pair<uint32_t, uint32_t>>{}));
+}
+
+// Both sides changed their notes and their addresses; every byte each way is
+// the same as in the recording of this run made from an earlier build of the
+// program (tests/data/two_way_run.txt).
+TEST_F(SyncRunTest, TwoWayNoteAndAddressRunKeepsItsBytes)
+{
+    MakeRecords(PIM_NOTE, {NoteImage(0x80000001, "PC edit"), NoteImage(0x80000002, "PC new"),
+                           NoteImage(0x20, "before"), NoteImage(0x21, "deleted on the handheld")});
+    MakeLog(PIM_NOTE, {{DELETED_TABLE, 0x30}, {EDITED_TABLE, 0x80000001}, {NEW_TABLE, 0x80000002}});
+    MakeRecords(PIM_ADDRESS, {AddressImage(0x80000003, 1, "Lin", "PC edit"), AddressImage(0x80000004, 2, "Wu", "PC new"),
+                              AddressImage(0x80000005, 1, "Xu", "PC new too"), AddressImage(0x50, 1, "Ma", "before"),
+                              AddressImage(0x51, 3, "He", "deleted on the handheld")});
+    // The PC's categories changed: its block carries its lists, and its
+    // pending deletion waits for a later run.
+    MakeLog(PIM_ADDRESS, {{GROUP_TABLE, 0}, {DELETED_TABLE, 0x60}, {EDITED_TABLE, 0x80000003},
+                          {NEW_TABLE, 0x80000004}, {NEW_TABLE, 0x80000005}});
+
+    TableChanges notes;
+    notes.deleted = DeletedIdsBlock(PIM_NOTE, {0x21});
+    notes.edited = {NoteImage(0x20, "after")};
+    notes.added = {NoteImage(0x40, "made on the handheld")};
+    TableChanges addresses;
+    Bytes deletedIds(4);
+    PutBE32(deletedIds.data(), 0x51);
+    addresses.deleted = DeletedTableBlock(
+        PIM_ADDRESS, {{SECTION_DELETED_IDS, 1, deletedIds}, NamedSection(SECTION_CATEGORIES, {{2, "Family"}, {3, "Golf"}})});
+    addresses.edited = {AddressImage(0x50, 2, "Ma", "after")};
+    addresses.added = {AddressImage(0x41, 3, "Zhou", "made on the handheld"),
+                       AddressImage(0x42, 1, "Qian", "made there too")};
+
+    const SyncInfo info = MakeSyncInfo("Ann", kHandheldSerial, kHandheldTime);
+    SyncInfo back;
+    OpenPort();
+    RunHandheld([&] {
+        Link(info, ACK);
+        TableChanges fromPc;
+        ASSERT_TRUE(handheld.PlayTable(PIM_NOTE, notes));
+        ASSERT_TRUE(handheld.TakePcTurn(PIM_NOTE, fromPc));
+        handheld.SendFrame(TBL_NEXT);
+        ASSERT_TRUE(handheld.ExpectFrame(ACK));
+        ASSERT_TRUE(handheld.PlayTable(PIM_ADDRESS, addresses));
+        ASSERT_TRUE(handheld.TakePcTurn(PIM_ADDRESS, fromPc));
+        back = Pack();
+    });
+    EXPECT_EQ(ReadBytes(user / QUAYLINK_INI_NAME),
+              Bytes(back.bytes + SYNC_INFO_TIME_OFFSET, back.bytes + SYNC_INFO_TIME_OFFSET + 4));
+    EXPECT_EQ(TranscriptText(handheld.Transcript()), ReadFile(fs::path(TIDEWELL_TEST_DATA) / "two_way_run.txt"));
 }
 
 TEST_F(SyncRunTest, HandheldTableFailureThenCancel)
