@@ -159,10 +159,14 @@ public:
         runLock = false;
         Note("release run lock");
     }
-    void Wait(std::chrono::milliseconds duration) override
+    // The pause timer runs out at once, unless the test holds it to end it
+    // itself (link->PauseTimerTimer()).
+    void StartPauseTimer(std::chrono::milliseconds duration) override
     {
         waits.push_back(int(duration.count()));
         Note("wait " + std::to_string(duration.count()));
+        if (!holdPause && link)
+            link->PauseTimerTimer();
     }
     int32_t Now() override { return kNow; }
 
@@ -182,6 +186,9 @@ public:
     int baudRate = -1;
     std::function<void()> whileMessageShown;
     Journal *journal = nullptr;
+    // The machine whose pause timer this is.
+    LinkStateMachine *link = nullptr;
+    bool holdPause = false;
 
 private:
     void Note(const std::string &line)
@@ -202,47 +209,47 @@ public:
             journal->push_back("data " + call + (gave.empty() ? "" : " -> " + gave));
     }
 
-    int SyncStart(uint8_t syncInfo[SYNC_INFO_SIZE], char folder[USER_PATH_SIZE]) override
+    StartResult SyncStart(uint8_t syncInfo[SYNC_INFO_SIZE], char folder[USER_PATH_SIZE]) override
     {
         Called("SyncStart", std::to_string(startResult));
         startInfo.assign(syncInfo, syncInfo + SYNC_INFO_SIZE);
         if (startResult >= 0)
             strcpy(folder, "Ann");
-        return startResult;
+        return StartResult(startResult);
     }
-    int SendAll(uint16_t table) override
+    CallResult SendAll(uint16_t table) override
     {
         Called("SendAll " + std::to_string(table));
-        return 1;
+        return table == failingSendAll ? CallResult::Failed : CallResult::Done;
     }
-    int SyncSetToPC(uint32_t length, const uint8_t *block, uint16_t table, uint32_t kind) override
+    CallResult SyncSetToPC(uint32_t length, const uint8_t *block, uint16_t table, uint32_t kind) override
     {
         Called("SyncSetToPC " + std::to_string(table) + " " + std::to_string(kind), Hex(block, length));
         stored.emplace_back(block, block + length);
-        return setResult;
+        return CallResult(setResult);
     }
-    int SyncGetFromPC(uint32_t *length, const uint8_t **block, uint16_t table, uint32_t kind) override
+    CallResult SyncGetFromPC(uint32_t *length, const uint8_t **block, uint16_t table, uint32_t kind) override
     {
         Called("SyncGetFromPC " + std::to_string(table) + " " + std::to_string(kind));
         if (getResult < 0)
-            return getResult;
+            return CallResult(getResult);
         std::deque<Bytes> &queue = pc[kind];
         if (queue.empty()) {
             *length = 0;
-            return 0;
+            return CallResult::Nothing;
         }
         *length = uint32_t(queue.front().size());
         *block = queue.front().data();
-        return 1;
+        return CallResult::Done;
     }
-    int SyncGetOK(uint16_t table, uint32_t kind) override
+    CallResult SyncGetOK(uint16_t table, uint32_t kind) override
     {
         Called("SyncGetOK " + std::to_string(table) + " " + std::to_string(kind));
         if (okResult < 0)
-            return okResult;
+            return CallResult(okResult);
         if (!pc[kind].empty())
             pc[kind].pop_front();
-        return 1;
+        return CallResult::Done;
     }
     bool SyncEnd() override
     {
@@ -265,6 +272,8 @@ public:
     int setResult = 1;
     int getResult = 0;
     int okResult = 1;
+    // The table whose re-key fails; 0: none.
+    uint16_t failingSendAll = 0;
     // The PC's blocks per kind (DELETED_TABLE, EDITED_TABLE, NEW_TABLE).
     std::map<uint32_t, std::deque<Bytes>> pc;
     std::vector<std::string> calls;
@@ -275,6 +284,8 @@ public:
 
 class LinkStateTest : public ::testing::Test {
 protected:
+    LinkStateTest() { host.link = &link; }
+
     void Feed(const Bytes &chunk) { link.RxChar(chunk.data(), int(chunk.size())); }
     void Feed(const std::vector<Bytes> &chunks)
     {
@@ -427,6 +438,7 @@ TEST_F(LinkStateTest, EachStateAnswersItsUnitsAsTheTableSays)
         if (t.added)
             rowData.pc[NEW_TABLE].push_back(kPcNew);
         LinkStateMachine row(rowHost, rowData);
+        rowHost.link = &row;
         for (const Bytes &chunk : t.path)
             row.RxChar(chunk.data(), int(chunk.size()));
         rowHost.TakeSent();
@@ -508,6 +520,7 @@ TEST_F(LinkStateTest, SendAllDecision)
         rowData.startResult = c.start;
         rowData.storedTime = c.stored;
         LinkStateMachine row(rowHost, rowData);
+        rowHost.link = &row;
         const std::vector<Bytes> run = {Frame(LINK_REQUEST), InfoBytes(HandheldSyncInfo(1, c.handheld, "Ann", "S")),
                                         Frame(0x17), Frame(EDIT_TBL_END), Frame(NEW_TBL_END), Frame(ACK), Frame(ACK)};
         for (const Bytes &chunk : run)
@@ -551,6 +564,7 @@ TEST_F(LinkStateTest, VersionMismatchShowsItsMessageAndEndsAtPack)
         FakeHost rowHost;
         FakeData rowData;
         LinkStateMachine row(rowHost, rowData);
+        rowHost.link = &row;
         const SyncInfo info = HandheldSyncInfo(version, kHandheldTime, "Ann", "SN-1");
         const std::vector<Bytes> units = {Frame(LINK_REQUEST), InfoBytes(info)};
         for (const Bytes &chunk : units)
@@ -687,6 +701,7 @@ TEST_F(LinkStateTest, FailedReadsOfThePcSideAbandonTheRun)
         rowData.okResult = c.ok;
         rowData.pc[EDITED_TABLE].push_back(kPcEdited);
         LinkStateMachine row(rowHost, rowData);
+        rowHost.link = &row;
         for (const Bytes &chunk : Then(kToPcTurn, {}))
             row.RxChar(chunk.data(), int(chunk.size()));
         for (const Bytes &chunk : c.extra)

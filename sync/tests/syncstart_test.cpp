@@ -3,7 +3,6 @@
 // re-key and the run's end, on real files in a fresh data folder.
 #include "sync/Function.h"
 
-#include "sync/FunctionRun.h"
 #include "sync/tests/SyncDataTestSupport.h"
 #include "testsupport/FormControls.h"
 
