@@ -448,6 +448,114 @@ TEST_F(LinkStateTest, EachStateAnswersItsUnitsAsTheTableSays)
     }
 }
 
+// The pauses: the unit that starts one is answered as the table says and
+// leaves the machine in the pause state; what arrives meanwhile is kept, not
+// handled; the pause timer goes on with the run, then with what was kept,
+// in order, up to the next pause.
+struct PauseRow {
+    const char *name;
+    std::vector<Bytes> path;  // the pause timer runs out at once on the way
+    Bytes start;              // the unit that starts the pause held here
+    LinkState paused;
+    Bytes answer;             // to start
+    std::vector<Bytes> meanwhile;
+    LinkState next;           // once the timer has run out
+    Bytes answerAfter;
+};
+
+const PauseRow kPauses[] = {
+    {"the answer to the SyncInfo waits", kTo25, InfoBytes(kInfo), PAUSE_BEFORE_ANSWER, {}, {}, WAIT_TABLE,
+     Frame(ACK)},
+    {"a table opened meanwhile is kept", kTo25, InfoBytes(kInfo), PAUSE_BEFORE_ANSWER, {}, {Frame(0x17)}, WAIT_EDIT,
+     Concat({Frame(ACK), Frame(ACK)})},
+    {"a new record's length is acknowledged first", kTo21, Length(8), PAUSE_BEFORE_NEW_RECORD, Frame(ACK), {},
+     WAIT_NEW_RECORD, {}},
+    {"the record sent meanwhile is kept", kTo21, Length(8), PAUSE_BEFORE_NEW_RECORD, Frame(ACK), {Filled(8)},
+     WAIT_NEW, Frame(ACK)},
+    {"and in parts", kTo21, Length(8), PAUSE_BEFORE_NEW_RECORD, Frame(ACK), {Filled(3), Filled(5)}, WAIT_NEW,
+     Frame(ACK)},
+    {"what is kept goes on to the next pause", kTo21, Length(8), PAUSE_BEFORE_NEW_RECORD, Frame(ACK),
+     {Filled(8), Frame(NEW_TBL_BEGIN), Length(6), Filled(6)}, PAUSE_BEFORE_NEW_RECORD,
+     Concat({Frame(ACK), Frame(ACK), Frame(ACK)})},
+};
+
+TEST_F(LinkStateTest, PausesKeepWhatComesUntilTheirTimer)
+{
+    for (const PauseRow &p : kPauses) {
+        SCOPED_TRACE(p.name);
+        FakeHost rowHost;
+        FakeData rowData;
+        LinkStateMachine row(rowHost, rowData);
+        rowHost.link = &row;
+        for (const Bytes &chunk : p.path)
+            row.RxChar(chunk.data(), int(chunk.size()));
+        rowHost.TakeSent();
+        rowHost.holdPause = true;
+        rowHost.waits.clear();
+        row.RxChar(p.start.data(), int(p.start.size()));
+        EXPECT_EQ(row.State(), p.paused);
+        EXPECT_EQ(rowHost.TakeSent(), p.answer);
+        EXPECT_EQ(rowHost.waits, std::vector<int>{p.paused == PAUSE_BEFORE_ANSWER ? 200 : 100});
+        const size_t stored = rowData.stored.size();
+        const size_t calls = rowData.calls.size();
+        for (const Bytes &chunk : p.meanwhile)
+            row.RxChar(chunk.data(), int(chunk.size()));
+        EXPECT_EQ(row.State(), p.paused);
+        EXPECT_EQ(rowHost.TakeSent(), Bytes{});
+        EXPECT_EQ(rowData.calls.size(), calls);
+        row.PauseTimerTimer();
+        EXPECT_EQ(row.State(), p.next);
+        EXPECT_EQ(rowHost.TakeSent(), p.answerAfter);
+        // Each record kept is stored once, whole.
+        for (size_t i = stored; i < rowData.stored.size(); ++i)
+            EXPECT_EQ(rowData.stored[i].size(), i == stored ? 8u : 6u);
+    }
+}
+
+// A timer of a pause the run has left, or when there is no pause, does
+// nothing; a run timed out during a pause drops what was kept for it.
+TEST_F(LinkStateTest, PauseTimerOutsideAPauseDoesNothing)
+{
+    Feed(kTo21);
+    host.holdPause = true;
+    Feed({Length(8), Filled(8)});
+    Ticks(LinkStateMachine::TIME_OUT_LIMIT);
+    EXPECT_EQ(link.State(), LINK_IDLE);
+    EXPECT_TRUE(host.Has("close port"));
+    host.TakeSent();
+    link.PauseTimerTimer();
+    EXPECT_EQ(link.State(), LINK_IDLE);
+    EXPECT_EQ(host.TakeSent(), Bytes{});
+    EXPECT_TRUE(data.stored.empty());
+
+    host.holdPause = false;
+    Feed(kTo16);
+    host.TakeSent();
+    link.PauseTimerTimer();
+    EXPECT_EQ(link.State(), WAIT_EDIT);
+    EXPECT_EQ(host.TakeSent(), Bytes{});
+}
+
+// The handheld never synced: every table is re-keyed before the answer. A
+// table that cannot be leaves the handheld unanswered: the run is
+// abandoned, no later table is touched.
+TEST_F(LinkStateTest, ATableThatCannotBeReKeyedAbandonsTheRun)
+{
+    data.failingSendAll = 4;
+    Feed(Frame(LINK_REQUEST));
+    host.TakeSent();
+    Feed(InfoBytes(HandheldSyncInfo(1, 0, "Ann", "SN-1")));
+    EXPECT_EQ(host.TakeSent(), Bytes{});
+    EXPECT_EQ(link.State(), LINK_IDLE);
+    EXPECT_TRUE(host.Has("close port"));
+    EXPECT_TRUE(host.Traced("TODO: the table could not be re-keyed"));
+    EXPECT_EQ(host.status, "Quaylink Timeout.");
+    EXPECT_EQ(std::count(data.calls.begin(), data.calls.end(), "SendAll 5"), 0);
+    EXPECT_EQ(data.calls.back(), "SyncEnd");
+    EXPECT_FALSE(host.runLock);
+    EXPECT_FALSE(host.connectTimer);
+}
+
 TEST_F(LinkStateTest, RunWithoutChangesPassesItsStatesAndEndsCleanly)
 {
     const std::pair<Bytes, LinkState> steps[] = {

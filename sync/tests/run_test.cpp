@@ -16,9 +16,11 @@
 #include "testsupport/HandheldSim.h"
 #include "testsupport/PrivateBus.h"
 
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextBlock>
 
 #include <atomic>
 #include <cstdio>
@@ -42,6 +44,26 @@ Bytes AddressImage(uint32_t id, uint16_t group, std::string_view last, std::stri
         image.Bytes({});
     return image.bytes();
 }
+
+// Notes the events of one kind that reach a widget.
+class EventWatch : public QObject {
+public:
+    EventWatch(QObject *watched, std::function<void(QEvent::Type)> seen) : m_seen(std::move(seen))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Paint)
+            m_seen(event->type());
+        return false;
+    }
+
+private:
+    std::function<void(QEvent::Type)> m_seen;
+};
 
 // What crossed the line, one unit a line: "H" for the handheld's units,
 // "P" for the PC's, then the bytes in hex. The time the PC writes into the
@@ -450,6 +472,79 @@ TEST_F(SyncRunTest, TwoWayNoteAndAddressRunKeepsItsBytes)
     EXPECT_EQ(ReadBytes(user / QUAYLINK_INI_NAME),
               Bytes(back.bytes + SYNC_INFO_TIME_OFFSET, back.bytes + SYNC_INFO_TIME_OFFSET + 4));
     EXPECT_EQ(TranscriptText(handheld.Transcript()), ReadFile(fs::path(TIDEWELL_TEST_DATA) / "two_way_run.txt"));
+}
+
+// The handheld never synced, so every table is re-keyed before the answer;
+// the notes' ID.dat cannot be written (a folder stands in its place). The
+// run is abandoned with a trace naming the table: the handheld gets no
+// answer and nothing of any table, no later table is re-keyed, and
+// Quaylink.ini keeps the last sync's time.
+TEST_F(SyncRunTest, TableThatCannotBeReKeyedAbandonsTheRun)
+{
+    MakeRecords(PIM_NOTE, {NoteImage(0x20, "one")});
+    fs::create_directories(Module(PIM_NOTE) / ID_FILE_NAME / "in the way");
+    MakeRecords(PIM_ADDRESS, {AddressImage(0x50, 2, "Ma", "kept")});
+    MakeLog(PIM_ADDRESS, {{EDITED_TABLE, 0x50}});
+    const Snapshot addresses = FolderSnapshot(Module(PIM_ADDRESS));
+    const Bytes lastSync = ReadBytes(user / QUAYLINK_INI_NAME);
+    const SyncInfo info = MakeSyncInfo("Ann", kHandheldSerial, 0);
+    OpenPort();
+    RunHandheld([&] {
+        handheld.SendFrame(LINK_REQUEST);
+        ASSERT_TRUE(handheld.ExpectFrame(ACK));
+        handheld.SendSyncInfo(info);
+        EXPECT_TRUE(handheld.ExpectHangUp());
+    });
+    EXPECT_TRUE(form->Memo1->toPlainText().contains("NOTE: the table could not be re-keyed"));
+    EXPECT_EQ(Status(), "Com port is closed");
+    EXPECT_EQ(ReadBytes(user / QUAYLINK_INI_NAME), lastSync);
+    EXPECT_EQ(FolderSnapshot(Module(PIM_ADDRESS)), addresses);
+    ASSERT_TRUE(WaitForBroadcasts(3));
+    EXPECT_EQ(broadcasts, (std::vector<std::string>{MsgSyncStarted, MsgSyncOK, MsgSyncStopped}));
+}
+
+// The pause after a new record's length leaves the window free: a click and
+// a repaint queued as the pause begins are handled while the link pauses,
+// before the record, which the handheld sends at once, is read.
+TEST_F(SyncRunTest, WindowTakesClicksAndPaintsDuringThePauseBeforeANewRecord)
+{
+    MakeRecords(PIM_NOTE, {});
+    TableChanges notes;
+    notes.added = {NoteImage(0x40, "first"), NoteImage(0x41, "second")};
+    QWidget *viewport = form->Memo1->viewport();
+    int queued = 0;
+    QObject::connect(form->Memo1, &QPlainTextEdit::textChanged, &listener, [&] {
+        if (form->Memo1->document()->lastBlock().text() != "Send ACK OK...")
+            return;
+        ++queued;
+        const QPointF at(4, 4);
+        QCoreApplication::postEvent(viewport, new QMouseEvent(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at),
+                                                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(viewport, new QMouseEvent(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at),
+                                                              Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        viewport->update();
+    });
+    // The records read when each click or paint came, while the link paused.
+    std::map<QEvent::Type, std::vector<long>> duringPause;
+    EventWatch watch(viewport, [&](QEvent::Type type) {
+        if (form->Link().State() == PAUSE_BEFORE_NEW_RECORD)
+            duringPause[type].push_back(form->Link().NewRecordCount());
+    });
+    const long before = form->Link().NewRecordCount();
+    const SyncInfo info = MakeSyncInfo("Ann", kHandheldSerial, kHandheldTime);
+    OpenPort();
+    RunHandheld([&] {
+        Link(info, ACK);
+        ASSERT_TRUE(handheld.PlayTable(PIM_NOTE, notes));
+        TableChanges fromPc;
+        ASSERT_TRUE(handheld.TakePcTurn(PIM_NOTE, fromPc));
+        Pack();
+    });
+    EXPECT_EQ(queued, 2);
+    EXPECT_EQ(duringPause[QEvent::MouseButtonPress], (std::vector<long>{before, before + 1}));
+    ASSERT_FALSE(duringPause[QEvent::Paint].empty());
+    EXPECT_EQ(form->Link().NewRecordCount(), before + 2);
+    EXPECT_EQ(StoredImages(PIM_NOTE), (Images{notes.added[0], notes.added[1]}));
 }
 
 TEST_F(SyncRunTest, HandheldTableFailureThenCancel)
