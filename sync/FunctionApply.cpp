@@ -8,6 +8,8 @@
 // (a re-keyed PC record is logged before the handheld's record is stored), so
 // a call that fails half-way and is answered -1 can be repeated in the next
 // run: applying the same block twice gives what applying it once gives.
+#include "sync/SyncRun.h"
+
 #include "Pim/Data/DMSession.h"
 #include "Pim/Data/GbkName.h"
 #include "Pim/Data/ModifyLog.h"
@@ -19,7 +21,6 @@
 #include "platform/byteorder.h"
 #include "sync/DeletedTable.h"
 #include "sync/SyncLists.h"
-#include "sync/SyncRun.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,14 +1,15 @@
 // The PC's side of the link protocol (sync/LinkProtocol.h) in the cable sync
 // program: one state per unit the PC waits for, one transition function fed
-// the received chunks (RxChar) and the one-second ticks (ConnectTimerTimer).
-// A run starts with the handheld's link request and ends back in state 0
-// with its second PACK, a cancel, or the time-out routine (60 silent ticks,
-// an unknown table command, a block the PC cannot take or store).
+// the received chunks (RxChar), the one-second ticks (ConnectTimerTimer) and
+// the end of each pause (PauseTimerTimer). A run starts with the handheld's
+// link request and ends back in state 0 with its second PACK, a cancel, or
+// the time-out routine (60 silent ticks, an unknown table command, a block
+// the PC cannot take or store, a table it cannot re-key).
 //
 // It reaches the world through two narrow interfaces: LinkHost (the port,
-// the window, the desktop's locks and messages) and LinkData (the sync data
-// layer of sync/Function.h and the user folder's Quaylink.ini). No Qt here,
-// so tests drive it with scripted chunks and ticks without a line or a clock.
+// the window, the timers, the desktop's locks and messages) and LinkData (a
+// sync data layer and the user folder's Quaylink.ini). No Qt here, so tests
+// drive it with scripted chunks, ticks and timers without a line or a clock.
 //
 // It never waits inside a transition: where the link pauses to keep the
 // handheld's pace (after SyncStart, and after the ACK of a new record's

@@ -1,7 +1,8 @@
 // One sync run of the cable sync program's data layer, over the desktop's
-// files of one user: its user folder, the one block it hands out, the table
-// turn it keeps open (sync/TableTurn.h), and what each table's last block
-// carried, so that an acknowledgement removes exactly that.
+// files of one user: its user folder (UserFolder), the one block it hands
+// out (the BlockBuffer), the table turn it keeps open (sync/TableTurn.h), and
+// what each table's last block carried, so that an acknowledgement removes
+// exactly that.
 //
 // The operations are those of sync/Function.h, which gives their contracts
 // and turns their results into the numbers the link reports; here they give
