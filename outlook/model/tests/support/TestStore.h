@@ -1,0 +1,64 @@
+// A store of the Outlook stand-in in a test's own folders: its own
+// configuration, data and run-time folders (TestFolders), a store in
+// <temporary>/store for the user "Wei" (or the name given) and the test's
+// registry file naming it, so that Outlook::Application::Create opens it.
+// For the tests of the object model and of every program that uses it.
+//
+// StoreTest is a GoogleTest fixture with such a store as `store`; after
+// each test it reads every .ics file of the store with python3-icalendar
+// (support/ics_check.py), except files the test planted and the model left
+// as they were, and fails the test on a file that does not pass.
+#ifndef OUTLOOK_MODEL_TESTS_SUPPORT_TESTSTORE_H
+#define OUTLOOK_MODEL_TESTS_SUPPORT_TESTSTORE_H
+
+#include "testsupport/RunProgram.h"
+#include "testsupport/TestFolders.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Outlook {
+class Application;
+}
+
+class TestStore {
+public:
+    explicit TestStore(const std::string &userNameUtf8 = "Wei");
+
+    const std::filesystem::path &path() const { return m_store; }
+    TestFolders &folders() { return m_folders; }
+    // The folder of a default folder number (Outlook::olFolderContacts ...).
+    std::filesystem::path Folder(int folderNumber) const;
+    // Outlook::Application::Create, on this store.
+    std::shared_ptr<Outlook::Application> Open() const;
+    // Writes a file into a folder of the store as another program would.
+    std::filesystem::path Plant(int folderNumber, const std::string &fileName, const std::string &bytes);
+    // Whether a planted file still holds the bytes it was planted with.
+    bool Untouched(const std::filesystem::path &file) const;
+    // The store's .ics files, but planted ones left untouched.
+    std::vector<std::filesystem::path> WrittenIcsFiles() const;
+
+private:
+    TestFolders m_folders;
+    std::filesystem::path m_store;
+    std::map<std::filesystem::path, std::string> m_planted;
+};
+
+// /usr/bin/python3 support/ics_check.py on the files, in the store folder.
+ProgramRun RunIcsCheck(const std::vector<std::filesystem::path> &files);
+
+// The file's bytes ("" when it cannot be read).
+std::string FileContents(const std::filesystem::path &file);
+
+class StoreTest : public ::testing::Test {
+protected:
+    void TearDown() override;
+
+    TestStore store;
+};
+
+#endif
