@@ -256,6 +256,27 @@ TEST_F(StoreModelTest, CopyIsAnUnsavedDuplicateWithItsOwnIdentity)
               std::string::npos);
 }
 
+TEST_F(StoreModelTest, ACopyOfAnEventTakesItsChangedOccurrencesUnderItsOwnUid)
+{
+    store.Plant(olFolderCalendar, "e1.ics",
+                "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:e1\r\n"
+                "RECURRENCE-ID:20020521T100000\r\nDTSTART:20020521T120000\r\nDTEND:20020521T130000\r\n"
+                "SUMMARY:Moved\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:e1\r\nDTSTAMP:20020101T000000Z\r\n"
+                "DTSTART:20020514T100000\r\nDTEND:20020514T110000\r\nRRULE:FREQ=WEEKLY\r\nSUMMARY:Meet\r\n"
+                "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    auto event = Find("e1");
+    EXPECT_EQ(event->Class(), olAppointment);
+    auto copy = event->Copy();
+    copy->Save();
+    const std::string written = FileContents(store.Folder(olFolderCalendar) / (copy->EntryID() + ".ics"));
+    EXPECT_EQ(written.find("UID:e1"), std::string::npos) << written;
+    size_t first = written.find("UID:" + copy->EntryID());
+    ASSERT_NE(first, std::string::npos) << written;
+    EXPECT_NE(written.find("UID:" + copy->EntryID(), first + 1), std::string::npos) << written;
+    EXPECT_NE(written.find("RECURRENCE-ID:20020521T100000"), std::string::npos) << written;
+    EXPECT_NE(written.find("RRULE:FREQ=WEEKLY"), std::string::npos) << written;
+}
+
 TEST_F(StoreModelTest, ItemsWalkTheFilesListedAtGetFirstInFileNameOrder)
 {
     store.Plant(olFolderNotes, "b.ics", kJournal);

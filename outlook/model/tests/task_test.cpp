@@ -258,3 +258,16 @@ TEST_F(TaskTest, TasksTodomanMadeReadBackAndStayTodomans)
     EXPECT_NE(listed.output.find("\"completed\": true"), std::string::npos) << listed.output;
     EXPECT_NE(listed.output.find("\"description\": \"green\\nand black\""), std::string::npos) << listed.output;
 }
+
+TEST_F(TaskTest, AnAlarmWrittenBackHasADescription)
+{
+    auto task = Task(Plant("t", "SUMMARY:Pay\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\n"
+                                "BEGIN:VALARM\r\nACTION:AUDIO\r\nTRIGGER:-PT5M\r\nEND:VALARM\r\n"));
+    task->SetImportance(olImportanceLow);
+    task->Save();
+    const std::string written = FileContents(FileOf("t"));
+    EXPECT_NE(written.find("DESCRIPTION:Pay"), std::string::npos) << written;
+    EXPECT_NE(written.find("TRIGGER:-PT15M"), std::string::npos) << written;
+    EXPECT_NE(written.find("ACTION:AUDIO"), std::string::npos) << written;
+    EXPECT_EQ(written.find("DESCRIPTION:Pay"), written.rfind("DESCRIPTION:")) << "one: the audio alarm needs none";
+}
