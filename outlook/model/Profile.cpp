@@ -1,6 +1,7 @@
 #include "outlook/model/Profile.h"
 
 #include "outlook/model/Error.h"
+#include "outlook/model/StoredText.h"
 #include "platform/readfile.h"
 #include "platform/replacefile.h"
 
@@ -44,12 +45,7 @@ Profile ReadProfile(const std::filesystem::path &store)
     Profile profile;
     std::optional<std::string> storeId, lastEntry;
     bool haveUser = false;
-    while (!text.empty()) {
-        size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+    for (std::string_view line : TextLines(text)) {
         size_t equals = line.find('=');
         if (equals == std::string_view::npos)
             continue;

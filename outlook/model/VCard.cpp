@@ -1,5 +1,7 @@
 #include "outlook/model/VCard.h"
 
+#include "outlook/model/StoredText.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -53,12 +55,7 @@ std::string_view Unquoted(std::string_view text)
 std::vector<std::string> Unfold(std::string_view text)
 {
     std::vector<std::string> lines;
-    while (!text.empty()) {
-        size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+    for (std::string_view line : TextLines(text)) {
         if (!line.empty() && (line.front() == ' ' || line.front() == '\t') && !lines.empty())
             lines.back().append(line.substr(1));
         else

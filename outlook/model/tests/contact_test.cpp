@@ -18,43 +18,17 @@ namespace {
 
 class ContactTest : public StoreTest {
 protected:
-    std::shared_ptr<ContactItem> NewContact()
-    {
-        auto contact = std::dynamic_pointer_cast<ContactItem>(app->CreateItem(olContactItem));
-        EXPECT_TRUE(contact);
-        return contact;
-    }
-
-    std::shared_ptr<ContactItem> Reopen(const std::string &entryId)
-    {
-        auto contact = std::dynamic_pointer_cast<ContactItem>(app->GetNamespace("MAPI")->GetItemFromID(entryId));
-        EXPECT_TRUE(contact) << entryId;
-        return contact;
-    }
+    std::shared_ptr<ContactItem> NewContact() { return Create<ContactItem>(olContactItem); }
+    std::shared_ptr<ContactItem> Reopen(const std::string &entryId) { return Open<ContactItem>(entryId); }
 
     std::filesystem::path FileOf(const std::string &entryId) const
     {
         return store.Folder(olFolderContacts) / (entryId + ".vcf");
     }
 
-    // The file's logical lines.
     std::vector<std::string> Lines(const std::string &entryId) const
     {
-        std::vector<std::string> lines;
-        std::string text = FileContents(FileOf(entryId));
-        size_t start = 0;
-        while (start < text.size()) {
-            size_t end = text.find('\n', start);
-            std::string line = text.substr(start, end - start);
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            if (!line.empty() && line[0] == ' ')
-                lines.back() += line.substr(1);
-            else
-                lines.push_back(line);
-            start = end == std::string::npos ? text.size() : end + 1;
-        }
-        return lines;
+        return UnfoldedLines(FileContents(FileOf(entryId)));
     }
 
     bool HasLine(const std::string &entryId, const std::string &line) const
@@ -105,8 +79,6 @@ protected:
                 ids.push_back(id);
         return ids;
     }
-
-    std::shared_ptr<Application> app = store.Open();
 };
 
 } // namespace

@@ -31,8 +31,6 @@ protected:
         item->Save();
         return item->EntryID();
     }
-
-    std::shared_ptr<Application> app = store.Open();
 };
 
 } // namespace

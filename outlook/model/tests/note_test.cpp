@@ -14,14 +14,7 @@ namespace {
 
 class NoteTest : public StoreTest {
 protected:
-    std::shared_ptr<NoteItem> Note(const std::string &entryId)
-    {
-        auto note = std::dynamic_pointer_cast<NoteItem>(app->GetNamespace("MAPI")->GetItemFromID(entryId));
-        EXPECT_TRUE(note) << entryId;
-        return note;
-    }
-
-    std::shared_ptr<Application> app = store.Open();
+    std::shared_ptr<NoteItem> Note(const std::string &entryId) { return Open<NoteItem>(entryId); }
 };
 
 const char kJournal[] = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VJOURNAL\r\n"
@@ -37,7 +30,7 @@ TEST_F(NoteTest, ABodyReadsWithCrLfAndIsStoredWithLf)
     EXPECT_EQ(note->Class(), olNote);
     EXPECT_EQ(note->Body(), "ab\r\ncd");
 
-    auto made = std::dynamic_pointer_cast<NoteItem>(app->CreateItem(olNoteItem));
+    auto made = Create<NoteItem>(olNoteItem);
     ASSERT_TRUE(made);
     made->SetBody("a\r\nb");
     made->Save();
@@ -51,7 +44,7 @@ TEST_F(NoteTest, ABodyReadsWithCrLfAndIsStoredWithLf)
 
 TEST_F(NoteTest, ACarriageReturnAloneIsALineEndInTheFile)
 {
-    auto made = std::dynamic_pointer_cast<NoteItem>(app->CreateItem(olNoteItem));
+    auto made = Create<NoteItem>(olNoteItem);
     made->SetBody("a\rb\r\n\r\nc");
     made->Save();
     EXPECT_EQ(Note(made->EntryID())->Body(), "a\r\nb\r\n\r\nc");

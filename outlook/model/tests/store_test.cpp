@@ -50,8 +50,6 @@ protected:
             ids.push_back(item->EntryID());
         return ids;
     }
-
-    std::shared_ptr<Application> app = store.Open();
 };
 
 bool IsHexEntryId(const std::string &entryId)
@@ -231,7 +229,7 @@ TEST_F(StoreModelTest, DeleteNeverReplacesAnotherFileInDeletedItems)
 
 TEST_F(StoreModelTest, CopyIsAnUnsavedDuplicateWithItsOwnIdentity)
 {
-    auto contact = std::dynamic_pointer_cast<ContactItem>(app->CreateItem(olContactItem));
+    auto contact = Create<ContactItem>(olContactItem);
     contact->SetLastName("Li");
     contact->SetMobileTelephoneNumber("4");
     contact->Save();
@@ -247,7 +245,7 @@ TEST_F(StoreModelTest, CopyIsAnUnsavedDuplicateWithItsOwnIdentity)
     const std::string copied = FileContents(store.Folder(olFolderContacts) / (copy->EntryID() + ".vcf"));
     EXPECT_NE(copied.find("UID:" + copy->EntryID()), std::string::npos);
     EXPECT_EQ(copied.find("UID:" + contact->EntryID()), std::string::npos);
-    EXPECT_EQ(std::dynamic_pointer_cast<ContactItem>(Find(contact->EntryID()))->LastName(), "Li");
+    EXPECT_EQ(Open<ContactItem>(contact->EntryID())->LastName(), "Li");
 
     store.Plant(olFolderTasks, "t1.ics", kTodo);
     auto taskCopy = Find("t1")->Copy();

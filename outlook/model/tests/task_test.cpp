@@ -22,19 +22,8 @@ const double k20020514 = 37390.0;
 
 class TaskTest : public StoreTest {
 protected:
-    std::shared_ptr<TaskItem> NewTask()
-    {
-        auto task = std::dynamic_pointer_cast<TaskItem>(app->CreateItem(olTaskItem));
-        EXPECT_TRUE(task);
-        return task;
-    }
-
-    std::shared_ptr<TaskItem> Task(const std::string &entryId)
-    {
-        auto task = std::dynamic_pointer_cast<TaskItem>(app->GetNamespace("MAPI")->GetItemFromID(entryId));
-        EXPECT_TRUE(task) << entryId;
-        return task;
-    }
+    std::shared_ptr<TaskItem> NewTask() { return Create<TaskItem>(olTaskItem); }
+    std::shared_ptr<TaskItem> Task(const std::string &entryId) { return Open<TaskItem>(entryId); }
 
     std::filesystem::path FileOf(const std::string &entryId) const
     {
@@ -71,8 +60,6 @@ protected:
         argv.insert(argv.end(), args.begin(), args.end());
         return RunProgram(argv, store.folders().path());
     }
-
-    std::shared_ptr<Application> app = store.Open();
 };
 
 bool Has(const std::string &output, const std::string &line)

@@ -1,5 +1,7 @@
 #include "outlook/model/VCard.h"
 
+#include "outlook/model/tests/support/TestStore.h"
+
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -15,23 +17,18 @@ std::unique_ptr<VCardDocument> Parsed(const std::string &text)
     return card;
 }
 
-// The logical lines of a serialised card, unfolded.
+// The logical lines of a serialised card, which ends every line in CR LF
+// and folds none beyond 75 octets.
 std::vector<std::string> LogicalLines(const std::string &text)
 {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find("\r\n", start);
+    for (size_t start = 0, end; start < text.size(); start = end + 2) {
+        end = text.find("\r\n", start);
         EXPECT_NE(end, std::string::npos) << "every line ends in CR LF";
-        std::string line = text.substr(start, end - start);
-        EXPECT_LE(line.size(), 75u) << line;
-        if (!line.empty() && line[0] == ' ')
-            lines.back() += line.substr(1);
-        else
-            lines.push_back(line);
-        start = end + 2;
+        if (end == std::string::npos)
+            break;
+        EXPECT_LE(end - start, 75u) << text.substr(start, end - start);
     }
-    return lines;
+    return UnfoldedLines(text);
 }
 
 } // namespace

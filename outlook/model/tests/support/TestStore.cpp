@@ -67,6 +67,24 @@ std::string FileContents(const std::filesystem::path &file)
     return bytes.str();
 }
 
+std::vector<std::string> UnfoldedLines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && (line[0] == ' ' || line[0] == '\t') && !lines.empty())
+            lines.back() += line.substr(1);
+        else
+            lines.push_back(line);
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
 void StoreTest::TearDown()
 {
     const std::vector<std::filesystem::path> files = store.WrittenIcsFiles();

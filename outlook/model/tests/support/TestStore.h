@@ -4,13 +4,16 @@
 // registry file naming it, so that Outlook::Application::Create opens it.
 // For the tests of the object model and of every program that uses it.
 //
-// StoreTest is a GoogleTest fixture with such a store as `store`; after
-// each test it reads every .ics file of the store with python3-icalendar
-// (support/ics_check.py), except files the test planted and the model left
-// as they were, and fails the test on a file that does not pass.
+// StoreTest is a GoogleTest fixture with such a store as `store` and its
+// application as `app`; after each test it reads every .ics file of the
+// store with python3-icalendar (support/ics_check.py), except files the test
+// planted and the model left as they were, and fails the test on a file
+// that does not pass.
 #ifndef OUTLOOK_MODEL_TESTS_SUPPORT_TESTSTORE_H
 #define OUTLOOK_MODEL_TESTS_SUPPORT_TESTSTORE_H
 
+#include "outlook/model/Application.h"
+#include "outlook/model/NameSpace.h"
 #include "testsupport/RunProgram.h"
 #include "testsupport/TestFolders.h"
 
@@ -20,10 +23,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace Outlook {
-class Application;
-}
 
 class TestStore {
 public:
@@ -54,11 +53,34 @@ ProgramRun RunIcsCheck(const std::vector<std::filesystem::path> &files);
 // The file's bytes ("" when it cannot be read).
 std::string FileContents(const std::filesystem::path &file);
 
+// The logical lines of a vCard or iCalendar text: folded lines joined, line
+// ends taken off.
+std::vector<std::string> UnfoldedLines(const std::string &text);
+
 class StoreTest : public ::testing::Test {
 protected:
     void TearDown() override;
 
+    // A new item of that CreateItem type, as its class.
+    template <class Kind>
+    std::shared_ptr<Kind> Create(int itemType)
+    {
+        auto item = std::dynamic_pointer_cast<Kind>(app->CreateItem(itemType));
+        EXPECT_TRUE(item) << itemType;
+        return item;
+    }
+
+    // The item of that EntryID, as its class.
+    template <class Kind>
+    std::shared_ptr<Kind> Open(const std::string &entryId)
+    {
+        auto item = std::dynamic_pointer_cast<Kind>(app->GetNamespace("MAPI")->GetItemFromID(entryId));
+        EXPECT_TRUE(item) << entryId;
+        return item;
+    }
+
     TestStore store;
+    std::shared_ptr<Outlook::Application> app = store.Open();
 };
 
 #endif
