@@ -4,7 +4,7 @@
 // NameSpace::GetItemFromID, Items walks and event handlers, always as
 // std::shared_ptr; the derived classes (ContactItem, NoteItem, TaskItem)
 // add their properties, reached by std::dynamic_pointer_cast. An item of
-// another class (mail 43, distribution list 69, appointment 26 for now) has
+// another class (mail 43, distribution list 69, appointment 26) has
 // Class and EntryID only.
 //
 // Changes stay in memory until Save, which writes the whole file through a
@@ -65,9 +65,6 @@ public:
     // Empty until the first Save; fixed after, also when Delete moves the
     // file to Deleted Items.
     const std::string &EntryID() const { return m_entryId; }
-    // The default folder the file lies in, or goes to at the first Save.
-    int FolderNumber() const { return m_folder; }
-
     // Writes the item's file (the first Save takes a new EntryID).
     virtual void Save();
     // Moves the file to Deleted Items under the same EntryID; in Deleted

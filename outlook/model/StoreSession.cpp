@@ -51,9 +51,11 @@ std::vector<std::string> StoreSession::ItemFileNames(int folderNumber) const
 {
     std::vector<std::string> names;
     std::error_code error;
-    for (const auto &entry : std::filesystem::directory_iterator(FolderPath(folderNumber), error)) {
-        std::string name = entry.path().filename().string();
-        if (IsItemFileName(folderNumber, name) && !entry.is_directory(error))
+    std::filesystem::directory_iterator entry(FolderPath(folderNumber), error), end;
+    for (; !error && entry != end; entry.increment(error)) {
+        std::string name = entry->path().filename().string();
+        std::error_code unknown;  // a broken link is no folder: the walk reports it
+        if (IsItemFileName(folderNumber, name) && !entry->is_directory(unknown))
             names.push_back(std::move(name));
     }
     if (error)

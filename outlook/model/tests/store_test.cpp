@@ -330,6 +330,16 @@ TEST_F(StoreModelTest, ADamagedFileIsPassedOverAndNeverRewritten)
         EXPECT_EQ(FileContents(files[i]), damaged[i].second.second) << files[i];
 }
 
+TEST_F(StoreModelTest, AFolderOrABrokenLinkNamedLikeAnItemIsPassedOver)
+{
+    std::filesystem::create_directory(store.Folder(olFolderNotes) / "dir.ics");
+    std::filesystem::create_symlink(store.Folder(olFolderNotes) / "missing", store.Folder(olFolderNotes) / "link.ics");
+    store.Plant(olFolderNotes, "note.ics", kJournal);
+    EXPECT_EQ(Walk(olFolderNotes), std::vector<std::string>{"note"});
+    EXPECT_THROW(Find("dir"), Error);
+    EXPECT_THROW(Find("link"), Error);
+}
+
 TEST_F(StoreModelTest, TwoProcessesMakingItemsAtOnceGetDistinctEntryIds)
 {
     const int kPerProcess = 500;

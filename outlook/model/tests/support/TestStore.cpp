@@ -46,7 +46,7 @@ std::vector<std::filesystem::path> TestStore::WrittenIcsFiles() const
 {
     std::vector<std::filesystem::path> files;
     for (const auto &entry : std::filesystem::recursive_directory_iterator(m_store))
-        if (entry.path().extension() == ".ics" && !Untouched(entry.path()))
+        if (entry.is_regular_file() && entry.path().extension() == ".ics" && !Untouched(entry.path()))
             files.push_back(entry.path());
     return files;
 }
