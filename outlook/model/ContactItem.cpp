@@ -110,7 +110,6 @@ const ContactField kFields[] = {
 };
 static_assert(std::size(kFields) == size_t(ContactProperty::Count));
 
-
 // Which roles a line may take, in the order it takes the first free one.
 std::vector<Role> CandidateRoles(const VCardLine &line)
 {
