@@ -27,10 +27,6 @@ std::string ModelBody(std::string_view fileText)
     return text;
 }
 
-} // namespace Outlook
-
-namespace Outlook {
-
 std::vector<std::string_view> TextLines(std::string_view text)
 {
     std::vector<std::string_view> lines;
