@@ -89,7 +89,7 @@ UserMapping AskUser(UserChooser *chooser, uint8_t *syncInfo, std::string_view pr
 {
     char *nameField = reinterpret_cast<char *>(syncInfo + SYNC_INFO_NAME_OFFSET);
     const std::string name(FieldText(nameField, SYNC_INFO_NAME_SIZE));
-    // The preset goes as the dialog's folder buffer would hold it.
+    // The preset goes as a Path field would hold it.
     char preset[USER_PATH_SIZE] = {};
     StoreCp936Name(preset, sizeof preset, presetFolder);
     std::optional<ChosenUser> chosen;
@@ -129,7 +129,7 @@ UserMapping AddUser(UserChooser *chooser, UserList &list, const std::string &nam
 
 // A listed user: the same handheld as last time when the folder's Sync.Inf
 // holds the same serial number; otherwise, and when the stored folder may
-// not become a path, the user dialog decides.
+// not become a path, the person at the PC chooses.
 UserMapping KnownUser(UserChooser *chooser, const UserRow &row, uint8_t *syncInfo)
 {
     if (row.path) {
