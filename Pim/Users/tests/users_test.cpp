@@ -65,6 +65,24 @@ protected:
         Click(users.get(), "NewButton");
     }
 
+    // OK on the selected row is refused with an error box that says why;
+    // Delete then takes the row and says that no folder was deleted.
+    void ExpectRefusedAndRemovedWithoutFolder(const QString &why)
+    {
+        DialogScript script;
+        Click(users.get(), "OKButton");
+        EXPECT_FALSE(users->Chosen);
+        EXPECT_TRUE(users->isVisible());
+        ASSERT_EQ(script.Shown().size(), 1u);
+        EXPECT_EQ(script.Shown()[0].icon, MessageIcon::Error);
+        EXPECT_TRUE(script.Shown()[0].text.contains(why)) << script.Shown()[0].text.toStdString();
+
+        script.Answer(MessageAnswer::Yes);
+        Click(users.get(), "DeleteButton");
+        ASSERT_EQ(script.Shown().size(), 3u);
+        EXPECT_TRUE(script.Shown()[2].text.contains("no folder was deleted")) << script.Shown()[2].text.toStdString();
+    }
+
     PIMSTRING strings;
     std::unique_ptr<TUsers> users;
 };
@@ -508,17 +526,7 @@ TEST_F(UsersTest, InvalidStoredFolderIsRefusedAndNeverUsedAsAPath)
         SCOPED_TRACE(path);
         AddRow("eve", path);
         ShowUsers("eve");
-        DialogScript script;
-        Click(users.get(), "OKButton");
-        EXPECT_FALSE(users->Chosen);
-        EXPECT_TRUE(users->isVisible());
-        ASSERT_EQ(script.Shown().size(), 1u);
-        EXPECT_EQ(script.Shown()[0].icon, MessageIcon::Error);
-
-        script.Answer(MessageAnswer::Yes);
-        Click(users.get(), "DeleteButton");
-        ASSERT_EQ(script.Shown().size(), 3u);
-        EXPECT_TRUE(script.Shown()[2].text.contains("no folder was deleted")) << script.Shown()[2].text.toStdString();
+        ExpectRefusedAndRemovedWithoutFolder("not a valid folder name");
         EXPECT_TRUE(Rows().empty());
         EXPECT_EQ(ReadFile(top / "outside" / "keep"), "not the user's");
         EXPECT_TRUE(fs::exists(UsersDM()));
@@ -553,18 +561,7 @@ TEST_F(UsersTest, ARowWithoutANameCannotBeChosenAndGoesWithoutItsFolder)
     ShowUsers();
     Control<QListWidget>(users.get(), "UserListBox")->setCurrentRow(0);
     ASSERT_EQ(SelectedName(users.get()), "");
-    DialogScript script;
-    Click(users.get(), "OKButton");
-    EXPECT_FALSE(users->Chosen);
-    EXPECT_TRUE(users->isVisible());
-    ASSERT_EQ(script.Shown().size(), 1u);
-    EXPECT_EQ(script.Shown()[0].icon, MessageIcon::Error);
-    EXPECT_TRUE(script.Shown()[0].text.contains("without a name")) << script.Shown()[0].text.toStdString();
-
-    script.Answer(MessageAnswer::Yes);
-    Click(users.get(), "DeleteButton");
-    ASSERT_EQ(script.Shown().size(), 3u);
-    EXPECT_TRUE(script.Shown()[2].text.contains("no folder was deleted")) << script.Shown()[2].text.toStdString();
+    ExpectRefusedAndRemovedWithoutFolder("without a name");
     EXPECT_EQ(Rows(), (std::vector<StoredRow>{{"bob", "bob"}}));
     EXPECT_EQ(ReadFile(data / "ghost" / "Note.dm"), "someone's notes");
 }
