@@ -78,7 +78,7 @@ TEST_F(RegistryTest, UnwritableFileIsReportedAsFailure)
 TEST_F(RegistryTest, AGarbledFileIsToldKeptAndNotWritten)
 {
     const std::string garbled[] = {
-        std::string("\x00\x01\x02garbage\xff\xfe", 14),
+        std::string("\x00\x01\x02garbage\xff\xfe", 12),
         "[Ports\nCOM1=/dev/ttyUSB0\n",
         "[software]\n\"COMPort=1\n",
         "COMPort\n",
