@@ -39,10 +39,12 @@ Clock PatternDay(const char *name, double date)
     return day;
 }
 
-bool Uses(long type, std::initializer_list<long> types)
-{
-    return std::find(types.begin(), types.end(), type) != types.end();
-}
+// The types whose rule holds a member.
+const long kWeekdayTypes[] = {olRecursWeekly, olRecursMonthNth, olRecursYearNth};
+const long kMonthDayTypes[] = {olRecursMonthly, olRecursYearly};
+const long kMonthTypes[] = {olRecursYearly, olRecursYearNth};
+const long kInstanceTypes[] = {olRecursMonthNth, olRecursYearNth};
+
 
 // A time of day as an OLE date on 1899-12-30.
 double TimeOfDay(Clock clock)
@@ -55,6 +57,17 @@ double TimeOfDay(Clock clock)
 RecurrencePattern::RecurrencePattern(std::shared_ptr<AppointmentItem> appointment)
     : m_appointment(std::move(appointment))
 {
+}
+
+void RecurrencePattern::SetRuleMember(const char *name, long value, long low, long high, long Recurrence::*member,
+                                      std::span<const long> types)
+{
+    CheckRange(name, value, low, high);
+    Recurrence recurrence = m_appointment->WritableRecurrence();
+    if (recurrence.*member == value || std::find(types.begin(), types.end(), recurrence.type) == types.end())
+        return;
+    recurrence.*member = value;
+    m_appointment->WriteRecurrence(recurrence);
 }
 
 long RecurrencePattern::RecurrenceType() const
@@ -81,12 +94,7 @@ long RecurrencePattern::Interval() const
 
 void RecurrencePattern::SetInterval(long interval)
 {
-    CheckRange("Interval", interval, 1, kMostInterval);
-    Recurrence recurrence = m_appointment->WritableRecurrence();
-    if (recurrence.interval == interval)
-        return;
-    recurrence.interval = interval;
-    m_appointment->WriteRecurrence(recurrence);
+    SetRuleMember("Interval", interval, 1, kMostInterval, &Recurrence::interval, kTypes);
 }
 
 long RecurrencePattern::DayOfWeekMask() const
@@ -96,12 +104,7 @@ long RecurrencePattern::DayOfWeekMask() const
 
 void RecurrencePattern::SetDayOfWeekMask(long mask)
 {
-    CheckRange("DayOfWeekMask", mask, 1, 127);
-    Recurrence recurrence = m_appointment->WritableRecurrence();
-    if (recurrence.dayOfWeekMask == mask || !Uses(recurrence.type, {olRecursWeekly, olRecursMonthNth, olRecursYearNth}))
-        return;
-    recurrence.dayOfWeekMask = mask;
-    m_appointment->WriteRecurrence(recurrence);
+    SetRuleMember("DayOfWeekMask", mask, 1, 127, &Recurrence::dayOfWeekMask, kWeekdayTypes);
 }
 
 long RecurrencePattern::DayOfMonth() const
@@ -111,12 +114,7 @@ long RecurrencePattern::DayOfMonth() const
 
 void RecurrencePattern::SetDayOfMonth(long day)
 {
-    CheckRange("DayOfMonth", day, 1, 31);
-    Recurrence recurrence = m_appointment->WritableRecurrence();
-    if (recurrence.dayOfMonth == day || !Uses(recurrence.type, {olRecursMonthly, olRecursYearly}))
-        return;
-    recurrence.dayOfMonth = day;
-    m_appointment->WriteRecurrence(recurrence);
+    SetRuleMember("DayOfMonth", day, 1, 31, &Recurrence::dayOfMonth, kMonthDayTypes);
 }
 
 long RecurrencePattern::MonthOfYear() const
@@ -126,12 +124,7 @@ long RecurrencePattern::MonthOfYear() const
 
 void RecurrencePattern::SetMonthOfYear(long month)
 {
-    CheckRange("MonthOfYear", month, 1, 12);
-    Recurrence recurrence = m_appointment->WritableRecurrence();
-    if (recurrence.monthOfYear == month || !Uses(recurrence.type, {olRecursYearly, olRecursYearNth}))
-        return;
-    recurrence.monthOfYear = month;
-    m_appointment->WriteRecurrence(recurrence);
+    SetRuleMember("MonthOfYear", month, 1, 12, &Recurrence::monthOfYear, kMonthTypes);
 }
 
 long RecurrencePattern::Instance() const
@@ -141,12 +134,7 @@ long RecurrencePattern::Instance() const
 
 void RecurrencePattern::SetInstance(long instance)
 {
-    CheckRange("Instance", instance, 1, 5);
-    Recurrence recurrence = m_appointment->WritableRecurrence();
-    if (recurrence.instance == instance || !Uses(recurrence.type, {olRecursMonthNth, olRecursYearNth}))
-        return;
-    recurrence.instance = instance;
-    m_appointment->WriteRecurrence(recurrence);
+    SetRuleMember("Instance", instance, 1, 5, &Recurrence::instance, kInstanceTypes);
 }
 
 long RecurrencePattern::Duration() const

@@ -21,11 +21,13 @@
 #define OUTLOOK_MODEL_RECURRENCEPATTERN_H
 
 #include <memory>
+#include <span>
 
 namespace Outlook {
 
 class AppointmentItem;
 class Exceptions;
+struct Recurrence;
 
 enum OlRecurrenceType {
     olRecursDaily = 0,
@@ -101,6 +103,11 @@ public:
     std::shared_ptr<AppointmentItem> GetOccurrence(double date) const;
 
 private:
+    // Sets a member the rule holds for some types: checked for every type,
+    // kept by those.
+    void SetRuleMember(const char *name, long value, long low, long high, long Recurrence::*member,
+                       std::span<const long> types);
+
     std::shared_ptr<AppointmentItem> m_appointment;
 };
 

@@ -9,7 +9,7 @@
 #include "outlook/model/NameSpace.h"
 #include "outlook/model/OleDate.h"
 #include "outlook/model/Store.h"
-#include "outlook/model/tests/support/TestStore.h"
+#include "outlook/model/tests/support/CalendarTest.h"
 
 #include <algorithm>
 #include <ctime>
@@ -19,60 +19,12 @@ using namespace Outlook;
 
 namespace {
 
-double At(int year, int month, int day, int hour = 0, int minute = 0)
-{
-    CivilTime time;
-    time.year = year;
-    time.month = month;
-    time.day = day;
-    time.hour = hour;
-    time.minute = minute;
-    return OleDateFromCivil(time);
-}
-
-class AppointmentTest : public StoreTest {
+class AppointmentTest : public CalendarTest {
 protected:
-    std::shared_ptr<AppointmentItem> Appointment(const std::string &entryId) { return Open<AppointmentItem>(entryId); }
-
-    std::shared_ptr<AppointmentItem> NewAppointment(double start, double end)
-    {
-        auto appointment = Create<AppointmentItem>(olAppointmentItem);
-        appointment->SetSubject("Meet");
-        appointment->SetStart(start);
-        appointment->SetEnd(end);
-        return appointment;
-    }
-
-    std::filesystem::path FileOf(const std::string &entryId) const
-    {
-        return store.Folder(olFolderCalendar) / (entryId + ".ics");
-    }
-
-    std::vector<std::string> Lines(const std::string &entryId) const
-    {
-        return UnfoldedLines(FileContents(FileOf(entryId)));
-    }
-
     bool HasLine(const std::string &entryId, const std::string &line) const
     {
-        const std::vector<std::string> lines = Lines(entryId);
+        const std::vector<std::string> lines = FileLines(entryId);
         return std::find(lines.begin(), lines.end(), line) != lines.end();
-    }
-
-    bool HasProperty(const std::string &entryId, const std::string &name) const
-    {
-        for (const std::string &line : Lines(entryId))
-            if (line.rfind(name + ":", 0) == 0 || line.rfind(name + ";", 0) == 0)
-                return true;
-        return false;
-    }
-
-    std::string Plant(const std::string &name, const std::string &eventLines)
-    {
-        store.Plant(olFolderCalendar, name + ".ics",
-                    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:" + name +
-                        "\r\nDTSTAMP:20020101T000000Z\r\n" + eventLines + "END:VEVENT\r\nEND:VCALENDAR\r\n");
-        return name;
     }
 };
 
@@ -107,7 +59,7 @@ TEST_F(AppointmentTest, ANewAppointmentStartsAtTheNextHalfHourForHalfAnHour)
     appointment->SetSubject("Meet Li");
     appointment->SetBody("Room 2\r\nbring the plan");
     appointment->Save();
-    EXPECT_TRUE(std::filesystem::exists(FileOf(appointment->EntryID())));
+    EXPECT_TRUE(std::filesystem::exists(CalendarFile(appointment->EntryID())));
     EXPECT_TRUE(HasLine(appointment->EntryID(), "UID:" + appointment->EntryID()));
     auto again = Appointment(appointment->EntryID());
     EXPECT_EQ(again->Subject(), "Meet Li");
@@ -120,7 +72,7 @@ TEST_F(AppointmentTest, ANewAppointmentStartsAtTheNextHalfHourForHalfAnHour)
 
 TEST_F(AppointmentTest, StartAndEndAreFloatingTimesKhalShows)
 {
-    auto appointment = NewAppointment(At(2002, 5, 14, 9, 30), At(2002, 5, 14, 10, 15));
+    auto appointment = NewAppointment(OleDate(2002, 5, 14, 9, 30), OleDate(2002, 5, 14, 10, 15));
     appointment->Save();
     EXPECT_TRUE(HasLine(appointment->EntryID(), "DTSTART:20020514T093000"));
     EXPECT_TRUE(HasLine(appointment->EntryID(), "DTEND:20020514T101500"));
@@ -132,25 +84,25 @@ TEST_F(AppointmentTest, StartAndEndAreFloatingTimesKhalShows)
 
 TEST_F(AppointmentTest, SettingStartKeepsTheDurationSettingEndChangesIt)
 {
-    auto appointment = NewAppointment(At(2002, 5, 14, 9), At(2002, 5, 14, 10, 30));
-    appointment->SetStart(At(2002, 5, 15, 14));
-    EXPECT_EQ(appointment->End(), At(2002, 5, 15, 15, 30));
-    appointment->SetEnd(At(2002, 5, 15, 14, 45));
-    EXPECT_EQ(appointment->Start(), At(2002, 5, 15, 14));
-    EXPECT_EQ(appointment->End(), At(2002, 5, 15, 14, 45));
-    appointment->SetStart(At(2002, 5, 16, 8));
-    EXPECT_EQ(appointment->End(), At(2002, 5, 16, 8, 45));
+    auto appointment = NewAppointment(OleDate(2002, 5, 14, 9), OleDate(2002, 5, 14, 10, 30));
+    appointment->SetStart(OleDate(2002, 5, 15, 14));
+    EXPECT_EQ(appointment->End(), OleDate(2002, 5, 15, 15, 30));
+    appointment->SetEnd(OleDate(2002, 5, 15, 14, 45));
+    EXPECT_EQ(appointment->Start(), OleDate(2002, 5, 15, 14));
+    EXPECT_EQ(appointment->End(), OleDate(2002, 5, 15, 14, 45));
+    appointment->SetStart(OleDate(2002, 5, 16, 8));
+    EXPECT_EQ(appointment->End(), OleDate(2002, 5, 16, 8, 45));
     EXPECT_THROW(appointment->SetStart(1e12), Error);
-    EXPECT_EQ(appointment->Start(), At(2002, 5, 16, 8));
+    EXPECT_EQ(appointment->Start(), OleDate(2002, 5, 16, 8));
 }
 
 TEST_F(AppointmentTest, AllDayMovesToWholeDaysAndBackKeepsThem)
 {
-    auto appointment = NewAppointment(At(2002, 5, 14, 10), At(2002, 5, 14, 11));
+    auto appointment = NewAppointment(OleDate(2002, 5, 14, 10), OleDate(2002, 5, 14, 11));
     appointment->SetAllDayEvent(true);
     EXPECT_TRUE(appointment->AllDayEvent());
-    EXPECT_EQ(appointment->Start(), At(2002, 5, 14));
-    EXPECT_EQ(appointment->End(), At(2002, 5, 15));
+    EXPECT_EQ(appointment->Start(), OleDate(2002, 5, 14));
+    EXPECT_EQ(appointment->End(), OleDate(2002, 5, 15));
     appointment->Save();
     EXPECT_TRUE(HasLine(appointment->EntryID(), "DTSTART;VALUE=DATE:20020514"));
     EXPECT_TRUE(HasLine(appointment->EntryID(), "DTEND;VALUE=DATE:20020515"));
@@ -158,8 +110,8 @@ TEST_F(AppointmentTest, AllDayMovesToWholeDaysAndBackKeepsThem)
 
     appointment->SetAllDayEvent(false);
     EXPECT_FALSE(appointment->AllDayEvent());
-    EXPECT_EQ(appointment->Start(), At(2002, 5, 14));
-    EXPECT_EQ(appointment->End(), At(2002, 5, 15));
+    EXPECT_EQ(appointment->Start(), OleDate(2002, 5, 14));
+    EXPECT_EQ(appointment->End(), OleDate(2002, 5, 15));
     appointment->Save();
     EXPECT_TRUE(HasLine(appointment->EntryID(), "DTSTART:20020514T000000"));
     EXPECT_TRUE(HasLine(appointment->EntryID(), "DTEND:20020515T000000"));
@@ -169,10 +121,10 @@ TEST_F(AppointmentTest, AllDayMovesToWholeDaysAndBackKeepsThem)
         double allDayStart, allDayEnd;
     };
     const Case cases[] = {
-        {At(2002, 5, 14, 22), At(2002, 5, 15, 1), At(2002, 5, 14), At(2002, 5, 16)},  // past midnight
-        {At(2002, 5, 14, 9), At(2002, 5, 16), At(2002, 5, 14), At(2002, 5, 16)},     // ends at midnight
-        {At(2002, 5, 14, 9), At(2002, 5, 14, 9), At(2002, 5, 14), At(2002, 5, 15)},  // at least a day
-        {At(2002, 5, 14), At(2002, 5, 17), At(2002, 5, 14), At(2002, 5, 17)},        // three days
+        {OleDate(2002, 5, 14, 22), OleDate(2002, 5, 15, 1), OleDate(2002, 5, 14), OleDate(2002, 5, 16)},  // past midnight
+        {OleDate(2002, 5, 14, 9), OleDate(2002, 5, 16), OleDate(2002, 5, 14), OleDate(2002, 5, 16)},     // ends at midnight
+        {OleDate(2002, 5, 14, 9), OleDate(2002, 5, 14, 9), OleDate(2002, 5, 14), OleDate(2002, 5, 15)},  // at least a day
+        {OleDate(2002, 5, 14), OleDate(2002, 5, 17), OleDate(2002, 5, 14), OleDate(2002, 5, 17)},        // three days
     };
     for (const Case &c : cases) {
         auto other = NewAppointment(c.start, c.end);
@@ -184,12 +136,12 @@ TEST_F(AppointmentTest, AllDayMovesToWholeDaysAndBackKeepsThem)
 
 TEST_F(AppointmentTest, ATimeOfDayMakesAnAllDayAppointmentTimed)
 {
-    auto appointment = NewAppointment(At(2002, 5, 14), At(2002, 5, 15));
+    auto appointment = NewAppointment(OleDate(2002, 5, 14), OleDate(2002, 5, 15));
     appointment->SetAllDayEvent(true);
-    appointment->SetStart(At(2002, 5, 20));  // whole days: still all-day, a day long
+    appointment->SetStart(OleDate(2002, 5, 20));  // whole days: still all-day, a day long
     EXPECT_TRUE(appointment->AllDayEvent());
-    EXPECT_EQ(appointment->End(), At(2002, 5, 21));
-    appointment->SetEnd(At(2002, 5, 20, 17));
+    EXPECT_EQ(appointment->End(), OleDate(2002, 5, 21));
+    appointment->SetEnd(OleDate(2002, 5, 20, 17));
     EXPECT_FALSE(appointment->AllDayEvent());
     appointment->Save();
     EXPECT_TRUE(HasLine(appointment->EntryID(), "DTSTART:20020520T000000"));
@@ -198,30 +150,30 @@ TEST_F(AppointmentTest, ATimeOfDayMakesAnAllDayAppointmentTimed)
 
 TEST_F(AppointmentTest, AnEndBeforeStartIsSavedAsEndEqualToStart)
 {
-    auto appointment = NewAppointment(At(2002, 5, 14, 10), At(2002, 5, 14, 11));
-    appointment->SetEnd(At(2002, 5, 14, 9));
-    EXPECT_EQ(appointment->End(), At(2002, 5, 14, 9));  // until Save
+    auto appointment = NewAppointment(OleDate(2002, 5, 14, 10), OleDate(2002, 5, 14, 11));
+    appointment->SetEnd(OleDate(2002, 5, 14, 9));
+    EXPECT_EQ(appointment->End(), OleDate(2002, 5, 14, 9));  // until Save
     appointment->Save();
-    EXPECT_EQ(appointment->End(), At(2002, 5, 14, 10));
+    EXPECT_EQ(appointment->End(), OleDate(2002, 5, 14, 10));
     // iCalendar's DTEND must lie after DTSTART: a zero length is a DURATION.
     EXPECT_TRUE(HasLine(appointment->EntryID(), "DURATION:PT0S"));
-    EXPECT_FALSE(HasProperty(appointment->EntryID(), "DTEND"));
-    EXPECT_EQ(Appointment(appointment->EntryID())->End(), At(2002, 5, 14, 10));
+    EXPECT_EQ(EventLine(appointment->EntryID(), "DTEND"), "");
+    EXPECT_EQ(Appointment(appointment->EntryID())->End(), OleDate(2002, 5, 14, 10));
     ProgramRun listed = RunKhal(store, {"list", "--day-format", "", "--format", "{start} {end}", "2002-05-14", "1d"});
     ASSERT_EQ(listed.exitCode, 0) << listed.output;
     EXPECT_EQ(listed.output, "2002-05-14 10:00 2002-05-14 10:00\n");
 
-    auto allDay = NewAppointment(At(2002, 5, 14), At(2002, 5, 15));
+    auto allDay = NewAppointment(OleDate(2002, 5, 14), OleDate(2002, 5, 15));
     allDay->SetAllDayEvent(true);
-    allDay->SetEnd(At(2002, 5, 13));
+    allDay->SetEnd(OleDate(2002, 5, 13));
     allDay->Save();
-    EXPECT_EQ(allDay->End(), At(2002, 5, 15));
+    EXPECT_EQ(allDay->End(), OleDate(2002, 5, 15));
     EXPECT_TRUE(HasLine(allDay->EntryID(), "DTEND;VALUE=DATE:20020515"));
 }
 
 TEST_F(AppointmentTest, AReminderIsAnAlarmAndItsMinutesStayWhileItIsOff)
 {
-    auto appointment = NewAppointment(At(2002, 5, 14, 10), At(2002, 5, 14, 11));
+    auto appointment = NewAppointment(OleDate(2002, 5, 14, 10), OleDate(2002, 5, 14, 11));
     appointment->SetReminderMinutesBeforeStart(99);
     EXPECT_FALSE(appointment->ReminderSet());
     appointment->SetReminderSet(true);
@@ -235,8 +187,8 @@ TEST_F(AppointmentTest, AReminderIsAnAlarmAndItsMinutesStayWhileItIsOff)
 
     again->SetReminderSet(false);
     again->Save();
-    EXPECT_FALSE(HasProperty(appointment->EntryID(), "BEGIN:VALARM"));
-    EXPECT_FALSE(HasProperty(appointment->EntryID(), "TRIGGER"));
+    EXPECT_FALSE(HasLine(appointment->EntryID(), "BEGIN:VALARM"));
+    EXPECT_EQ(EventLine(appointment->EntryID(), "TRIGGER"), "");
     auto off = Appointment(appointment->EntryID());
     EXPECT_FALSE(off->ReminderSet());
     EXPECT_EQ(off->ReminderMinutesBeforeStart(), 99);
@@ -248,7 +200,7 @@ TEST_F(AppointmentTest, AReminderIsAnAlarmAndItsMinutesStayWhileItIsOff)
     on->SetReminderSet(true);
     on->Save();
     EXPECT_TRUE(HasLine(appointment->EntryID(), "TRIGGER:-PT2880M"));
-    EXPECT_FALSE(HasProperty(appointment->EntryID(), "X-OL-REMINDERMINUTES"));
+    EXPECT_EQ(EventLine(appointment->EntryID(), "X-OL-REMINDERMINUTES"), "");
     on->SetReminderMinutesBeforeStart(0);
     on->Save();
     EXPECT_EQ(Appointment(appointment->EntryID())->ReminderMinutesBeforeStart(), 0);
@@ -261,7 +213,7 @@ TEST_F(AppointmentTest, AReminderIsAnAlarmAndItsMinutesStayWhileItIsOff)
 
 TEST_F(AppointmentTest, AlarmsThatAreNoReminderStayTheFilesOwn)
 {
-    const std::string id = Plant("alarms", "DTSTART:20020514T100000\r\nDTEND:20020514T110000\r\nSUMMARY:Talk\r\n"
+    const std::string id = PlantEvent("alarms", "DTSTART:20020514T100000\r\nDTEND:20020514T110000\r\nSUMMARY:Talk\r\n"
                                            "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:at the end\r\n"
                                            "TRIGGER;RELATED=END:-PT5M\r\nEND:VALARM\r\n"
                                            "BEGIN:VALARM\r\nACTION:AUDIO\r\nTRIGGER:-PT30M\r\nEND:VALARM\r\n");
@@ -278,12 +230,12 @@ TEST_F(AppointmentTest, AlarmsThatAreNoReminderStayTheFilesOwn)
 
 TEST_F(AppointmentTest, PropertiesWithoutAMemberTravelWithCopy)
 {
-    const std::string id = Plant("rich", "DTSTART:20020514T100000\r\nDTEND:20020514T110000\r\nSUMMARY:Review\r\n"
+    const std::string id = PlantEvent("rich", "DTSTART:20020514T100000\r\nDTEND:20020514T110000\r\nSUMMARY:Review\r\n"
                                          "LOCATION:Room 3\r\nCATEGORIES:Work,Plans\r\n"
                                          "ATTENDEE;CN=Li Wei:mailto:li@example.com\r\nX-OTHER-APP:kept\r\n");
     auto copy = std::dynamic_pointer_cast<AppointmentItem>(Appointment(id)->Copy());
     ASSERT_TRUE(copy);
-    copy->SetStart(At(2002, 5, 21, 10));
+    copy->SetStart(OleDate(2002, 5, 21, 10));
     copy->Save();
     // libical gives each category its own line.
     for (const char *line : {"LOCATION:Room 3", "CATEGORIES:Work", "CATEGORIES:Plans",
@@ -291,17 +243,17 @@ TEST_F(AppointmentTest, PropertiesWithoutAMemberTravelWithCopy)
                              "X-OTHER-APP:kept", "SUMMARY:Review", "DTSTART:20020521T100000"})
         EXPECT_TRUE(HasLine(copy->EntryID(), line)) << line;
     EXPECT_TRUE(HasLine(copy->EntryID(), "UID:" + copy->EntryID()));
-    EXPECT_TRUE(store.Untouched(FileOf(id)));
+    EXPECT_TRUE(store.Untouched(CalendarFile(id)));
 }
 
 TEST_F(AppointmentTest, AZonedEventKeepsItsZone)
 {
-    const std::string id = Plant("zoned", "DTSTART;TZID=Asia/Shanghai:20020514T100000\r\n"
+    const std::string id = PlantEvent("zoned", "DTSTART;TZID=Asia/Shanghai:20020514T100000\r\n"
                                           "DTEND:20020514T030000Z\r\nSUMMARY:Call\r\n");
     auto appointment = Appointment(id);
-    EXPECT_EQ(appointment->Start(), At(2002, 5, 14, 10));
-    EXPECT_EQ(appointment->End(), At(2002, 5, 14, 11));  // 03:00 UTC is 11:00 in Shanghai
-    appointment->SetStart(At(2002, 5, 15, 9));
+    EXPECT_EQ(appointment->Start(), OleDate(2002, 5, 14, 10));
+    EXPECT_EQ(appointment->End(), OleDate(2002, 5, 14, 11));  // 03:00 UTC is 11:00 in Shanghai
+    appointment->SetStart(OleDate(2002, 5, 15, 9));
     appointment->Save();
     EXPECT_TRUE(HasLine(id, "DTSTART;TZID=Asia/Shanghai:20020515T090000"));
     EXPECT_TRUE(HasLine(id, "DTEND;TZID=Asia/Shanghai:20020515T100000"));
@@ -309,28 +261,28 @@ TEST_F(AppointmentTest, AZonedEventKeepsItsZone)
 
 TEST_F(AppointmentTest, AnEventWithoutStartHasNoPattern)
 {
-    const std::string id = Plant("nostart", "SUMMARY:Someday\r\n");
+    const std::string id = PlantEvent("nostart", "SUMMARY:Someday\r\n");
     auto appointment = Appointment(id);
     EXPECT_EQ(appointment->Start(), kNoDate);
     EXPECT_EQ(appointment->End(), kNoDate);
     EXPECT_FALSE(appointment->AllDayEvent());
     EXPECT_THROW(appointment->GetRecurrencePattern(), Error);
-    EXPECT_THROW(appointment->SetEnd(At(2002, 5, 14)), Error);
-    appointment->SetStart(At(2002, 5, 14, 10));
+    EXPECT_THROW(appointment->SetEnd(OleDate(2002, 5, 14)), Error);
+    appointment->SetStart(OleDate(2002, 5, 14, 10));
     appointment->Save();
-    EXPECT_EQ(Appointment(id)->Start(), At(2002, 5, 14, 10));
-    EXPECT_EQ(Appointment(id)->End(), At(2002, 5, 14, 10));
+    EXPECT_EQ(Appointment(id)->Start(), OleDate(2002, 5, 14, 10));
+    EXPECT_EQ(Appointment(id)->End(), OleDate(2002, 5, 14, 10));
 }
 
 TEST_F(AppointmentTest, PropertiesByName)
 {
-    auto appointment = NewAppointment(At(2002, 5, 14, 10), At(2002, 5, 14, 11));
+    auto appointment = NewAppointment(OleDate(2002, 5, 14, 10), OleDate(2002, 5, 14, 11));
     appointment->SetProperty("AllDayEvent", 1L);
     appointment->SetProperty("ReminderMinutesBeforeStart", 45L);
     appointment->SetProperty("ReminderSet", 1L);
     EXPECT_EQ(std::get<long>(appointment->GetProperty("AllDayEvent")), 1);
-    EXPECT_EQ(std::get<double>(appointment->GetProperty("Start")), At(2002, 5, 14));
-    EXPECT_EQ(std::get<double>(appointment->GetProperty("End")), At(2002, 5, 15));
+    EXPECT_EQ(std::get<double>(appointment->GetProperty("Start")), OleDate(2002, 5, 14));
+    EXPECT_EQ(std::get<double>(appointment->GetProperty("End")), OleDate(2002, 5, 15));
     EXPECT_EQ(std::get<long>(appointment->GetProperty("ReminderSet")), 1);
     EXPECT_EQ(std::get<long>(appointment->GetProperty("ReminderMinutesBeforeStart")), 45);
     EXPECT_EQ(std::get<std::string>(appointment->GetProperty("Subject")), "Meet");

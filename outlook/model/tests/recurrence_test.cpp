@@ -10,7 +10,7 @@
 #include "outlook/model/MAPIFolder.h"
 #include "outlook/model/OleDate.h"
 #include "outlook/model/Store.h"
-#include "outlook/model/tests/support/TestStore.h"
+#include "outlook/model/tests/support/CalendarTest.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,17 +21,6 @@
 using namespace Outlook;
 
 namespace {
-
-double At(int year, int month, int day, int hour = 0, int minute = 0)
-{
-    CivilTime time;
-    time.year = year;
-    time.month = month;
-    time.day = day;
-    time.hour = hour;
-    time.minute = minute;
-    return OleDateFromCivil(time);
-}
 
 // As khal shows a start.
 std::string Shown(double date, bool allDay)
@@ -50,45 +39,13 @@ const char *const kFixtures[] = {"daily-until",  "weekly-exceptions", "monthly-3
                                  "second-tuesday", "yearly",          "fourth-thursday", "allday-series",
                                  "three-days",   "count",             "year-end"};
 
-class RecurrenceTest : public StoreTest {
+class RecurrenceTest : public CalendarTest {
 protected:
-    std::shared_ptr<AppointmentItem> Appointment(const std::string &entryId) { return Open<AppointmentItem>(entryId); }
-
-    std::shared_ptr<AppointmentItem> NewAppointment(double start, double end)
-    {
-        auto appointment = Create<AppointmentItem>(olAppointmentItem);
-        appointment->SetSubject("Meet");
-        appointment->SetStart(start);
-        appointment->SetEnd(end);
-        return appointment;
-    }
-
-    std::filesystem::path FileOf(const std::string &entryId) const
-    {
-        return store.Folder(olFolderCalendar) / (entryId + ".ics");
-    }
-
-    // The main VEVENT's logical lines (up to the first END:VEVENT).
-    std::vector<std::string> EventLines(const std::string &entryId) const
-    {
-        std::vector<std::string> lines = UnfoldedLines(FileContents(FileOf(entryId)));
-        return std::vector<std::string>(lines.begin(), std::find(lines.begin(), lines.end(), "END:VEVENT"));
-    }
-
-    // The value of the first line of that property in the main VEVENT ("" when none).
-    std::string Line(const std::string &entryId, const std::string &name) const
-    {
-        for (const std::string &line : EventLines(entryId))
-            if (line.rfind(name + ":", 0) == 0 || line.rfind(name + ";", 0) == 0)
-                return line;
-        return std::string();
-    }
-
     // The file without its DTSTAMP lines, which each Save renews.
     std::string Unstamped(const std::string &entryId) const
     {
         std::string text;
-        for (const std::string &line : UnfoldedLines(FileContents(FileOf(entryId))))
+        for (const std::string &line : FileLines(entryId))
             if (line.rfind("DTSTAMP", 0) != 0)
                 text += line + "\n";
         return text;
@@ -98,14 +55,6 @@ protected:
     {
         store.Plant(olFolderCalendar, name + ".ics",
                     FileContents(std::string(OUTLOOK_MODEL_TESTS_DIR) + "/calendar/" + name + ".ics"));
-        return name;
-    }
-
-    std::string Plant(const std::string &name, const std::string &eventLines, const std::string &more = "")
-    {
-        store.Plant(olFolderCalendar, name + ".ics",
-                    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:" + name +
-                        "\r\nDTSTAMP:20020101T000000Z\r\n" + eventLines + "END:VEVENT\r\n" + more + "END:VCALENDAR\r\n");
         return name;
     }
 
@@ -120,7 +69,7 @@ protected:
             return starts;
         }
         auto pattern = appointment.GetRecurrencePattern();
-        for (double day = At(2002, 1, 1); day < At(2003, 1, 1); ++day) {
+        for (double day = OleDate(2002, 1, 1); day < OleDate(2003, 1, 1); ++day) {
             try {
                 std::shared_ptr<AppointmentItem> occurrence = pattern->GetOccurrence(day);
                 starts.insert(Shown(occurrence->Start(), occurrence->AllDayEvent()));
@@ -141,10 +90,10 @@ protected:
             {"MonthOfYear", [](RecurrencePattern &p) { p.SetMonthOfYear(4); }},
             {"Instance", [](RecurrencePattern &p) { p.SetInstance(3); }},
             {"Duration", [](RecurrencePattern &p) { p.SetDuration(90); }},
-            {"StartTime", [](RecurrencePattern &p) { p.SetStartTime(At(1899, 12, 30, 7)); }},
-            {"EndTime", [](RecurrencePattern &p) { p.SetEndTime(At(1899, 12, 30, 23)); }},
-            {"PatternStartDate", [](RecurrencePattern &p) { p.SetPatternStartDate(At(2002, 2, 1)); }},
-            {"PatternEndDate", [](RecurrencePattern &p) { p.SetPatternEndDate(At(2002, 12, 31)); }},
+            {"StartTime", [](RecurrencePattern &p) { p.SetStartTime(OleDate(1899, 12, 30, 7)); }},
+            {"EndTime", [](RecurrencePattern &p) { p.SetEndTime(OleDate(1899, 12, 30, 23)); }},
+            {"PatternStartDate", [](RecurrencePattern &p) { p.SetPatternStartDate(OleDate(2002, 2, 1)); }},
+            {"PatternEndDate", [](RecurrencePattern &p) { p.SetPatternEndDate(OleDate(2002, 12, 31)); }},
             {"NoEndDate", [](RecurrencePattern &p) { p.SetNoEndDate(false); }},
             {"Regenerate", [](RecurrencePattern &p) { p.SetRegenerate(true); }},
         };
@@ -166,10 +115,10 @@ TEST_F(RecurrenceTest, TheOccurrencesOfEachKindOfSeriesAreThoseKhalLists)
     }
     // The changed occurrences are found by their original day.
     auto weekly = Appointment("weekly-exceptions")->GetRecurrencePattern();
-    EXPECT_EQ(weekly->GetOccurrence(At(2002, 1, 25))->Start(), At(2002, 1, 26, 10));
-    EXPECT_THROW(weekly->GetOccurrence(At(2002, 1, 23)), Error);  // deleted
-    EXPECT_THROW(weekly->GetOccurrence(At(2002, 1, 26)), Error);  // a day it moved to
-    EXPECT_THROW(weekly->GetOccurrence(At(2002, 1, 14)), Error);  // the week between
+    EXPECT_EQ(weekly->GetOccurrence(OleDate(2002, 1, 25))->Start(), OleDate(2002, 1, 26, 10));
+    EXPECT_THROW(weekly->GetOccurrence(OleDate(2002, 1, 23)), Error);  // deleted
+    EXPECT_THROW(weekly->GetOccurrence(OleDate(2002, 1, 26)), Error);  // a day it moved to
+    EXPECT_THROW(weekly->GetOccurrence(OleDate(2002, 1, 14)), Error);  // the week between
 }
 
 TEST_F(RecurrenceTest, SeriesRewrittenByTheModelStillGiveKhalsOccurrences)
@@ -185,11 +134,11 @@ TEST_F(RecurrenceTest, SeriesRewrittenByTheModelStillGiveKhalsOccurrences)
         pattern->SetInterval(interval + 1);  // the rule written anew, and back
         pattern->SetInterval(interval);
         appointment->Save();
-        EXPECT_FALSE(store.Untouched(FileOf(name))) << name;
+        EXPECT_FALSE(store.Untouched(CalendarFile(name))) << name;
     }
     // Other programs' spelling of the n-th weekday becomes BYSETPOS.
-    EXPECT_EQ(Line("second-tuesday", "RRULE"), "RRULE:FREQ=MONTHLY;INTERVAL=2;BYDAY=TU;BYSETPOS=2");
-    EXPECT_EQ(Line("count", "RRULE"), "RRULE:FREQ=WEEKLY;COUNT=9;BYDAY=TU,TH");
+    EXPECT_EQ(EventLine("second-tuesday", "RRULE"), "RRULE:FREQ=MONTHLY;INTERVAL=2;BYDAY=TU;BYSETPOS=2");
+    EXPECT_EQ(EventLine("count", "RRULE"), "RRULE:FREQ=WEEKLY;COUNT=9;BYDAY=TU,TH");
     std::map<std::string, std::set<std::string>> khal = KhalStarts(store, "2002-01-01", "365d");
     for (const char *name : kFixtures)
         EXPECT_EQ(ModelStarts2002(*Appointment(name)), khal[name]) << name;
@@ -197,7 +146,7 @@ TEST_F(RecurrenceTest, SeriesRewrittenByTheModelStillGiveKhalsOccurrences)
 
 TEST_F(RecurrenceTest, APlainAppointmentBecomesAWeeklySeriesOnItsWeekday)
 {
-    auto appointment = NewAppointment(At(2002, 3, 12, 9), At(2002, 3, 12, 10));  // a Tuesday
+    auto appointment = NewAppointment(OleDate(2002, 3, 12, 9), OleDate(2002, 3, 12, 10));  // a Tuesday
     EXPECT_FALSE(appointment->IsRecurring());
     auto pattern = appointment->GetRecurrencePattern();
     EXPECT_TRUE(appointment->IsRecurring());
@@ -206,10 +155,10 @@ TEST_F(RecurrenceTest, APlainAppointmentBecomesAWeeklySeriesOnItsWeekday)
     EXPECT_EQ(pattern->DayOfWeekMask(), olTuesday);
     EXPECT_TRUE(pattern->NoEndDate());
     EXPECT_EQ(pattern->PatternEndDate(), kNoDate);
-    EXPECT_EQ(pattern->PatternStartDate(), At(2002, 3, 12));
+    EXPECT_EQ(pattern->PatternStartDate(), OleDate(2002, 3, 12));
     appointment->Save();
-    EXPECT_EQ(Line(appointment->EntryID(), "RRULE"), "RRULE:FREQ=WEEKLY;BYDAY=TU");
-    EXPECT_EQ(appointment->Start(), At(2002, 3, 12, 9));
+    EXPECT_EQ(EventLine(appointment->EntryID(), "RRULE"), "RRULE:FREQ=WEEKLY;BYDAY=TU");
+    EXPECT_EQ(appointment->Start(), OleDate(2002, 3, 12, 9));
 }
 
 TEST_F(RecurrenceTest, SettingTheTypeTakesTheOtherMembersFromStart)
@@ -221,15 +170,15 @@ TEST_F(RecurrenceTest, SettingTheTypeTakesTheOtherMembersFromStart)
         const char *rule;
     };
     const Case cases[] = {
-        {At(2002, 3, 12, 9), olRecursDaily, olTuesday, 12, 3, 2, "RRULE:FREQ=DAILY"},
-        {At(2002, 3, 12, 9), olRecursMonthly, olTuesday, 12, 3, 2, "RRULE:FREQ=MONTHLY;BYMONTHDAY=12"},
-        {At(2002, 3, 12, 9), olRecursMonthNth, olTuesday, 12, 3, 2, "RRULE:FREQ=MONTHLY;BYDAY=TU;BYSETPOS=2"},
-        {At(2002, 3, 12, 9), olRecursYearly, olTuesday, 12, 3, 2, "RRULE:FREQ=YEARLY;BYMONTHDAY=12;BYMONTH=3"},
-        {At(2002, 3, 12, 9), olRecursYearNth, olTuesday, 12, 3, 2,
+        {OleDate(2002, 3, 12, 9), olRecursDaily, olTuesday, 12, 3, 2, "RRULE:FREQ=DAILY"},
+        {OleDate(2002, 3, 12, 9), olRecursMonthly, olTuesday, 12, 3, 2, "RRULE:FREQ=MONTHLY;BYMONTHDAY=12"},
+        {OleDate(2002, 3, 12, 9), olRecursMonthNth, olTuesday, 12, 3, 2, "RRULE:FREQ=MONTHLY;BYDAY=TU;BYSETPOS=2"},
+        {OleDate(2002, 3, 12, 9), olRecursYearly, olTuesday, 12, 3, 2, "RRULE:FREQ=YEARLY;BYMONTHDAY=12;BYMONTH=3"},
+        {OleDate(2002, 3, 12, 9), olRecursYearNth, olTuesday, 12, 3, 2,
          "RRULE:FREQ=YEARLY;BYDAY=TU;BYMONTH=3;BYSETPOS=2"},
         // Day 29 lies in the fifth week: the last.
-        {At(2002, 3, 29, 9), olRecursMonthNth, olFriday, 29, 3, 5, "RRULE:FREQ=MONTHLY;BYDAY=FR;BYSETPOS=-1"},
-        {At(2002, 11, 1, 9), olRecursYearNth, olFriday, 1, 11, 1, "RRULE:FREQ=YEARLY;BYDAY=FR;BYMONTH=11;BYSETPOS=1"},
+        {OleDate(2002, 3, 29, 9), olRecursMonthNth, olFriday, 29, 3, 5, "RRULE:FREQ=MONTHLY;BYDAY=FR;BYSETPOS=-1"},
+        {OleDate(2002, 11, 1, 9), olRecursYearNth, olFriday, 1, 11, 1, "RRULE:FREQ=YEARLY;BYDAY=FR;BYMONTH=11;BYSETPOS=1"},
     };
     for (const Case &c : cases) {
         auto appointment = NewAppointment(c.start, c.start + 1.0 / 24);
@@ -241,31 +190,31 @@ TEST_F(RecurrenceTest, SettingTheTypeTakesTheOtherMembersFromStart)
         EXPECT_EQ(pattern->MonthOfYear(), c.month) << c.rule;
         EXPECT_EQ(pattern->Instance(), c.instance) << c.rule;
         appointment->Save();
-        EXPECT_EQ(Line(appointment->EntryID(), "RRULE"), c.rule);
+        EXPECT_EQ(EventLine(appointment->EntryID(), "RRULE"), c.rule);
         EXPECT_EQ(appointment->Start(), c.start) << c.rule;
     }
 }
 
 TEST_F(RecurrenceTest, TheNthWeekdayOfAMonthIsWrittenWithBySetPos)
 {
-    auto appointment = NewAppointment(At(2002, 3, 12, 9), At(2002, 3, 12, 10));
+    auto appointment = NewAppointment(OleDate(2002, 3, 12, 9), OleDate(2002, 3, 12, 10));
     auto pattern = appointment->GetRecurrencePattern();
     pattern->SetRecurrenceType(olRecursMonthNth);
     EXPECT_EQ(pattern->DayOfWeekMask(), 4);
     EXPECT_EQ(pattern->Instance(), 2);
     appointment->Save();
-    const std::string rule = Line(appointment->EntryID(), "RRULE");
+    const std::string rule = EventLine(appointment->EntryID(), "RRULE");
     EXPECT_NE(rule.find("BYDAY=TU"), std::string::npos) << rule;
     EXPECT_NE(rule.find("BYSETPOS=2"), std::string::npos) << rule;
 
     pattern->SetInstance(5);
     appointment->Save();
-    EXPECT_EQ(Line(appointment->EntryID(), "RRULE"), "RRULE:FREQ=MONTHLY;BYDAY=TU;BYSETPOS=-1");
-    EXPECT_EQ(appointment->Start(), At(2002, 3, 26, 9));  // the last Tuesday of March
+    EXPECT_EQ(EventLine(appointment->EntryID(), "RRULE"), "RRULE:FREQ=MONTHLY;BYDAY=TU;BYSETPOS=-1");
+    EXPECT_EQ(appointment->Start(), OleDate(2002, 3, 26, 9));  // the last Tuesday of March
 
     pattern->SetRecurrenceType(olRecursYearNth);
     appointment->Save();
-    EXPECT_NE(Line(appointment->EntryID(), "RRULE").find("BYMONTH=3"), std::string::npos);
+    EXPECT_NE(EventLine(appointment->EntryID(), "RRULE").find("BYMONTH=3"), std::string::npos);
     EXPECT_EQ(Appointment(appointment->EntryID())->GetRecurrencePattern()->Instance(), 4);  // from 03-26
 }
 
@@ -278,19 +227,19 @@ TEST_F(RecurrenceTest, SaveMovesStartToTheFirstOccurrenceFromPatternStartDate)
     };
     const Case cases[] = {
         // Weekly on Mondays from 2002-01-07 09:00: the week of 01-22 counts first.
-        {olRecursWeekly, 1, At(2002, 1, 22), At(2002, 1, 28, 9)},
-        {olRecursWeekly, 2, At(2002, 1, 22), At(2002, 2, 4, 9)},
+        {olRecursWeekly, 1, OleDate(2002, 1, 22), OleDate(2002, 1, 28, 9)},
+        {olRecursWeekly, 2, OleDate(2002, 1, 22), OleDate(2002, 2, 4, 9)},
         // Every second day counts from the day given.
-        {olRecursDaily, 2, At(2002, 1, 10), At(2002, 1, 10, 9)},
+        {olRecursDaily, 2, OleDate(2002, 1, 10), OleDate(2002, 1, 10, 9)},
         // Monthly on the 7th from a month's later day: the next month.
-        {olRecursMonthly, 1, At(2002, 1, 22), At(2002, 2, 7, 9)},
-        {olRecursMonthly, 3, At(2002, 1, 22), At(2002, 4, 7, 9)},
+        {olRecursMonthly, 1, OleDate(2002, 1, 22), OleDate(2002, 2, 7, 9)},
+        {olRecursMonthly, 3, OleDate(2002, 1, 22), OleDate(2002, 4, 7, 9)},
         // The first Monday (from 01-07) of a month, from a day after it.
-        {olRecursMonthNth, 1, At(2002, 1, 8), At(2002, 2, 4, 9)},
-        {olRecursYearly, 1, At(2002, 1, 8), At(2003, 1, 7, 9)},
+        {olRecursMonthNth, 1, OleDate(2002, 1, 8), OleDate(2002, 2, 4, 9)},
+        {olRecursYearly, 1, OleDate(2002, 1, 8), OleDate(2003, 1, 7, 9)},
     };
     for (const Case &c : cases) {
-        auto appointment = NewAppointment(At(2002, 1, 7, 9), At(2002, 1, 7, 10));
+        auto appointment = NewAppointment(OleDate(2002, 1, 7, 9), OleDate(2002, 1, 7, 10));
         auto pattern = appointment->GetRecurrencePattern();
         pattern->SetRecurrenceType(c.type);
         pattern->SetInterval(c.interval);
@@ -305,19 +254,19 @@ TEST_F(RecurrenceTest, SaveMovesStartToTheFirstOccurrenceFromPatternStartDate)
 
 TEST_F(RecurrenceTest, PatternStartDateGivesTheRhythmKhalShows)
 {
-    auto everySecondDay = NewAppointment(At(2002, 1, 7, 9), At(2002, 1, 7, 10));
+    auto everySecondDay = NewAppointment(OleDate(2002, 1, 7, 9), OleDate(2002, 1, 7, 10));
     auto daily = everySecondDay->GetRecurrencePattern();
     daily->SetRecurrenceType(olRecursDaily);
     daily->SetInterval(2);
-    daily->SetPatternStartDate(At(2002, 1, 10));
-    daily->SetPatternEndDate(At(2002, 1, 16));
+    daily->SetPatternStartDate(OleDate(2002, 1, 10));
+    daily->SetPatternEndDate(OleDate(2002, 1, 16));
     everySecondDay->Save();
 
-    auto biweekly = NewAppointment(At(2002, 1, 7, 9), At(2002, 1, 7, 10));
+    auto biweekly = NewAppointment(OleDate(2002, 1, 7, 9), OleDate(2002, 1, 7, 10));
     auto weekly = biweekly->GetRecurrencePattern();
     weekly->SetInterval(2);
-    weekly->SetPatternStartDate(At(2002, 1, 22));
-    weekly->SetPatternEndDate(At(2002, 3, 4));
+    weekly->SetPatternStartDate(OleDate(2002, 1, 22));
+    weekly->SetPatternEndDate(OleDate(2002, 3, 4));
     biweekly->Save();
 
     std::map<std::string, std::set<std::string>> khal = KhalStarts(store, "2002-01-01", "90d");
@@ -331,39 +280,39 @@ TEST_F(RecurrenceTest, PatternStartDateGivesTheRhythmKhalShows)
 
 TEST_F(RecurrenceTest, PatternEndDateIsAnUntilAtTheDaysLastSecond)
 {
-    auto appointment = NewAppointment(At(2002, 1, 7, 9), At(2002, 1, 7, 10));
+    auto appointment = NewAppointment(OleDate(2002, 1, 7, 9), OleDate(2002, 1, 7, 10));
     auto pattern = appointment->GetRecurrencePattern();
-    pattern->SetPatternEndDate(At(2002, 12, 31, 15));  // the time of day is not the end's
+    pattern->SetPatternEndDate(OleDate(2002, 12, 31, 15));  // the time of day is not the end's
     EXPECT_FALSE(pattern->NoEndDate());
-    EXPECT_EQ(pattern->PatternEndDate(), At(2002, 12, 31));
+    EXPECT_EQ(pattern->PatternEndDate(), OleDate(2002, 12, 31));
     appointment->Save();
-    EXPECT_EQ(Line(appointment->EntryID(), "RRULE"), "RRULE:FREQ=WEEKLY;UNTIL=20021231T235959;BYDAY=MO");
-    EXPECT_EQ(Appointment(appointment->EntryID())->GetRecurrencePattern()->PatternEndDate(), At(2002, 12, 31));
-    EXPECT_NO_THROW(pattern->GetOccurrence(At(2002, 12, 30)));
-    EXPECT_THROW(pattern->GetOccurrence(At(2003, 1, 6)), Error);
+    EXPECT_EQ(EventLine(appointment->EntryID(), "RRULE"), "RRULE:FREQ=WEEKLY;UNTIL=20021231T235959;BYDAY=MO");
+    EXPECT_EQ(Appointment(appointment->EntryID())->GetRecurrencePattern()->PatternEndDate(), OleDate(2002, 12, 31));
+    EXPECT_NO_THROW(pattern->GetOccurrence(OleDate(2002, 12, 30)));
+    EXPECT_THROW(pattern->GetOccurrence(OleDate(2003, 1, 6)), Error);
 
     pattern->SetNoEndDate(true);
     EXPECT_TRUE(pattern->NoEndDate());
     EXPECT_EQ(pattern->PatternEndDate(), 949998.0);
     appointment->Save();
-    EXPECT_EQ(Line(appointment->EntryID(), "RRULE"), "RRULE:FREQ=WEEKLY;BYDAY=MO");
+    EXPECT_EQ(EventLine(appointment->EntryID(), "RRULE"), "RRULE:FREQ=WEEKLY;BYDAY=MO");
 
     // NoEndDate false alone ends the series on its first day.
     pattern->SetNoEndDate(false);
-    EXPECT_EQ(pattern->PatternEndDate(), At(2002, 1, 7));
+    EXPECT_EQ(pattern->PatternEndDate(), OleDate(2002, 1, 7));
     pattern->SetPatternEndDate(kNoDate);
     EXPECT_TRUE(pattern->NoEndDate());
 }
 
 TEST_F(RecurrenceTest, AnAllDaySeriesEndsOnADate)
 {
-    auto appointment = NewAppointment(At(2002, 1, 5), At(2002, 1, 6));
+    auto appointment = NewAppointment(OleDate(2002, 1, 5), OleDate(2002, 1, 6));
     appointment->SetAllDayEvent(true);
     auto pattern = appointment->GetRecurrencePattern();
-    pattern->SetPatternEndDate(At(2002, 6, 1));
+    pattern->SetPatternEndDate(OleDate(2002, 6, 1));
     appointment->Save();
-    EXPECT_EQ(Line(appointment->EntryID(), "DTSTART"), "DTSTART;VALUE=DATE:20020105");
-    EXPECT_EQ(Line(appointment->EntryID(), "RRULE"), "RRULE:FREQ=WEEKLY;UNTIL=20020601;BYDAY=SA");
+    EXPECT_EQ(EventLine(appointment->EntryID(), "DTSTART"), "DTSTART;VALUE=DATE:20020105");
+    EXPECT_EQ(EventLine(appointment->EntryID(), "RRULE"), "RRULE:FREQ=WEEKLY;UNTIL=20020601;BYDAY=SA");
     EXPECT_EQ(pattern->StartTime(), 0.0);
     EXPECT_EQ(pattern->Duration(), 24 * 60);
     EXPECT_EQ(KhalStarts(store, "2002-05-20", "30d")[appointment->EntryID()],
@@ -375,43 +324,43 @@ TEST_F(RecurrenceTest, ACountReadsAsTheDayOfTheLastOccurrence)
     auto appointment = Appointment(PlantFixture("count"));
     auto pattern = appointment->GetRecurrencePattern();
     EXPECT_FALSE(pattern->NoEndDate());
-    EXPECT_EQ(pattern->PatternEndDate(), At(2002, 4, 30));  // the 9th of Tuesdays and Thursdays from 04-02
+    EXPECT_EQ(pattern->PatternEndDate(), OleDate(2002, 4, 30));  // the 9th of Tuesdays and Thursdays from 04-02
     EXPECT_EQ(pattern->DayOfWeekMask(), olTuesday | olThursday);
-    pattern->SetPatternEndDate(At(2002, 4, 25));
+    pattern->SetPatternEndDate(OleDate(2002, 4, 25));
     appointment->Save();
-    EXPECT_EQ(Line("count", "RRULE"), "RRULE:FREQ=WEEKLY;UNTIL=20020425T235959;BYDAY=TU,TH");
+    EXPECT_EQ(EventLine("count", "RRULE"), "RRULE:FREQ=WEEKLY;UNTIL=20020425T235959;BYDAY=TU,TH");
     EXPECT_EQ(KhalStarts(store, "2002-04-01", "60d")["count"].size(), 8u);
 }
 
 TEST_F(RecurrenceTest, StartTimeEndTimeAndDurationFollowStartAndEnd)
 {
-    auto appointment = NewAppointment(At(2002, 1, 7, 9, 30), At(2002, 1, 7, 10, 15));
+    auto appointment = NewAppointment(OleDate(2002, 1, 7, 9, 30), OleDate(2002, 1, 7, 10, 15));
     auto pattern = appointment->GetRecurrencePattern();
-    EXPECT_EQ(pattern->StartTime(), At(1899, 12, 30, 9, 30));
-    EXPECT_EQ(pattern->EndTime(), At(1899, 12, 30, 10, 15));
+    EXPECT_EQ(pattern->StartTime(), OleDate(1899, 12, 30, 9, 30));
+    EXPECT_EQ(pattern->EndTime(), OleDate(1899, 12, 30, 10, 15));
     EXPECT_EQ(pattern->Duration(), 45);
 
-    appointment->SetStart(At(2002, 1, 7, 11));  // keeps the duration
-    EXPECT_EQ(pattern->StartTime(), At(1899, 12, 30, 11));
-    EXPECT_EQ(pattern->EndTime(), At(1899, 12, 30, 11, 45));
+    appointment->SetStart(OleDate(2002, 1, 7, 11));  // keeps the duration
+    EXPECT_EQ(pattern->StartTime(), OleDate(1899, 12, 30, 11));
+    EXPECT_EQ(pattern->EndTime(), OleDate(1899, 12, 30, 11, 45));
 
-    pattern->SetStartTime(At(1899, 12, 30, 8));  // keeps the duration
-    EXPECT_EQ(appointment->Start(), At(2002, 1, 7, 8));
-    EXPECT_EQ(appointment->End(), At(2002, 1, 7, 8, 45));
-    pattern->SetEndTime(At(1899, 12, 30, 9, 30));  // changes it
+    pattern->SetStartTime(OleDate(1899, 12, 30, 8));  // keeps the duration
+    EXPECT_EQ(appointment->Start(), OleDate(2002, 1, 7, 8));
+    EXPECT_EQ(appointment->End(), OleDate(2002, 1, 7, 8, 45));
+    pattern->SetEndTime(OleDate(1899, 12, 30, 9, 30));  // changes it
     EXPECT_EQ(pattern->Duration(), 90);
     pattern->SetDuration(120);
-    EXPECT_EQ(appointment->End(), At(2002, 1, 7, 10));
-    pattern->SetEndTime(At(1899, 12, 30, 1));  // past midnight
-    EXPECT_EQ(appointment->End(), At(2002, 1, 8, 1));
+    EXPECT_EQ(appointment->End(), OleDate(2002, 1, 7, 10));
+    pattern->SetEndTime(OleDate(1899, 12, 30, 1));  // past midnight
+    EXPECT_EQ(appointment->End(), OleDate(2002, 1, 8, 1));
     appointment->Save();
-    EXPECT_EQ(Line(appointment->EntryID(), "DTSTART"), "DTSTART:20020107T080000");
-    EXPECT_EQ(Line(appointment->EntryID(), "DTEND"), "DTEND:20020108T010000");
+    EXPECT_EQ(EventLine(appointment->EntryID(), "DTSTART"), "DTSTART:20020107T080000");
+    EXPECT_EQ(EventLine(appointment->EntryID(), "DTEND"), "DTEND:20020108T010000");
 }
 
 TEST_F(RecurrenceTest, ExceptionsAreOrderedByTheirOriginalStart)
 {
-    const std::string id = Plant("ex",
+    const std::string id = PlantEvent("ex",
                                  "DTSTART:20020107T090000\r\nDTEND:20020107T100000\r\nRRULE:FREQ=WEEKLY;BYDAY=MO\r\n"
                                  "EXDATE:20020121T090000\r\nSUMMARY:Weekly\r\nLOCATION:Room 1\r\n",
                                  "BEGIN:VEVENT\r\nUID:ex\r\nDTSTAMP:20020101T000000Z\r\n"
@@ -421,16 +370,16 @@ TEST_F(RecurrenceTest, ExceptionsAreOrderedByTheirOriginalStart)
     auto exceptions = Appointment(id)->GetRecurrencePattern()->Exceptions();
     ASSERT_EQ(exceptions->Count(), 2);
     auto changed = exceptions->Item(1);
-    EXPECT_EQ(changed->OriginalDate(), At(2002, 1, 14, 9));
+    EXPECT_EQ(changed->OriginalDate(), OleDate(2002, 1, 14, 9));
     EXPECT_FALSE(changed->Deleted());
     auto occurrence = changed->AppointmentItem();
-    EXPECT_EQ(occurrence->Start(), At(2002, 1, 14, 11, 30));
-    EXPECT_EQ(occurrence->End(), At(2002, 1, 14, 12, 30));
+    EXPECT_EQ(occurrence->Start(), OleDate(2002, 1, 14, 11, 30));
+    EXPECT_EQ(occurrence->End(), OleDate(2002, 1, 14, 12, 30));
     EXPECT_EQ(occurrence->Subject(), "Weekly, later");
     EXPECT_FALSE(occurrence->IsRecurring());
     EXPECT_THROW(occurrence->GetRecurrencePattern(), Error);
     auto deleted = exceptions->Item(2);
-    EXPECT_EQ(deleted->OriginalDate(), At(2002, 1, 21, 9));
+    EXPECT_EQ(deleted->OriginalDate(), OleDate(2002, 1, 21, 9));
     EXPECT_TRUE(deleted->Deleted());
     EXPECT_THROW(deleted->AppointmentItem(), Error);
     EXPECT_THROW(exceptions->Item(0), Error);
@@ -441,48 +390,48 @@ TEST_F(RecurrenceTest, ExceptionsAreOrderedByTheirOriginalStart)
     ASSERT_TRUE(copy);
     copy->Save();
     EXPECT_FALSE(copy->IsRecurring());
-    EXPECT_EQ(copy->Start(), At(2002, 1, 14, 11, 30));
+    EXPECT_EQ(copy->Start(), OleDate(2002, 1, 14, 11, 30));
     EXPECT_EQ(copy->Subject(), "Weekly, later");
-    EXPECT_EQ(Line(copy->EntryID(), "LOCATION"), "LOCATION:Room 2");
-    EXPECT_EQ(Line(copy->EntryID(), "RECURRENCE-ID"), "");
-    EXPECT_EQ(Line(copy->EntryID(), "UID"), "UID:" + copy->EntryID());
-    EXPECT_TRUE(store.Untouched(FileOf(id)));
+    EXPECT_EQ(EventLine(copy->EntryID(), "LOCATION"), "LOCATION:Room 2");
+    EXPECT_EQ(EventLine(copy->EntryID(), "RECURRENCE-ID"), "");
+    EXPECT_EQ(EventLine(copy->EntryID(), "UID"), "UID:" + copy->EntryID());
+    EXPECT_TRUE(store.Untouched(CalendarFile(id)));
 }
 
 TEST_F(RecurrenceTest, AnOccurrenceChangedOrDeletedGoesIntoItsSeriesFile)
 {
-    auto series = NewAppointment(At(2002, 1, 7, 9), At(2002, 1, 7, 10));
+    auto series = NewAppointment(OleDate(2002, 1, 7, 9), OleDate(2002, 1, 7, 10));
     series->SetBody("Agenda");
     series->GetRecurrencePattern();
     series->Save();
     auto pattern = series->GetRecurrencePattern();
 
-    auto occurrence = pattern->GetOccurrence(At(2002, 1, 14, 17));  // any time of its day
-    EXPECT_EQ(occurrence->Start(), At(2002, 1, 14, 9));
+    auto occurrence = pattern->GetOccurrence(OleDate(2002, 1, 14, 17));  // any time of its day
+    EXPECT_EQ(occurrence->Start(), OleDate(2002, 1, 14, 9));
     EXPECT_EQ(occurrence->Body(), "Agenda");
     EXPECT_EQ(occurrence->EntryID(), "");
-    occurrence->SetStart(At(2002, 1, 15, 10));
+    occurrence->SetStart(OleDate(2002, 1, 15, 10));
     occurrence->SetSubject("Moved");
     occurrence->Save();
-    pattern->GetOccurrence(At(2002, 1, 21))->Delete();
+    pattern->GetOccurrence(OleDate(2002, 1, 21))->Delete();
 
     auto again = Appointment(series->EntryID());
     auto exceptions = again->GetRecurrencePattern()->Exceptions();
     ASSERT_EQ(exceptions->Count(), 2);
-    EXPECT_EQ(exceptions->Item(1)->OriginalDate(), At(2002, 1, 14, 9));
-    EXPECT_EQ(exceptions->Item(1)->AppointmentItem()->Start(), At(2002, 1, 15, 10));
+    EXPECT_EQ(exceptions->Item(1)->OriginalDate(), OleDate(2002, 1, 14, 9));
+    EXPECT_EQ(exceptions->Item(1)->AppointmentItem()->Start(), OleDate(2002, 1, 15, 10));
     EXPECT_EQ(exceptions->Item(1)->AppointmentItem()->Subject(), "Moved");
     EXPECT_TRUE(exceptions->Item(2)->Deleted());
-    EXPECT_EQ(Line(series->EntryID(), "EXDATE"), "EXDATE:20020121T090000");
+    EXPECT_EQ(EventLine(series->EntryID(), "EXDATE"), "EXDATE:20020121T090000");
     EXPECT_EQ(again->Subject(), "Meet");
-    EXPECT_THROW(again->GetRecurrencePattern()->GetOccurrence(At(2002, 1, 21)), Error);
+    EXPECT_THROW(again->GetRecurrencePattern()->GetOccurrence(OleDate(2002, 1, 21)), Error);
 
     std::map<std::string, std::set<std::string>> khal = KhalStarts(store, "2002-01-01", "27d");
     EXPECT_EQ(khal[series->EntryID()], (std::set<std::string>{"2002-01-07 09:00", "2002-01-15 10:00"}));
 
     // The changed one changed again, then deleted: one exception, deleted.
-    auto moved = again->GetRecurrencePattern()->GetOccurrence(At(2002, 1, 14));
-    EXPECT_EQ(moved->Start(), At(2002, 1, 15, 10));
+    auto moved = again->GetRecurrencePattern()->GetOccurrence(OleDate(2002, 1, 14));
+    EXPECT_EQ(moved->Start(), OleDate(2002, 1, 15, 10));
     moved->Delete();
     EXPECT_THROW(moved->Save(), Error);
     auto last = Appointment(series->EntryID())->GetRecurrencePattern()->Exceptions();
@@ -493,17 +442,17 @@ TEST_F(RecurrenceTest, AnOccurrenceChangedOrDeletedGoesIntoItsSeriesFile)
 
 TEST_F(RecurrenceTest, ExceptionsKeepTheirDaysWhileTheyAreOccurrences)
 {
-    const std::string id = Plant("ex",
+    const std::string id = PlantEvent("ex",
                                  "DTSTART:20020107T090000\r\nDTEND:20020107T100000\r\nRRULE:FREQ=WEEKLY;BYDAY=MO\r\n"
                                  "EXDATE:20020121T090000\r\nSUMMARY:Weekly\r\n",
                                  "BEGIN:VEVENT\r\nUID:ex\r\nDTSTAMP:20020101T000000Z\r\n"
                                  "RECURRENCE-ID:20020114T090000\r\nDTSTART:20020114T113000\r\n"
                                  "DTEND:20020114T123000\r\nEND:VEVENT\r\n");
     auto appointment = Appointment(id);
-    appointment->SetStart(At(2002, 1, 7, 10));  // a new time of day: the exceptions follow
+    appointment->SetStart(OleDate(2002, 1, 7, 10));  // a new time of day: the exceptions follow
     appointment->Save();
-    EXPECT_EQ(Line(id, "EXDATE"), "EXDATE:20020121T100000");
-    EXPECT_NE(FileContents(FileOf(id)).find("RECURRENCE-ID:20020114T100000"), std::string::npos);
+    EXPECT_EQ(EventLine(id, "EXDATE"), "EXDATE:20020121T100000");
+    EXPECT_NE(FileContents(CalendarFile(id)).find("RECURRENCE-ID:20020114T100000"), std::string::npos);
 
     auto pattern = appointment->GetRecurrencePattern();
     pattern->SetInterval(2);  // 01-14 is no occurrence any more, 01-21 still is
@@ -511,8 +460,8 @@ TEST_F(RecurrenceTest, ExceptionsKeepTheirDaysWhileTheyAreOccurrences)
     auto exceptions = pattern->Exceptions();
     ASSERT_EQ(exceptions->Count(), 1);
     EXPECT_TRUE(exceptions->Item(1)->Deleted());
-    EXPECT_EQ(exceptions->Item(1)->OriginalDate(), At(2002, 1, 21, 10));
-    EXPECT_EQ(FileContents(FileOf(id)).find("RECURRENCE-ID"), std::string::npos);
+    EXPECT_EQ(exceptions->Item(1)->OriginalDate(), OleDate(2002, 1, 21, 10));
+    EXPECT_EQ(FileContents(CalendarFile(id)).find("RECURRENCE-ID"), std::string::npos);
 }
 
 TEST_F(RecurrenceTest, ClearRecurrencePatternLeavesAPlainAppointment)
@@ -523,11 +472,11 @@ TEST_F(RecurrenceTest, ClearRecurrencePatternLeavesAPlainAppointment)
     appointment->ClearRecurrencePattern();
     EXPECT_FALSE(appointment->IsRecurring());
     appointment->Save();
-    const std::string file = FileContents(FileOf(id));
+    const std::string file = FileContents(CalendarFile(id));
     for (const char *gone : {"RRULE", "EXDATE", "RECURRENCE-ID", "X-OL-REGENERATE", "Choir, moved"})
         EXPECT_EQ(file.find(gone), std::string::npos) << gone << "\n" << file;
-    EXPECT_EQ(appointment->Start(), At(2002, 1, 7, 18));
-    EXPECT_EQ(Line(id, "LOCATION"), "LOCATION:Hall");
+    EXPECT_EQ(appointment->Start(), OleDate(2002, 1, 7, 18));
+    EXPECT_EQ(EventLine(id, "LOCATION"), "LOCATION:Hall");
     EXPECT_EQ(KhalStarts(store, "2002-01-01", "365d")[id], (std::set<std::string>{"2002-01-07 18:00"}));
 }
 
@@ -538,9 +487,9 @@ TEST_F(RecurrenceTest, ACopyKeepsThePatternAndItsExceptions)
     ASSERT_TRUE(copy);
     copy->Save();
     ASSERT_NE(copy->EntryID(), id);
-    EXPECT_EQ(Line(copy->EntryID(), "RRULE"), Line(id, "RRULE"));
-    EXPECT_EQ(Line(copy->EntryID(), "EXDATE"), Line(id, "EXDATE"));
-    EXPECT_EQ(Line(copy->EntryID(), "LOCATION"), "LOCATION:Hall");
+    EXPECT_EQ(EventLine(copy->EntryID(), "RRULE"), EventLine(id, "RRULE"));
+    EXPECT_EQ(EventLine(copy->EntryID(), "EXDATE"), EventLine(id, "EXDATE"));
+    EXPECT_EQ(EventLine(copy->EntryID(), "LOCATION"), "LOCATION:Hall");
     auto exceptions = copy->GetRecurrencePattern()->Exceptions();
     ASSERT_EQ(exceptions->Count(), 2);
     EXPECT_TRUE(exceptions->Item(1)->Deleted());
@@ -550,10 +499,10 @@ TEST_F(RecurrenceTest, ACopyKeepsThePatternAndItsExceptions)
 
     // A change not yet saved goes with the copy, and is settled at its Save.
     auto changed = Appointment(id);
-    changed->GetRecurrencePattern()->SetPatternStartDate(At(2002, 1, 8));
+    changed->GetRecurrencePattern()->SetPatternStartDate(OleDate(2002, 1, 8));
     auto changedCopy = changed->Copy();
     changedCopy->Save();
-    EXPECT_EQ(std::dynamic_pointer_cast<AppointmentItem>(changedCopy)->Start(), At(2002, 1, 9, 18));
+    EXPECT_EQ(std::dynamic_pointer_cast<AppointmentItem>(changedCopy)->Start(), OleDate(2002, 1, 9, 18));
 }
 
 TEST_F(RecurrenceTest, ARuleNoPatternHoldsReadsTypeMinusOneAndIsNeverRewritten)
@@ -573,7 +522,7 @@ TEST_F(RecurrenceTest, ARuleNoPatternHoldsReadsTypeMinusOneAndIsNeverRewritten)
     };
     int n = 0;
     for (const char *rule : rules) {
-        const std::string id = Plant("other" + std::to_string(n++),
+        const std::string id = PlantEvent("other" + std::to_string(n++),
                                      std::string("DTSTART:20020107T090000\r\nDTEND:20020107T100000\r\n") + rule +
                                          "SUMMARY:Other\r\n");
         auto appointment = Appointment(id);
@@ -582,11 +531,11 @@ TEST_F(RecurrenceTest, ARuleNoPatternHoldsReadsTypeMinusOneAndIsNeverRewritten)
         EXPECT_EQ(pattern->RecurrenceType(), -1) << rule;
         for (const auto &[name, set] : Setters())
             EXPECT_THROW(set(*pattern), Error) << name << " " << rule;
-        EXPECT_THROW(pattern->GetOccurrence(At(2002, 1, 7)), Error) << rule;
+        EXPECT_THROW(pattern->GetOccurrence(OleDate(2002, 1, 7)), Error) << rule;
         appointment->SetSubject("Changed");
-        appointment->SetStart(At(2002, 1, 8, 9));
+        appointment->SetStart(OleDate(2002, 1, 8, 9));
         appointment->Save();
-        const std::string file = FileContents(FileOf(id));
+        const std::string file = FileContents(CalendarFile(id));
         EXPECT_NE(file.find(rule), std::string::npos) << rule << "\n" << file;
         EXPECT_NE(file.find("DTSTART:20020108T090000"), std::string::npos) << file;
     }
@@ -594,16 +543,16 @@ TEST_F(RecurrenceTest, ARuleNoPatternHoldsReadsTypeMinusOneAndIsNeverRewritten)
 
 TEST_F(RecurrenceTest, ARuleLibicalCannotReadLeavesTheFileNoItem)
 {
-    const std::string id = Plant("unreadable", "DTSTART:20020107T090000\r\nRRULE:FREQ=FORTNIGHTLY\r\n");
+    const std::string id = PlantEvent("unreadable", "DTSTART:20020107T090000\r\nRRULE:FREQ=FORTNIGHTLY\r\n");
     EXPECT_THROW(app->GetNamespace("MAPI")->GetItemFromID(id), Error);
     auto items = app->GetNamespace("MAPI")->GetDefaultFolder(olFolderCalendar)->Items();
     EXPECT_EQ(items->GetFirst(), nullptr);
-    EXPECT_TRUE(store.Untouched(FileOf(id)));
+    EXPECT_TRUE(store.Untouched(CalendarFile(id)));
 }
 
 TEST_F(RecurrenceTest, ValuesOutOfRangeAreRefusedAndTheFileStaysAsItWas)
 {
-    auto appointment = NewAppointment(At(2002, 1, 7, 9), At(2002, 1, 7, 10));
+    auto appointment = NewAppointment(OleDate(2002, 1, 7, 9), OleDate(2002, 1, 7, 10));
     auto pattern = appointment->GetRecurrencePattern();
     pattern->SetRecurrenceType(olRecursMonthNth);
     appointment->Save();
@@ -622,9 +571,9 @@ TEST_F(RecurrenceTest, ValuesOutOfRangeAreRefusedAndTheFileStaysAsItWas)
         {"DayOfMonth 32", [&] { pattern->SetDayOfMonth(32); }},
         {"MonthOfYear 13", [&] { pattern->SetMonthOfYear(13); }},
         {"Duration -1", [&] { pattern->SetDuration(-1); }},
-        {"PatternStartDate 1600", [&] { pattern->SetPatternStartDate(At(1600, 12, 31)); }},
-        {"PatternStartDate 4501", [&] { pattern->SetPatternStartDate(At(4501, 1, 2)); }},
-        {"PatternEndDate 1600", [&] { pattern->SetPatternEndDate(At(1600, 12, 31)); }},
+        {"PatternStartDate 1600", [&] { pattern->SetPatternStartDate(OleDate(1600, 12, 31)); }},
+        {"PatternStartDate 4501", [&] { pattern->SetPatternStartDate(OleDate(4501, 1, 2)); }},
+        {"PatternEndDate 1600", [&] { pattern->SetPatternEndDate(OleDate(1600, 12, 31)); }},
         {"PatternEndDate not a date", [&] { pattern->SetPatternEndDate(1e12); }},
         {"StartTime not a date", [&] { pattern->SetStartTime(-1e12); }},
         {"GetOccurrence not a date", [&] { pattern->GetOccurrence(1e12); }},
@@ -640,31 +589,31 @@ TEST_F(RecurrenceTest, ValuesOutOfRangeAreRefusedAndTheFileStaysAsItWas)
 
 TEST_F(RecurrenceTest, APatternWithoutOccurrenceIsNotSaved)
 {
-    auto appointment = NewAppointment(At(2002, 1, 7, 9), At(2002, 1, 7, 10));
+    auto appointment = NewAppointment(OleDate(2002, 1, 7, 9), OleDate(2002, 1, 7, 10));
     auto pattern = appointment->GetRecurrencePattern();
     appointment->Save();
-    const std::string before = FileContents(FileOf(appointment->EntryID()));
+    const std::string before = FileContents(CalendarFile(appointment->EntryID()));
 
     pattern->SetRecurrenceType(olRecursYearly);
     pattern->SetMonthOfYear(2);
     pattern->SetDayOfMonth(30);  // never
     EXPECT_THROW(appointment->Save(), Error);
-    EXPECT_EQ(FileContents(FileOf(appointment->EntryID())), before);
+    EXPECT_EQ(FileContents(CalendarFile(appointment->EntryID())), before);
 
     pattern->SetDayOfMonth(28);
-    pattern->SetPatternStartDate(At(2002, 3, 1));
-    pattern->SetPatternEndDate(At(2002, 12, 31));  // the next one is in 2003
+    pattern->SetPatternStartDate(OleDate(2002, 3, 1));
+    pattern->SetPatternEndDate(OleDate(2002, 12, 31));  // the next one is in 2003
     EXPECT_THROW(appointment->Save(), Error);
-    EXPECT_EQ(FileContents(FileOf(appointment->EntryID())), before);
+    EXPECT_EQ(FileContents(CalendarFile(appointment->EntryID())), before);
 
-    pattern->SetPatternEndDate(At(2003, 12, 31));
+    pattern->SetPatternEndDate(OleDate(2003, 12, 31));
     appointment->Save();
-    EXPECT_EQ(appointment->Start(), At(2003, 2, 28, 9));
+    EXPECT_EQ(appointment->Start(), OleDate(2003, 2, 28, 9));
 }
 
 TEST_F(RecurrenceTest, AMemberOfAPatternWhoseAppointmentNoLongerRecursThrows)
 {
-    auto appointment = NewAppointment(At(2002, 1, 7, 9), At(2002, 1, 7, 10));
+    auto appointment = NewAppointment(OleDate(2002, 1, 7, 9), OleDate(2002, 1, 7, 10));
     auto pattern = appointment->GetRecurrencePattern();
     appointment->ClearRecurrencePattern();
     EXPECT_THROW(pattern->RecurrenceType(), Error);
@@ -677,27 +626,27 @@ TEST_F(RecurrenceTest, AZonedSeriesReadsInItsOwnZone)
 {
     // 09:00 in Berlin is 08:00 UTC in winter; the end and the deleted
     // occurrence are given in UTC, as many programs write them.
-    const std::string id = Plant("berlin",
+    const std::string id = PlantEvent("berlin",
                                  "DTSTART;TZID=Europe/Berlin:20020107T090000\r\n"
                                  "DTEND;TZID=Europe/Berlin:20020107T100000\r\n"
                                  "RRULE:FREQ=WEEKLY;UNTIL=20020211T080000Z\r\nEXDATE:20020121T080000Z\r\n"
                                  "SUMMARY:Call\r\n");
     auto appointment = Appointment(id);
-    EXPECT_EQ(appointment->Start(), At(2002, 1, 7, 9));
+    EXPECT_EQ(appointment->Start(), OleDate(2002, 1, 7, 9));
     auto pattern = appointment->GetRecurrencePattern();
     EXPECT_EQ(pattern->RecurrenceType(), olRecursWeekly);
-    EXPECT_EQ(pattern->PatternEndDate(), At(2002, 2, 11));
-    EXPECT_THROW(pattern->GetOccurrence(At(2002, 1, 21)), Error);
-    EXPECT_EQ(pattern->GetOccurrence(At(2002, 2, 11))->Start(), At(2002, 2, 11, 9));
+    EXPECT_EQ(pattern->PatternEndDate(), OleDate(2002, 2, 11));
+    EXPECT_THROW(pattern->GetOccurrence(OleDate(2002, 1, 21)), Error);
+    EXPECT_EQ(pattern->GetOccurrence(OleDate(2002, 2, 11))->Start(), OleDate(2002, 2, 11, 9));
     ASSERT_EQ(pattern->Exceptions()->Count(), 1);
-    EXPECT_EQ(pattern->Exceptions()->Item(1)->OriginalDate(), At(2002, 1, 21, 9));
+    EXPECT_EQ(pattern->Exceptions()->Item(1)->OriginalDate(), OleDate(2002, 1, 21, 9));
 
-    pattern->SetPatternEndDate(At(2002, 2, 4));
-    appointment->SetStart(At(2002, 1, 7, 10));
+    pattern->SetPatternEndDate(OleDate(2002, 2, 4));
+    appointment->SetStart(OleDate(2002, 1, 7, 10));
     appointment->Save();
     // The local end of 02-04 in UTC; times stay in Berlin.
-    EXPECT_EQ(Line(id, "RRULE"), "RRULE:FREQ=WEEKLY;UNTIL=20020204T225959Z;BYDAY=MO");
-    EXPECT_EQ(Line(id, "DTSTART"), "DTSTART;TZID=Europe/Berlin:20020107T100000");
-    EXPECT_EQ(Line(id, "EXDATE"), "EXDATE;TZID=Europe/Berlin:20020121T100000");
-    EXPECT_THROW(pattern->GetOccurrence(At(2002, 2, 11)), Error);
+    EXPECT_EQ(EventLine(id, "RRULE"), "RRULE:FREQ=WEEKLY;UNTIL=20020204T225959Z;BYDAY=MO");
+    EXPECT_EQ(EventLine(id, "DTSTART"), "DTSTART;TZID=Europe/Berlin:20020107T100000");
+    EXPECT_EQ(EventLine(id, "EXDATE"), "EXDATE;TZID=Europe/Berlin:20020121T100000");
+    EXPECT_THROW(pattern->GetOccurrence(OleDate(2002, 2, 11)), Error);
 }
