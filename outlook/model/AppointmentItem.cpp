@@ -44,13 +44,17 @@ std::string DayText(Clock clock)
 // timed Start (a DTEND must lie after DTSTART).
 void PutTimes(icalcomponent *event, const TimeForm &form, Clock start, Clock end)
 {
+    // Both made before anything changes: a time past the year 9999 throws.
+    std::unique_ptr<icalproperty, void (*)(icalproperty *)> first(form.NewProperty(ICAL_DTSTART_PROPERTY, start),
+                                                                 icalproperty_free);
+    std::unique_ptr<icalproperty, void (*)(icalproperty *)> last(
+        form.IsDate() || end != start ? form.NewProperty(ICAL_DTEND_PROPERTY, end)
+                                      : icalproperty_new_duration(icaldurationtype_null_duration()),
+        icalproperty_free);
     for (icalproperty_kind kind : {ICAL_DTSTART_PROPERTY, ICAL_DTEND_PROPERTY, ICAL_DURATION_PROPERTY})
         RemoveICalProperties(event, kind);
-    icalcomponent_add_property(event, form.NewProperty(ICAL_DTSTART_PROPERTY, start));
-    if (form.IsDate() || end != start)
-        icalcomponent_add_property(event, form.NewProperty(ICAL_DTEND_PROPERTY, end));
-    else
-        icalcomponent_add_property(event, icalproperty_new_duration(icaldurationtype_null_duration()));
+    icalcomponent_add_property(event, first.release());
+    icalcomponent_add_property(event, last.release());
 }
 
 icalproperty *NewTrigger(long minutes)

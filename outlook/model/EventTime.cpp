@@ -119,7 +119,9 @@ Clock ClockFromIcal(const icaltimetype &time)
 icaltimetype IcalFromClock(Clock clock, bool isDate)
 {
     const CivilTime civil = CivilFromClock(clock);
-    icaltimetype time = isDate ? icaltime_null_date() : icaltime_null_time();
+    // Not icaltime_null_date(): its hours of -1 lead libical's iteration a day astray.
+    icaltimetype time = icaltime_null_time();
+    time.is_date = isDate;
     time.year = civil.year;
     time.month = civil.month;
     time.day = civil.day;

@@ -93,7 +93,10 @@ TEST_F(AppointmentTest, SettingStartKeepsTheDurationSettingEndChangesIt)
     appointment->SetStart(OleDate(2002, 5, 16, 8));
     EXPECT_EQ(appointment->End(), OleDate(2002, 5, 16, 8, 45));
     EXPECT_THROW(appointment->SetStart(1e12), Error);
+    // An End past the year 9999 is refused whole.
+    EXPECT_THROW(appointment->SetStart(OleDate(9999, 12, 31, 23, 30)), Error);
     EXPECT_EQ(appointment->Start(), OleDate(2002, 5, 16, 8));
+    EXPECT_EQ(appointment->End(), OleDate(2002, 5, 16, 8, 45));
 }
 
 TEST_F(AppointmentTest, AllDayMovesToWholeDaysAndBackKeepsThem)

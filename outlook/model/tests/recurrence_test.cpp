@@ -35,9 +35,9 @@ std::string Shown(double date, bool allDay)
     return text;
 }
 
-const char *const kFixtures[] = {"daily-until",  "weekly-exceptions", "monthly-31st",   "last-weekday",
-                                 "second-tuesday", "yearly",          "fourth-thursday", "allday-series",
-                                 "three-days",   "count",             "year-end"};
+const char *const kFixtures[] = {"daily-until",     "weekly-exceptions", "monthly-31st",   "last-weekday",
+                                 "second-tuesday",  "yearly",            "fourth-thursday", "allday-series",
+                                 "allday-biweekly", "three-days",        "count",           "year-end"};
 
 class RecurrenceTest : public CalendarTest {
 protected:
@@ -462,6 +462,15 @@ TEST_F(RecurrenceTest, ExceptionsKeepTheirDaysWhileTheyAreOccurrences)
     EXPECT_TRUE(exceptions->Item(1)->Deleted());
     EXPECT_EQ(exceptions->Item(1)->OriginalDate(), OleDate(2002, 1, 21, 10));
     EXPECT_EQ(FileContents(CalendarFile(id)).find("RECURRENCE-ID"), std::string::npos);
+
+    // All-day, the end and the deleted day become dates.
+    pattern->SetPatternEndDate(OleDate(2002, 12, 31));
+    appointment->SetAllDayEvent(true);
+    appointment->Save();
+    EXPECT_EQ(EventLine(id, "RRULE"), "RRULE:FREQ=WEEKLY;UNTIL=20021231;INTERVAL=2;BYDAY=MO");
+    EXPECT_EQ(EventLine(id, "EXDATE"), "EXDATE;VALUE=DATE:20020121");
+    EXPECT_THROW(pattern->GetOccurrence(OleDate(2002, 1, 21)), Error);
+    EXPECT_TRUE(pattern->GetOccurrence(OleDate(2002, 2, 4))->AllDayEvent());
 }
 
 TEST_F(RecurrenceTest, ClearRecurrencePatternLeavesAPlainAppointment)
