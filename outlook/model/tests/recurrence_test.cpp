@@ -144,6 +144,32 @@ TEST_F(RecurrenceTest, SeriesRewrittenByTheModelStillGiveKhalsOccurrences)
         EXPECT_EQ(ModelStarts2002(*Appointment(name)), khal[name]) << name;
 }
 
+TEST_F(RecurrenceTest, EveryKindOfPatternGivesTheOccurrencesDateutilGives)
+{
+    // Each type, every one to three periods, timed and all-day, started
+    // some days on (so that Start moves), with an end and without.
+    const long types[] = {olRecursDaily,    olRecursWeekly, olRecursMonthly,
+                          olRecursMonthNth, olRecursYearly, olRecursYearNth};
+    int n = 0;
+    for (const bool allDay : {false, true})
+        for (const long type : types)
+            for (long interval = 1; interval <= 3; ++interval) {
+                const double start = allDay ? OleDate(2002, 3, 12) : OleDate(2002, 1, 31, 9, 30);
+                auto appointment = NewAppointment(start, start + (allDay ? 1.0 : 1.0 / 24));
+                appointment->SetAllDayEvent(allDay);
+                auto pattern = appointment->GetRecurrencePattern();
+                pattern->SetRecurrenceType(type);
+                pattern->SetInterval(interval);
+                pattern->SetDayOfWeekMask(pattern->DayOfWeekMask() | olFriday);
+                pattern->SetPatternStartDate(start + 10);
+                if (++n % 2)
+                    pattern->SetPatternEndDate(start + 1200);
+                appointment->Save();
+                EXPECT_EQ(Appointment(appointment->EntryID())->GetRecurrencePattern()->RecurrenceType(), type);
+            }
+    CheckRecurrences(store.WrittenIcsFiles());  // and again after the test
+}
+
 TEST_F(RecurrenceTest, APlainAppointmentBecomesAWeeklySeriesOnItsWeekday)
 {
     auto appointment = NewAppointment(OleDate(2002, 3, 12, 9), OleDate(2002, 3, 12, 10));  // a Tuesday
