@@ -14,6 +14,7 @@
 // they would be sent), and the growth of the time per note from 500 notes.
 // The targets: at 5,000 a ratio of at most 0.05 and at most 1.5 times the
 // time per note at 500.
+#include "bench/wire_table.h"
 #include "outlook/library/Mirelle.h"
 #include "outlook/model/Store.h"
 #include "platform/registry.h"
@@ -36,16 +37,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kBitsPerSecond = 115200;
-constexpr double kBitsPerByte = 10;
-constexpr size_t kFraming = 12;
-constexpr double kTargetRatio = 0.05;
-constexpr double kTargetGrowth = 1.5;
-constexpr long kSmallest = 500;
 constexpr long kChanged = 20;  // notes deleted, and notes added, before a start scan
 
 TestFolders g_folders;
-bool g_failed = false;
+WireTable g_table;
 
 struct Exports {
     SuiteLibrary library{"Mirelle"};
@@ -64,23 +59,17 @@ Exports &Mirelle()
     return exports;
 }
 
-struct Measured {
-    double seconds = 0;      // fastest run
-    double wireSeconds = 0;  // the notes' time on the wire
-};
-std::map<std::string, std::map<long, Measured>> g_measured;  // operation -> N -> figures
-
 std::string NoteText(long n)
 {
     return "Note " + std::to_string(n) + ": bring the figures of the second quarter to Thursday's meeting";
 }
 
-// The note's record as the library sends it: lengths, id, text, NUL, pad, category.
-double WireSeconds(size_t textBytes)
+// The size of a note's record as the library sends it: lengths, id, text,
+// NUL, pad, category.
+size_t NoteRecordBytes(size_t textBytes)
 {
     const size_t content = textBytes + 1;
-    const size_t record = 12 + content + (content & 1);
-    return double(record + kFraming) * kBitsPerByte / kBitsPerSecond;
+    return 12 + content + (content & 1);
 }
 
 fs::path NoteFile(const fs::path &store, long n)
@@ -143,24 +132,10 @@ double SendNewNotes(long expected)
             break;
         if (Mirelle().getOK(1, 3) != 1)
             return -1;
-        wire += double(length + kFraming) * kBitsPerByte / kBitsPerSecond;
+        wire += WireSeconds(length);
         ++sent;
     }
     return sent == expected ? wire : -1;
-}
-
-void Keep(benchmark::State &state, const std::string &operation, long notes, double seconds, double wire)
-{
-    state.SetIterationTime(seconds);
-    Measured &kept = g_measured[operation][notes];
-    if (kept.seconds == 0 || seconds < kept.seconds)
-        kept = {seconds, wire};
-}
-
-void Fail(benchmark::State &state, const char *why)
-{
-    g_failed = true;
-    state.SkipWithError(why);
 }
 
 double Since(std::chrono::steady_clock::time_point start)
@@ -174,7 +149,7 @@ void BM_SendAll(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         if (!Store(notes) || !FullStart()) {
-            Fail(state, "cannot prepare the run");
+            g_table.Fail(state, "cannot prepare the run");
             return;
         }
         state.ResumeTiming();
@@ -186,10 +161,10 @@ void BM_SendAll(benchmark::State &state)
         Mirelle().end(nullptr);
         state.ResumeTiming();
         if (wire < 0) {
-            Fail(state, "send-all failed");
+            g_table.Fail(state, "send-all failed");
             return;
         }
-        Keep(state, "send-all", notes, seconds, wire);
+        g_table.Keep(state, "send-all", notes, seconds, wire);
     }
 }
 
@@ -200,7 +175,7 @@ void BM_StartScan(benchmark::State &state)
         state.PauseTiming();
         const fs::path *store = Store(notes);
         if (!store || !FullStart() || SendNewNotes(notes) < 0) {
-            Fail(state, "cannot prepare the run");
+            g_table.Fail(state, "cannot prepare the run");
             return;
         }
         Mirelle().end(nullptr);
@@ -212,7 +187,7 @@ void BM_StartScan(benchmark::State &state)
         }
         double wire = 0;
         for (long n = 0; n < notes; ++n)
-            wire += WireSeconds(NoteText(n).size());
+            wire += WireSeconds(NoteRecordBytes(NoteText(n).size()));
         std::array<uint8_t, 62> info{};
         std::copy_n("Wei", 3, info.begin() + 10);
         state.ResumeTiming();
@@ -229,38 +204,15 @@ void BM_StartScan(benchmark::State &state)
         }
         state.ResumeTiming();
         if (started != 0) {
-            Fail(state, "the start scan failed");
+            g_table.Fail(state, "the start scan failed");
             return;
         }
-        Keep(state, "start scan", notes, seconds, wire);
+        g_table.Keep(state, "start scan", notes, seconds, wire);
     }
 }
 
 BENCHMARK(BM_SendAll)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartScan)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-void PrintTable()
-{
-    std::printf("\n%-12s %6s %12s %14s %14s %8s %10s\n", "operation", "N", "total ms", "us per note",
-                "wire ms/note", "ratio", "vs N=500");
-    for (const auto &[operation, sizes] : g_measured) {
-        const auto smallest = sizes.find(kSmallest);
-        for (const auto &[notes, measured] : sizes) {
-            const double perNote = measured.seconds / double(notes);
-            const double ratio = measured.seconds / measured.wireSeconds;
-            std::printf("%-12s %6ld %12.1f %14.1f %14.2f %8.4f", operation.c_str(), notes, measured.seconds * 1e3,
-                        perNote * 1e6, measured.wireSeconds / double(notes) * 1e3, ratio);
-            if (smallest != sizes.end()) {
-                const double growth = perNote / (smallest->second.seconds / double(kSmallest));
-                std::printf(" %10.2f", growth);
-                if (notes == 5000)
-                    std::printf("  %s", ratio <= kTargetRatio && growth <= kTargetGrowth ? "within target"
-                                                                                          : "OVER TARGET");
-            }
-            std::printf("\n");
-        }
-    }
-}
 
 } // namespace
 
@@ -276,6 +228,6 @@ int main(int argc, char **argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    PrintTable();
-    return g_failed ? 1 : 0;
+    g_table.Print("note", [](const std::string &) { return true; });
+    return g_table.Failed() ? 1 : 0;
 }

@@ -3,7 +3,7 @@
 #include "outlook/library/Mirelle.h"
 
 #include "outlook/library/StoreHost.h"
-#include "outlook/library/SyncRun.h"
+#include "outlook/library/OutlookRun.h"
 #include "outlook/library/TableEngine.h"
 #include "outlook/library/TableModule.h"
 #include "outlook/model/Store.h"

@@ -3,7 +3,6 @@
 // way of a change on both sides.
 #include "outlook/library/TableEngine.h"
 
-#include "Pim/Data/DMSession.h"
 #include "outlook/library/TableModule.h"
 #include "outlook/library/tests/support/MirelleTest.h"
 #include "outlook/model/Application.h"
@@ -40,15 +39,7 @@ protected:
     void AddChangeRow(uint32_t id, uint16_t kind)
     {
         ASSERT_TRUE(EndTableTurn());
-        DMSession table;
-        ASSERT_EQ(table.Open(Notes() / "ModifyTable.dm"), DMOpenResult::Opened);
-        ASSERT_GE(DMAppend(table.Handle()), 0);
-        ASSERT_GE(DMWrite(table.Handle(), 0, &id, 4), 0);
-        ASSERT_GE(DMWrite(table.Handle(), 1, &kind, 2), 0);
-        ASSERT_GE(DMFlush(table.Handle()), 0);
-        table.Close();
-        fs::remove(Notes() / "PDAID.ndx");
-        fs::remove(Notes() / "Modify.ndx");
+        ASSERT_TRUE(::AddChangeRow(Notes(), id, kind));
     }
 
     TestFolders folders;

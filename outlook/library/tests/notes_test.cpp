@@ -3,7 +3,6 @@
 // blocks that are not notes.
 #include "outlook/library/tests/support/MirelleTest.h"
 
-#include "Pim/Data/DMSession.h"
 #include "platform/byteorder.h"
 #include "testsupport/FileBytes.h"
 
@@ -39,20 +38,7 @@ protected:
         return row ? row->entryId : std::string();
     }
 
-    // A change row as the change-tracking side adds one between runs: it
-    // then deletes the change table's index files.
-    void AddChangeRow(uint32_t id, uint16_t kind)
-    {
-        DMSession table;
-        ASSERT_EQ(table.Open(Notes() / "ModifyTable.dm"), DMOpenResult::Opened);
-        ASSERT_GE(DMAppend(table.Handle()), 0);
-        ASSERT_GE(DMWrite(table.Handle(), 0, &id, 4), 0);
-        ASSERT_GE(DMWrite(table.Handle(), 1, &kind, 2), 0);
-        ASSERT_GE(DMFlush(table.Handle()), 0);
-        table.Close();
-        fs::remove(Notes() / "PDAID.ndx");
-        fs::remove(Notes() / "Modify.ndx");
-    }
+    void AddChangeRow(uint32_t id, uint16_t kind) { ASSERT_TRUE(::AddChangeRow(Notes(), id, kind)); }
 };
 
 } // namespace

@@ -161,6 +161,19 @@ std::optional<std::vector<ChangeRowSeen>> ChangeRows(const fs::path &tableFolder
     return rows;
 }
 
+bool AddChangeRow(const fs::path &tableFolder, uint32_t id, uint16_t kind)
+{
+    DMSession table;
+    if (table.Open(tableFolder / "ModifyTable.dm") != DMOpenResult::Opened || DMAppend(table.Handle()) < 0 ||
+        DMWrite(table.Handle(), 0, &id, sizeof id) < 0 || DMWrite(table.Handle(), 1, &kind, sizeof kind) < 0 ||
+        DMFlush(table.Handle()) < 0 || table.Close() != DMCloseResult::Closed)
+        return false;
+    std::error_code error;
+    for (const char *index : {"PDAID.ndx", "Modify.ndx", "ModifyTable.ndx"})
+        fs::remove(tableFolder / index, error);
+    return true;
+}
+
 // --- HostProcess ---
 
 HostProcess::HostProcess(const fs::path &store, bool ignoreTerm)

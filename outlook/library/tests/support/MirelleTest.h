@@ -75,6 +75,11 @@ void PrintTo(const ChangeRowSeen &row, std::ostream *out);
 std::optional<std::vector<MapRowSeen>> MapRows(const std::filesystem::path &tableFolder);
 std::optional<std::vector<ChangeRowSeen>> ChangeRows(const std::filesystem::path &tableFolder);
 
+// Appends a change row to a table folder's ModifyTable.dm as the
+// change-tracking side does between runs, and then deletes the change
+// table's index files. False when the table cannot be written.
+bool AddChangeRow(const std::filesystem::path &tableFolder, uint32_t id, uint16_t kind);
+
 class HostProcess {
 public:
     // Starts a host on store; ignoreTerm makes it ignore SIGTERM.

@@ -8,8 +8,8 @@
 // time. The closing thread touches none of this state: it is given the
 // store to close, and is joined by the next start or end, and when the
 // library is unloaded. Nothing throws out of these functions.
-#ifndef OUTLOOK_LIBRARY_SYNCRUN_H
-#define OUTLOOK_LIBRARY_SYNCRUN_H
+#ifndef OUTLOOK_LIBRARY_OUTLOOKRUN_H
+#define OUTLOOK_LIBRARY_OUTLOOKRUN_H
 
 #include "outlook/library/TableEngine.h"
 

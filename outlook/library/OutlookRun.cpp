@@ -1,4 +1,4 @@
-#include "outlook/library/SyncRun.h"
+#include "outlook/library/OutlookRun.h"
 
 #include "Pim/Data/GbkName.h"
 #include "outlook/library/StoreHost.h"
