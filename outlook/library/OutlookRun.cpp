@@ -258,10 +258,14 @@ void SyncEnd()
     g_run.outlookNamespace.reset();
     Wait(1000ms);
     g_run.outlookApp.reset();
-    // 5: Outlook closed again when it was not open before.
+    // 5: Outlook closed again when it was not open before (a thread that
+    // cannot be started leaves it open; the end goes on).
     if (g_run.outlookFound == 0) {
-        if (const std::optional<fs::path> store = Outlook::ConfiguredStorePath())
-            g_closeOutlook.Start(*store);
+        try {
+            if (const std::optional<fs::path> store = Outlook::ConfiguredStorePath())
+                g_closeOutlook.Start(*store);
+        } catch (const std::exception &) {
+        }
     }
     // 6, 7.
     Wait(1000ms);
