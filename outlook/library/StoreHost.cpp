@@ -29,7 +29,8 @@ bool Ended(int pidfd, std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        using std::chrono::milliseconds;
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd wait{pidfd, POLLIN, 0};
         const int ready = poll(&wait, 1, int(std::max<long>(left.count(), 0)));
         if (ready > 0)
