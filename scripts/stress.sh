@@ -50,7 +50,7 @@ for pass in $(seq "$passes"); do
   else
     failed_passes+=("$pass")
     echo "pass $pass: FAILED ($((SECONDS - start)) s); failing tests:"
-    sed -n 's/^ *[0-9]* - \(.*\) (.*)$/  \1/p' "$log"
+    sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (.*)$/  \1/p' "$log"
   fi
 done
 

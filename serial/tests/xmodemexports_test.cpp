@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdio>
 #include <future>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <termios.h>
@@ -230,13 +231,14 @@ TEST_F(XmodemExports, MonitorComPortHandsOverWhatArrivedThenEnds)
 TEST_F(XmodemExports, MonitorComPortArmsAgainFromItsEndCallback)
 {
     ASSERT_EQ(SerrinInit(0, 0), 1);
-    // What MonitorComPort said inside the first end's callback.
-    std::promise<int> rearm;
-    std::future<int> rearmed = rearm.get_future();
-    std::atomic<bool> first{true};
-    g_callbacks.SetHook([&](int32_t code) {
-        if (code == XMODEM_MSG_END && first.exchange(false))
-            rearm.set_value(MonitorComPort(KeepArrival));
+    // What MonitorComPort said inside the first end's callback. The hook
+    // owns what it touches: it may still run when the test body is over.
+    auto rearm = std::make_shared<std::promise<int>>();
+    std::future<int> rearmed = rearm->get_future();
+    auto first = std::make_shared<std::atomic<bool>>(true);
+    g_callbacks.SetHook([rearm, first](int32_t code) {
+        if (code == XMODEM_MSG_END && first->exchange(false))
+            rearm->set_value(MonitorComPort(KeepArrival));
     });
     ASSERT_EQ(MonitorComPort(KeepArrival), 1);
     line.Send({'a'});
