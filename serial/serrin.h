@@ -116,8 +116,9 @@ SERRIN_API void FreeXModemBuf(void);
 
 /* Waits for any received byte: cb then gets XMODEM_MSG_DATA with the bytes
  * that have arrived (on the worker thread, valid during the call), then
- * XMODEM_MSG_END. A CAN counts as data here. 1 armed, 0 while a task runs,
- * cb is null or no object exists. */
+ * XMODEM_MSG_END, by which time the monitor has ended: from then on the next
+ * MonitorComPort is armed, from inside that callback too. A CAN counts as
+ * data here. 1 armed, 0 while a task runs, cb is null or no object exists. */
 SERRIN_API uint16_t MonitorComPort(CallBackFun cb);
 
 #ifdef __cplusplus
