@@ -11,6 +11,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -18,11 +19,14 @@ using Outlook::ContactItem;
 using P = Outlook::ContactProperty;
 
 constexpr size_t kLengthTableSize = 2 * ADDR_FIELD_COUNT;
+constexpr uint16_t kIDLength = AddrDMField[ADDR_UNIQUEID].wFieldLength;
+constexpr uint16_t kGroupLength = AddrDMField[ADDR_GROUP].wFieldLength;
+constexpr uint16_t kHomeOfficeLength = AddrDMField[ADDR_HOMEOFFICE].wFieldLength;
 constexpr size_t kIDOffset = kLengthTableSize;
-constexpr size_t kGroupOffset = kIDOffset + 4;
-constexpr size_t kHomeOfficeOffset = kGroupOffset + 2;
-constexpr size_t kTextOffset = kHomeOfficeOffset + 2;
-constexpr size_t kIDLength = AddrDMField[ADDR_UNIQUEID].wFieldLength;
+constexpr size_t kGroupOffset = kIDOffset + kIDLength;
+constexpr size_t kHomeOfficeOffset = kGroupOffset + kGroupLength;
+constexpr size_t kTextOffset = kHomeOfficeOffset + kHomeOfficeLength;
+static_assert(kTextOffset == 80);
 
 // What the PC sends in the fields it does not take from Outlook.
 constexpr uint16_t kSentGroup = 1;
@@ -149,11 +153,9 @@ std::optional<AddressFields> ParseAddress(std::span<const uint8_t> block)
     return fields;
 }
 
-// The text the writer sets from a field: a business street of several
-// lines becomes one.
-std::string Written(const AddressFields &record, AddrField field)
+// A business street of several lines becomes one.
+std::string JoinStreetLines(std::string text, AddrField field)
 {
-    std::string text(record.text[field]);
     if (field == ADDR_ADDRESS)
         std::replace(text.begin(), text.end(), '\n', ' ');
     return text;
@@ -246,9 +248,7 @@ bool CutAndUnchanged(const ContactItem &contact, const TextField &field, std::st
 std::string Comparable(std::string text, AddrField field)
 {
     CRLFToLF(text);
-    if (field == ADDR_ADDRESS)
-        std::replace(text.begin(), text.end(), '\n', ' ');
-    return text;
+    return JoinStreetLines(std::move(text), field);
 }
 
 // --- The record functions ---
@@ -304,8 +304,8 @@ BuildResult BuildContact(Outlook::Item &item, uint32_t id, uint16_t, StoreTurn &
             size += Padded(lengths[field]);
     }
     lengths[ADDR_UNIQUEID] = kIDLength;
-    lengths[ADDR_GROUP] = 2;
-    lengths[ADDR_HOMEOFFICE] = 2;
+    lengths[ADDR_GROUP] = kGroupLength;
+    lengths[ADDR_HOMEOFFICE] = kHomeOfficeLength;
     lengths[ADDR_SHOWNTHNO] = kShowNthLength;
     lengths[ADDR_PHONETYPE] = kDigitsLength;
     lengths[ADDR_SHOWNTHNOH] = kShowNthLength;
@@ -341,7 +341,7 @@ void WriteContact(std::span<const uint8_t> block, Outlook::Item &item, bool)
     const AddressFields record = *ParseAddress(block);
     for (const TextField &field : kTextFields)
         if (!CutAndUnchanged(contact, field, record.text[field.field]))
-            contact.Set(field.written, Written(record, field.field));
+            contact.Set(field.written, JoinStreetLines(std::string(record.text[field.field]), field.field));
     const PhonePlan plan = PlacePhones(record);
     for (P number : kPhones)
         contact.Set(number, plan[size_t(number)].value_or(std::string()));
