@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: the plain
-# build, the whole suite again under AddressSanitizer and UndefinedBehavior-
-# Sanitizer, the threaded serial, handheld-simulator, sync window, build
-# runner and upgrade wizard download tests under ThreadSanitizer, and a
-# bounded fuzz run of every fuzz target (scripts/fuzz.sh).
+# Installs what is missing, builds and runs every test: the plain build of the
+# programs (what scripts/run.sh starts); every test once, under Address-
+# Sanitizer and UndefinedBehaviorSanitizer; the threaded serial, handheld-
+# simulator, sync window, build runner and upgrade wizard download tests again
+# under ThreadSanitizer; and a bounded fuzz run of every fuzz target
+# (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,14 +29,13 @@ run_ctest() { # build folder, extra ctest arguments...
 }
 
 plain() {
-  echo "== plain build"
-  scripts/build.sh build
-  run_ctest build
+  echo "== plain build of the programs"
+  scripts/build.sh build --target programs
 }
 pass plain plain
 
 asan() {
-  echo "== address and undefined-behaviour sanitizers"
+  echo "== every test under the address and undefined-behaviour sanitizers"
   scripts/build.sh build-asan -DZELKOR_SANITIZE=address,undefined
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asan
 }
