@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <thread>
 
 namespace {
@@ -375,18 +376,30 @@ TEST_F(SyncRunTest, CancelledUserDialogStoresNothing)
 TEST_F(SyncRunTest, HighSpeedLinkSwitchesTheLine)
 {
     const SyncInfo info = MakeSyncInfo("Ann", kHandheldSerial, kHandheldTime);
+    // The handheld goes on once the window has reopened its port: the
+    // switch is a deferred action, late on a busy machine.
+    std::promise<void> reopened;
+    std::future<void> switched = reopened.get_future();
+    bool told = false;
     OpenPort();
-    RunHandheld([&] {
-        handheld.SendFrame(LINK_REQUEST_HIGH_SPEED);
-        ASSERT_TRUE(handheld.ExpectFrame(ACK));
-        std::this_thread::sleep_for(700ms);
-        const termios settings = handheld.Settings();
-        EXPECT_EQ(cfgetospeed(&settings), speed_t(B115200));
-        handheld.SendSyncInfo(info);
-        ASSERT_TRUE(handheld.ExpectFrame(ACK));
-        EmptyTable(1);
-        Pack();
-    });
+    RunHandheld(
+        [&] {
+            handheld.SendFrame(LINK_REQUEST_HIGH_SPEED);
+            ASSERT_TRUE(handheld.ExpectFrame(ACK));
+            ASSERT_EQ(switched.wait_for(20s), std::future_status::ready) << "the port was never switched";
+            const termios settings = handheld.Settings();
+            EXPECT_EQ(cfgetospeed(&settings), speed_t(B115200));
+            handheld.SendSyncInfo(info);
+            ASSERT_TRUE(handheld.ExpectFrame(ACK));
+            EmptyTable(1);
+            Pack();
+        },
+        [&] {
+            if (told || !form->HighSpeed() || !form->PortOpen())
+                return;
+            told = true;
+            reopened.set_value();
+        });
     EXPECT_EQ(RegistryReadInt(TIDEWELL_KEY, "BaudRate"), 0);
 }
 

@@ -28,15 +28,23 @@ TEST_F(StartTest, SecondStartBringsTheFirstWindowForwardAndEnds)
     first.showMinimized();
     ASSERT_TRUE(first.isMinimized());
 
-    QElapsedTimer clock;
-    clock.start();
     QProcess *second = Start("Tidewell", {});
-    QSignalSpy ended(second, &QProcess::finished);
-    // The event loop runs meanwhile, so the first window can answer.
-    ASSERT_TRUE(ended.wait(10000));
+    // The event loop runs meanwhile, so the first window can answer. Timed
+    // from the moment it comes forward, not from the start, whose length is
+    // the machine's load: the second start ends on the answer to its call,
+    // long before the call's 5-second time-out would end it.
+    QElapsedTimer sinceRaised;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (!sinceRaised.isValid() && !first.isMinimized())
+                sinceRaised.start();
+            return second->state() == QProcess::NotRunning;
+        },
+        20000));
+    ASSERT_TRUE(sinceRaised.isValid()) << "the first window never came forward";
 #ifndef __SANITIZE_ADDRESS__
-    // A bound for normal builds: sanitizer builds run several times slower.
-    EXPECT_LT(clock.elapsed(), 2000);
+    // Sanitizer builds end a program several times slower.
+    EXPECT_LT(sinceRaised.elapsed(), 4000);
 #endif
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 0);
