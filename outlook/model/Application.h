@@ -5,6 +5,9 @@
 //       ->GetDefaultFolder(n)->Items()          MAPIFolder.h, Items.h
 //       ->GetItemFromID(entryId)                Item.h and its kinds
 //     ->CreateItem(type)                        ContactItem.h, NoteItem.h, TaskItem.h
+//     ->Explorers(), ActiveExplorer()           Explorers.h
+//     ->Inspectors()                            Inspectors.h
+// Add-ins and their host: AddIn.h.
 // The store's layout is STORE.md; Store.h has its names and the host's lock.
 // Every object is a std::shared_ptr; objects of one Application are used on
 // one thread at a time. Failures throw Outlook::Error (Error.h). Tests make
@@ -18,6 +21,9 @@
 
 namespace Outlook {
 
+class Explorer;
+class Explorers;
+class Inspectors;
 class Item;
 class NameSpace;
 class StoreSession;
@@ -39,6 +45,13 @@ public:
 
     const std::filesystem::path &StorePath() const;
 
+    // The windows the host has open: none until it opens them.
+    std::shared_ptr<Outlook::Explorers> Explorers() const { return m_explorers; }
+    std::shared_ptr<Outlook::Inspectors> Inspectors() const { return m_inspectors; }
+    // The explorer opened last of those open; nullptr when none is (as when
+    // Outlook runs without a window).
+    std::shared_ptr<Explorer> ActiveExplorer() const;
+
     // The host's side of the Items events: reads the item of that EntryID
     // in the folder and calls the handlers that collections of that folder
     // in this process hold. How many were called; none when the file is not
@@ -50,6 +63,8 @@ private:
     int Raise(int folderNumber, const std::string &entryId, ItemEvent event);
 
     std::shared_ptr<StoreSession> m_session;
+    std::shared_ptr<Outlook::Explorers> m_explorers;
+    std::shared_ptr<Outlook::Inspectors> m_inspectors;
 };
 
 } // namespace Outlook

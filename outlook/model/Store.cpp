@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <random>
 #include <sys/file.h>
 #include <thread>
@@ -18,6 +20,7 @@ namespace Outlook {
 
 const char *const OUTLOOK_APP_PATHS_KEY = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\outlook.exe";
 const char *const OUTLOOK_APP_PATHS_VALUE = "Path";
+const char *const HOST_FENCE_NAME = "host.fence";
 
 namespace {
 
@@ -30,6 +33,8 @@ const StoreFolderInfo kFolders[] = {
 };
 
 const char kHostLockName[] = "host.lock";
+// However busy the host, a sync run waits no longer than this for it.
+const std::chrono::seconds kFenceWait(5);
 
 // A file name ends in ".vcf" and the like; the base name must stay a name.
 const size_t kLongestExtension = 4;
@@ -142,6 +147,45 @@ std::optional<pid_t> RunningHost(const std::filesystem::path &store)
     }
     close(fd);
     return pid;
+}
+
+bool SettleHost(const std::filesystem::path &store)
+{
+    if (!RunningHost(store))
+        return true;
+    // Watch for the host's removal before the fence exists, so it cannot
+    // be missed.
+    int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0)
+        return false;
+    const std::filesystem::path fence = store / HOST_FENCE_NAME;
+    bool answered = false;
+    int fd = -1;
+    if (inotify_add_watch(watch, store.c_str(), IN_DELETE | IN_MOVED_FROM) >= 0)
+        fd = open(fence.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        close(fd);  // the host acts on this close
+        const auto deadline = std::chrono::steady_clock::now() + kFenceWait;
+        alignas(inotify_event) char buffer[4096];
+        while (!answered) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd ready = {watch, POLLIN, 0};
+            if (left.count() <= 0 || poll(&ready, 1, int(left.count()) + 1) == 0)
+                break;
+            ssize_t length = read(watch, buffer, sizeof buffer);
+            if (length < 0 && errno != EINTR && errno != EAGAIN)
+                break;
+            for (ssize_t at = 0; at < length;) {
+                const inotify_event *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                answered = answered || (event->len > 0 && std::strcmp(event->name, HOST_FENCE_NAME) == 0);
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        if (!answered)
+            unlink(fence.c_str());
+    }
+    close(watch);
+    return answered;
 }
 
 HostLock::~HostLock()

@@ -66,6 +66,18 @@ void CreateStore(const std::filesystem::path &folder, const std::string &userNam
 // one holds the lock; nothing otherwise.
 std::optional<pid_t> RunningHost(const std::filesystem::path &store);
 
+// A process that has just changed the store's files and must know the host
+// has raised their item events (a sync run, before it lets others write
+// again): with a host running, makes host.fence in the store and waits until
+// the host removes it, at most 5 s, then deletes it. The host removes a
+// fence only after it has raised the events of every change made before the
+// fence. True when no host runs or the host answered; false when the wait
+// ran out or the fence could not be made.
+bool SettleHost(const std::filesystem::path &store);
+
+// The fence's file name in the store folder, for the host.
+extern const char *const HOST_FENCE_NAME;
+
 // The host's side: takes host.lock without waiting and writes the process
 // id into it. The lock is held until the object goes (or the process ends).
 class HostLock {

@@ -9,9 +9,14 @@
 #include "outlook/model/NameSpace.h"
 #include "outlook/model/tests/support/TestStore.h"
 
+#include <chrono>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdexcept>
+#include <sys/inotify.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace Outlook;
@@ -148,4 +153,54 @@ TEST_F(HostTest, AFailingHandlerLeavesTheOthersTheirEvent)
     EXPECT_EQ(app->RaiseItemAdd(olFolderContacts, contact), 3);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("handler failed"), std::string::npos);
     EXPECT_EQ(calls, 2);
+}
+
+TEST_F(HostTest, WithoutAHostSettlingReturnsAtOnceAndLeavesNoFence)
+{
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(SettleHost(store.path()));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_FALSE(std::filesystem::exists(store.path() / HOST_FENCE_NAME));
+}
+
+TEST_F(HostTest, SettlingWaitsForTheHostToRemoveTheFence)
+{
+    HostLock lock;
+    ASSERT_TRUE(lock.TryTake(store.path()));
+    // The host's part, as far as the fence goes: remove it once it is written.
+    int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, store.path().c_str(), IN_CLOSE_WRITE), 0);
+    bool fenceSeen = false;
+    std::thread host([&] {
+        alignas(inotify_event) char buffer[4096];
+        pollfd ready = {watch, POLLIN, 0};
+        while (!fenceSeen && poll(&ready, 1, 30000) == 1) {
+            ssize_t length = read(watch, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < length;) {
+                const inotify_event *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                fenceSeen = fenceSeen || (event->len > 0 && std::strcmp(event->name, HOST_FENCE_NAME) == 0);
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        if (fenceSeen)
+            std::filesystem::remove(store.path() / HOST_FENCE_NAME);
+    });
+    EXPECT_TRUE(SettleHost(store.path()));
+    host.join();
+    close(watch);
+    EXPECT_TRUE(fenceSeen);
+    EXPECT_FALSE(std::filesystem::exists(store.path() / HOST_FENCE_NAME));
+}
+
+TEST_F(HostTest, AHostThatNeverAnswersIsWaitedForFiveSecondsAndTheFenceGoes)
+{
+    HostLock lock;
+    ASSERT_TRUE(lock.TryTake(store.path()));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(SettleHost(store.path()));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::seconds(5));
+    EXPECT_LT(waited, std::chrono::seconds(30));
+    EXPECT_FALSE(std::filesystem::exists(store.path() / HOST_FENCE_NAME));
 }
