@@ -13,9 +13,11 @@
 
 namespace {
 
-// Every way a finished file arrives, changes or goes. A file being written
-// is looked at when it is closed, not while it grows.
-const uint32_t kFolderEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_DELETE_SELF |
+// Every way a file arrives, changes or goes. A name made by a link (as
+// programs that never write over another file's name make theirs) has its
+// contents at once; a file made empty to be written is looked at again
+// when it is closed.
+const uint32_t kFolderEvents = IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_DELETE_SELF |
                                IN_MOVE_SELF | IN_ONLYDIR;
 const uint32_t kStoreEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_ONLYDIR;
 
@@ -151,10 +153,13 @@ void StoreWatcher::Look(size_t index, const std::string &name, std::vector<Store
     std::string entryId;
     Outlook::IsItemFileName(folder.number, name, &entryId);
     auto listed = folder.listed.find(name);
+    const bool written = WrittenSincePass(index, name);
+    if (listed == folder.listed.end() && status.st_size == 0 && !written)
+        return;  // made, not yet written: it comes when it is
     if (listed == folder.listed.end()) {
         folder.listed.emplace(name, stamp);
         changes.push_back({folder.number, entryId, Outlook::ItemEvent::Add});
-    } else if (!(listed->second == stamp) || WrittenSincePass(index, name)) {
+    } else if (!(listed->second == stamp) || written) {
         listed->second = stamp;
         changes.push_back({folder.number, entryId, Outlook::ItemEvent::Change});
     }

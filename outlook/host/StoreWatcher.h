@@ -6,7 +6,8 @@
 // gone is forgotten (its move to Deleted Items is an addition there). A name
 // that many events mention is looked at once per pass, so a burst of files
 // costs one pass; when the kernel's event queue overflowed, every folder is
-// listed anew. Temporary and hidden files are no items (IsItemFileName).
+// listed anew. A file made empty is not there until it is written (a copy
+// comes whole). Temporary and hidden files are no items (IsItemFileName).
 //
 // The fence of SettleHost: host.fence written in the store folder is seen
 // in the same queue after every event before it, so once the changes taken

@@ -183,6 +183,15 @@ TEST_F(HostProcessTest, WithoutAStoreOrWithWrongArgumentsTheHostEndsWithAMessage
     EXPECT_TRUE(FileLines(record.path()).empty()) << "no add-in was loaded";
 }
 
+TEST_F(HostProcessTest, AFailingRegistrationEndsWithItsResult)
+{
+    for (const char *option : {"--register", "--unregister"}) {
+        ProgramRun run = RunProgram({programs.Host().string(), option, "TestAddIn"}, store.folders().path());
+        EXPECT_EQ(run.exitCode, 1) << option;
+        EXPECT_NE(run.output.find(" of libTestAddIn.so failed: 0x80004005."), std::string::npos) << run.output;
+    }
+}
+
 TEST_F(HostProcessTest, ItemEventsComeOfWhateverChangesTheFiles)
 {
     StartHost();

@@ -97,6 +97,25 @@ TEST_F(WatcherTest, ManyEventsOfOneFileMakeOneEventPerPassInTheOrderNamesCame)
     EXPECT_EQ(Pass(), expected);
 }
 
+TEST_F(WatcherTest, ALinkedNameIsThereAtOnceAFileMadeEmptyWhenWritten)
+{
+    watcher = std::make_unique<StoreWatcher>(store.path());
+    // As programs do that never write over another file: a temporary file
+    // linked to its name, then unlinked.
+    Write(Outlook::olFolderTasks, "tmpab12cd", "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
+    ASSERT_EQ(link(FileIn(Outlook::olFolderTasks, "tmpab12cd").c_str(), FileIn(Outlook::olFolderTasks, "u1@host.ics").c_str()), 0);
+    std::filesystem::remove(FileIn(Outlook::olFolderTasks, "tmpab12cd"));
+    EXPECT_EQ(Pass(), std::vector<StoreChange>{Added(Outlook::olFolderTasks, "u1@host")});
+    // As cp does: made empty, then written and closed.
+    const int fd = open(FileIn(Outlook::olFolderNotes, "copy.ics").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(Pass().empty());
+    const std::string note = Note("copy", "x");
+    ASSERT_EQ(write(fd, note.data(), note.size()), ssize_t(note.size()));
+    close(fd);
+    EXPECT_EQ(Pass(), std::vector<StoreChange>{Added(Outlook::olFolderNotes, "copy")});
+}
+
 TEST_F(WatcherTest, TemporaryHiddenAndForeignFilesAreNoItems)
 {
     watcher = std::make_unique<StoreWatcher>(store.path());
@@ -169,12 +188,13 @@ TEST_F(WatcherTest, AnOverflowedQueueIsMadeGoodByListingEveryFolderAnew)
     ASSERT_TRUE(limitFile >> limit);
     if (limit > 200000)
         GTEST_SKIP() << "the kernel's event queue holds " << limit << " events";
-    // More files than the queue holds events, each one event: the queue overflows.
+    // More files than the queue holds events: it overflows.
     const long files = limit + 100;
     for (long i = 0; i < files; ++i) {
         const std::string name = std::to_string(100000000 + i) + ".ics";
         int fd = open(FileIn(Outlook::olFolderNotes, name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
         ASSERT_GE(fd, 0) << name;
+        ASSERT_EQ(write(fd, "x", 1), 1);
         close(fd);
     }
     Write(Outlook::olFolderContacts, "edited.vcf", "BEGIN:VCARD\r\nFN:longer now\r\nEND:VCARD\r\n");
