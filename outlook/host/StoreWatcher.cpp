@@ -50,7 +50,7 @@ StoreWatcher::StoreWatcher(std::filesystem::path store) : m_store(std::move(stor
     m_storeWatch = watch(m_store, kStoreEvents);
     for (const Outlook::StoreFolderInfo &info : Outlook::StoreFolders()) {
         const std::filesystem::path path = m_store / info.directory;
-        m_folders.push_back({info.number, watch(path, kFolderEvents), path, {}});
+        m_folders.push_back({info.number, watch(path, kFolderEvents), path, {}, {}});
     }
     std::vector<StoreChange> alreadyThere;
     for (size_t folder = 0; folder < m_folders.size(); ++folder)
@@ -147,6 +147,7 @@ void StoreWatcher::Look(size_t index, const std::string &name, std::vector<Store
     struct stat status;
     if (stat((folder.path / name).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
         folder.listed.erase(name);
+        folder.unclosed.erase(name);
         return;
     }
     const Stamp stamp = {status.st_ino, status.st_size, Nanoseconds(status.st_mtim), Nanoseconds(status.st_ctim)};
@@ -154,15 +155,19 @@ void StoreWatcher::Look(size_t index, const std::string &name, std::vector<Store
     Outlook::IsItemFileName(folder.number, name, &entryId);
     auto listed = folder.listed.find(name);
     const bool written = WrittenSincePass(index, name);
-    if (listed == folder.listed.end() && status.st_size == 0 && !written)
-        return;  // made, not yet written: it comes when it is
     if (listed == folder.listed.end()) {
+        if (status.st_size == 0 && !written)
+            return;  // made, not yet written: it comes when it is
         folder.listed.emplace(name, stamp);
+        if (!written)
+            folder.unclosed.insert(name);
         changes.push_back({folder.number, entryId, Outlook::ItemEvent::Add});
-    } else if (!(listed->second == stamp) || written) {
-        listed->second = stamp;
-        changes.push_back({folder.number, entryId, Outlook::ItemEvent::Change});
+        return;
     }
+    const bool firstClose = written && folder.unclosed.erase(name) > 0;
+    if (!(listed->second == stamp) || (written && !firstClose))
+        changes.push_back({folder.number, entryId, Outlook::ItemEvent::Change});
+    listed->second = stamp;
 }
 
 void StoreWatcher::ListAnew(size_t index, std::vector<StoreChange> &changes)
@@ -183,9 +188,9 @@ void StoreWatcher::ListAnew(size_t index, std::vector<StoreChange> &changes)
     std::sort(names.begin(), names.end());
     // Names no longer there are forgotten; the rest are looked at as if an
     // event had named them.
-    std::erase_if(folder.listed, [&](const auto &listed) {
-        return !std::binary_search(names.begin(), names.end(), listed.first);
-    });
+    auto gone = [&](const std::string &name) { return !std::binary_search(names.begin(), names.end(), name); };
+    std::erase_if(folder.listed, [&](const auto &listed) { return gone(listed.first); });
+    std::erase_if(folder.unclosed, gone);
     for (const std::string &name : names)
         Look(index, name, changes);
 }

@@ -6,8 +6,10 @@
 // gone is forgotten (its move to Deleted Items is an addition there). A name
 // that many events mention is looked at once per pass, so a burst of files
 // costs one pass; when the kernel's event queue overflowed, every folder is
-// listed anew. A file made empty is not there until it is written (a copy
-// comes whole). Temporary and hidden files are no items (IsItemFileName).
+// listed anew. A file made empty is not there until it is written, and the
+// close of a file first seen while its writer had it open is no change of
+// its own, so a copy is one addition. Temporary and hidden files are no
+// items (IsItemFileName).
 //
 // The fence of SettleHost: host.fence written in the store folder is seen
 // in the same queue after every event before it, so once the changes taken
@@ -73,6 +75,9 @@ private:
         int watch;
         std::filesystem::path path;
         std::unordered_map<std::string, Stamp> listed;
+        // Names listed when they were made, before their writer closed them
+        // (or made by a link, never closed): that close is no change.
+        std::unordered_set<std::string> unclosed;
     };
     struct Mention {
         size_t folder;       // index into m_folders

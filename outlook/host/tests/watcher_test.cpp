@@ -106,14 +106,28 @@ TEST_F(WatcherTest, ALinkedNameIsThereAtOnceAFileMadeEmptyWhenWritten)
     ASSERT_EQ(link(FileIn(Outlook::olFolderTasks, "tmpab12cd").c_str(), FileIn(Outlook::olFolderTasks, "u1@host.ics").c_str()), 0);
     std::filesystem::remove(FileIn(Outlook::olFolderTasks, "tmpab12cd"));
     EXPECT_EQ(Pass(), std::vector<StoreChange>{Added(Outlook::olFolderTasks, "u1@host")});
+    // Written over later: a change.
+    Write(Outlook::olFolderTasks, "u1@host.ics", "BEGIN:VCALENDAR\r\nPRODID:y\r\nEND:VCALENDAR\r\n");
+    EXPECT_EQ(Pass(), std::vector<StoreChange>{Changed(Outlook::olFolderTasks, "u1@host")});
+
     // As cp does: made empty, then written and closed.
-    const int fd = open(FileIn(Outlook::olFolderNotes, "copy.ics").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    const std::string note = Note("copy", "x");
+    int fd = open(FileIn(Outlook::olFolderNotes, "copy.ics").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     ASSERT_GE(fd, 0);
     EXPECT_TRUE(Pass().empty());
-    const std::string note = Note("copy", "x");
     ASSERT_EQ(write(fd, note.data(), note.size()), ssize_t(note.size()));
     close(fd);
     EXPECT_EQ(Pass(), std::vector<StoreChange>{Added(Outlook::olFolderNotes, "copy")});
+    // Seen whole before its writer closed it: the close is no change.
+    fd = open(FileIn(Outlook::olFolderNotes, "late.ics").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, note.data(), note.size()), ssize_t(note.size()));
+    EXPECT_EQ(Pass(), std::vector<StoreChange>{Added(Outlook::olFolderNotes, "late")});
+    close(fd);
+    EXPECT_TRUE(Pass().empty());
+    // Later writes are changes again.
+    Write(Outlook::olFolderNotes, "late.ics", note);
+    EXPECT_EQ(Pass(), std::vector<StoreChange>{Changed(Outlook::olFolderNotes, "late")});
 }
 
 TEST_F(WatcherTest, TemporaryHiddenAndForeignFilesAreNoItems)
