@@ -46,7 +46,7 @@ struct Setting {
     TestStore store;
     ProgramFolder programs{store.folders() / "programs"};
     std::filesystem::path record = store.folders() / "settable.txt";
-    std::unique_ptr<HostProcess> host;
+    std::unique_ptr<OutlookHostProcess> host;
     long lastName = 0;
 };
 Setting *g_setting = nullptr;
@@ -176,7 +176,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot register the add-in: %s", registered.output.c_str());
         return 1;
     }
-    setting.host = std::make_unique<HostProcess>(setting.programs.Host(), std::vector<std::string>{},
+    setting.host = std::make_unique<OutlookHostProcess>(setting.programs.Host(), std::vector<std::string>{},
                                                  setting.store.folders() / "host-errors.txt");
     if (!setting.host->WaitUntilReady()) {
         std::fprintf(stderr, "the host did not start: %s", FileContents(setting.store.folders() / "host-errors.txt").c_str());

@@ -258,12 +258,17 @@ void SyncEnd()
     g_run.outlookNamespace.reset();
     Wait(1000ms);
     g_run.outlookApp.reset();
+    const std::optional<fs::path> store = Outlook::ConfiguredStorePath();
+    // Before the run lock goes: the host raises the events of the run's own
+    // writes now, while the add-in's reports of them still meet the lock
+    // and are dropped, so none comes back as an edit.
+    if (store && g_run.runLock.Held())
+        Outlook::SettleHost(*store);
     // 5: Outlook closed again when it was not open before (a thread that
     // cannot be started leaves it open; the end goes on).
-    if (g_run.outlookFound == 0) {
+    if (g_run.outlookFound == 0 && store) {
         try {
-            if (const std::optional<fs::path> store = Outlook::ConfiguredStorePath())
-                g_closeOutlook.Start(*store);
+            g_closeOutlook.Start(*store);
         } catch (const std::exception &) {
         }
     }

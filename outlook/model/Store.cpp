@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/syscall.h>
 #include <random>
 #include <sys/file.h>
 #include <thread>
@@ -151,13 +152,15 @@ std::optional<pid_t> RunningHost(const std::filesystem::path &store)
 
 bool SettleHost(const std::filesystem::path &store)
 {
-    if (!RunningHost(store))
+    const std::optional<pid_t> host = RunningHost(store);
+    if (!host)
         return true;
     // Watch for the host's removal before the fence exists, so it cannot
-    // be missed.
+    // be missed; and for the host's end, after which nothing more comes.
     int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (watch < 0)
         return false;
+    const int hostEnds = int(syscall(SYS_pidfd_open, *host, 0));
     const std::filesystem::path fence = store / HOST_FENCE_NAME;
     bool answered = false;
     int fd = -1;
@@ -167,11 +170,13 @@ bool SettleHost(const std::filesystem::path &store)
         close(fd);  // the host acts on this close
         const auto deadline = std::chrono::steady_clock::now() + kFenceWait;
         alignas(inotify_event) char buffer[4096];
-        while (!answered) {
+        bool hostEnded = false;
+        while (!answered && !hostEnded) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            pollfd ready = {watch, POLLIN, 0};
-            if (left.count() <= 0 || poll(&ready, 1, int(left.count()) + 1) == 0)
+            pollfd ready[2] = {{watch, POLLIN, 0}, {hostEnds, POLLIN, 0}};
+            if (left.count() <= 0 || poll(ready, hostEnds >= 0 ? 2 : 1, int(left.count()) + 1) == 0)
                 break;
+            hostEnded = hostEnds >= 0 && ready[1].revents != 0;
             ssize_t length = read(watch, buffer, sizeof buffer);
             if (length < 0 && errno != EINTR && errno != EAGAIN)
                 break;
@@ -183,7 +188,10 @@ bool SettleHost(const std::filesystem::path &store)
         }
         if (!answered)
             unlink(fence.c_str());
+        answered = answered || hostEnded;
     }
+    if (hostEnds >= 0)
+        close(hostEnds);
     close(watch);
     return answered;
 }

@@ -69,10 +69,10 @@ std::optional<pid_t> RunningHost(const std::filesystem::path &store);
 // A process that has just changed the store's files and must know the host
 // has raised their item events (a sync run, before it lets others write
 // again): with a host running, makes host.fence in the store and waits until
-// the host removes it, at most 5 s, then deletes it. The host removes a
+// the host removes it, at most 5 s (a fence left then is deleted). The host removes a
 // fence only after it has raised the events of every change made before the
-// fence. True when no host runs or the host answered; false when the wait
-// ran out or the fence could not be made.
+// fence. True when no host runs, the host answered or it ended meanwhile;
+// false when the wait ran out or the fence could not be made.
 bool SettleHost(const std::filesystem::path &store);
 
 // The fence's file name in the store folder, for the host.

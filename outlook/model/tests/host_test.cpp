@@ -204,3 +204,45 @@ TEST_F(HostTest, AHostThatNeverAnswersIsWaitedForFiveSecondsAndTheFenceGoes)
     EXPECT_LT(waited, std::chrono::seconds(30));
     EXPECT_FALSE(std::filesystem::exists(store.path() / HOST_FENCE_NAME));
 }
+
+TEST_F(HostTest, AHostThatEndsWhileItIsWaitedForEndsTheWait)
+{
+    // A host that ends when it sees the fence, leaving it where it is.
+    int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, store.path().c_str(), IN_CLOSE_WRITE), 0);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t host = fork();
+    ASSERT_GE(host, 0);
+    if (host == 0) {
+        HostLock lock;
+        const char taken = lock.TryTake(store.path()) ? 'y' : 'n';
+        (void)!write(ready[1], &taken, 1);
+        alignas(inotify_event) char buffer[4096];
+        pollfd events = {watch, POLLIN, 0};
+        while (poll(&events, 1, 30000) == 1) {
+            ssize_t length = read(watch, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < length;) {
+                const inotify_event *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                if (event->len > 0 && std::strcmp(event->name, HOST_FENCE_NAME) == 0)
+                    _exit(0);
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        _exit(1);
+    }
+    close(watch);
+    char taken = 0;
+    ASSERT_EQ(read(ready[0], &taken, 1), 1);
+    ASSERT_EQ(taken, 'y');
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(SettleHost(store.path()));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_FALSE(std::filesystem::exists(store.path() / HOST_FENCE_NAME));
+    int status = 0;
+    ASSERT_EQ(waitpid(host, &status, 0), host);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    close(ready[0]);
+    close(ready[1]);
+}

@@ -21,9 +21,9 @@ std::vector<std::string> RecordFile::TakeNew()
     return added;
 }
 
-HostProcess &HostFixture::StartHost(const std::vector<std::string> &args)
+OutlookHostProcess &HostFixture::StartHost(const std::vector<std::string> &args)
 {
-    host = std::make_unique<HostProcess>(programs.Host(), args, errorFile);
+    host = std::make_unique<OutlookHostProcess>(programs.Host(), args, errorFile);
     EXPECT_TRUE(host->WaitUntilReady()) << Errors();
     return *host;
 }

@@ -5,7 +5,7 @@
 #ifndef OUTLOOK_HOST_TESTS_SUPPORT_HOSTFIXTURE_H
 #define OUTLOOK_HOST_TESTS_SUPPORT_HOSTFIXTURE_H
 
-#include "outlook/host/tests/support/HostProcess.h"
+#include "outlook/host/tests/support/OutlookHostProcess.h"
 #include "outlook/host/tests/support/ProgramFolder.h"
 #include "outlook/model/tests/support/TestStore.h"
 
@@ -35,7 +35,7 @@ class HostFixture : public ::testing::Test {
 protected:
     // Starts the host with the arguments and waits until it says it is
     // ready; the test fails when it does not.
-    HostProcess &StartHost(const std::vector<std::string> &args = {});
+    OutlookHostProcess &StartHost(const std::vector<std::string> &args = {});
     // Waits until the host has raised the events of every change so far.
     void Settle();
     // What the host (and its add-ins) wrote on standard error.
@@ -44,7 +44,7 @@ protected:
     TestStore store;
     ProgramFolder programs{store.folders() / "programs"};
     std::filesystem::path errorFile = store.folders() / "host-errors.txt";
-    std::unique_ptr<HostProcess> host;
+    std::unique_ptr<OutlookHostProcess> host;
 };
 
 #endif

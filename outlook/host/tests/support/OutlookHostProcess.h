@@ -4,8 +4,8 @@
 // bounded wait, its standard error in a file the test reads. The child
 // shares the test's environment (its TestFolders and registry file). When
 // the object goes, a child still running gets SIGTERM, then SIGKILL.
-#ifndef OUTLOOK_HOST_TESTS_SUPPORT_HOSTPROCESS_H
-#define OUTLOOK_HOST_TESTS_SUPPORT_HOSTPROCESS_H
+#ifndef OUTLOOK_HOST_TESTS_SUPPORT_OUTLOOKHOSTPROCESS_H
+#define OUTLOOK_HOST_TESTS_SUPPORT_OUTLOOKHOSTPROCESS_H
 
 #include <chrono>
 #include <filesystem>
@@ -14,15 +14,15 @@
 #include <sys/types.h>
 #include <vector>
 
-class HostProcess {
+class OutlookHostProcess {
 public:
     // Starts program with the arguments; throws std::runtime_error when it
     // cannot be started.
-    HostProcess(const std::filesystem::path &program, const std::vector<std::string> &args,
+    OutlookHostProcess(const std::filesystem::path &program, const std::vector<std::string> &args,
                 const std::filesystem::path &errorFile);
-    ~HostProcess();
-    HostProcess(const HostProcess &) = delete;
-    HostProcess &operator=(const HostProcess &) = delete;
+    ~OutlookHostProcess();
+    OutlookHostProcess(const OutlookHostProcess &) = delete;
+    OutlookHostProcess &operator=(const OutlookHostProcess &) = delete;
 
     pid_t pid() const { return m_pid; }
 

@@ -1,4 +1,4 @@
-#include "outlook/host/tests/support/HostProcess.h"
+#include "outlook/host/tests/support/OutlookHostProcess.h"
 
 #include <cerrno>
 #include <csignal>
@@ -19,7 +19,7 @@ int Remaining(std::chrono::steady_clock::time_point deadline)
 
 } // namespace
 
-HostProcess::HostProcess(const std::filesystem::path &program, const std::vector<std::string> &args,
+OutlookHostProcess::OutlookHostProcess(const std::filesystem::path &program, const std::vector<std::string> &args,
                          const std::filesystem::path &errorFile)
 {
     std::vector<std::string> argv = {program.string()};
@@ -65,7 +65,7 @@ HostProcess::HostProcess(const std::filesystem::path &program, const std::vector
     }
 }
 
-HostProcess::~HostProcess()
+OutlookHostProcess::~OutlookHostProcess()
 {
     if (!m_exitCode && kill(m_pid, SIGTERM) == 0 && !WaitForExit(std::chrono::seconds(10))) {
         kill(m_pid, SIGKILL);
@@ -77,7 +77,7 @@ HostProcess::~HostProcess()
     close(m_pidfd);
 }
 
-std::optional<std::string> HostProcess::ReadLine(std::chrono::milliseconds within)
+std::optional<std::string> OutlookHostProcess::ReadLine(std::chrono::milliseconds within)
 {
     const auto deadline = std::chrono::steady_clock::now() + within;
     for (;;) {
@@ -103,13 +103,13 @@ std::optional<std::string> HostProcess::ReadLine(std::chrono::milliseconds withi
     }
 }
 
-bool HostProcess::WaitUntilReady()
+bool OutlookHostProcess::WaitUntilReady()
 {
     std::optional<std::string> line = ReadLine();
     return line && line->rfind("ready ", 0) == 0;
 }
 
-std::string HostProcess::Command(const std::string &line)
+std::string OutlookHostProcess::Command(const std::string &line)
 {
     const std::string text = line + "\n";
     if (m_input < 0 || write(m_input, text.data(), text.size()) != ssize_t(text.size()))
@@ -117,14 +117,14 @@ std::string HostProcess::Command(const std::string &line)
     return ReadLine().value_or("");
 }
 
-void HostProcess::CloseInput()
+void OutlookHostProcess::CloseInput()
 {
     if (m_input >= 0)
         close(m_input);
     m_input = -1;
 }
 
-std::optional<int> HostProcess::WaitForExit(std::chrono::milliseconds within)
+std::optional<int> OutlookHostProcess::WaitForExit(std::chrono::milliseconds within)
 {
     if (m_exitCode)
         return m_exitCode;

@@ -1,0 +1,204 @@
+// The change tracking whole around runs of the Outlook sync library: the
+// host with the add-in ZLKOLK and the real libZLKOLTB.so (and the test
+// add-in, which writes down the host's calls and events), the library
+// loaded in this process as the sync program loads it.
+#include "outlook/host/tests/support/HostFixture.h"
+#include "outlook/model/AddIn.h"
+#include "outlook/model/Store.h"
+#include "outlook/zlkoltb/tests/support/SyncedStoreTest.h"
+#include "platform/namedlock.h"
+#include "platform/registry.h"
+#include "testsupport/FileBytes.h"
+#include "testsupport/RunProgram.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+class TrackedRunTest : public SyncedStoreTest {
+protected:
+    void SetUp() override
+    {
+        programs.Add(ZLKOLK_PATH);
+        programs.Add(ZLKOLTB_PATH);
+        programs.Add(TESTADDIN_PATH);
+        ProgramRun registered = RunProgram({programs.Host().string(), "--register", "ZLKOLK"}, folders.path());
+        ASSERT_EQ(registered.exitCode, 0) << registered.output;
+        ASSERT_TRUE(RegistryWriteInt(std::string(Outlook::OUTLOOK_ADDINS_KEY) + "\\TestAddIn.Connect", "LoadBehavior",
+                                     Outlook::kLoadAtStartup));
+        setenv("TESTADDIN_RECORD", addInRecord.path().c_str(), 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("TESTADDIN_RECORD");
+        SyncedStoreTest::TearDown();
+    }
+
+    void StartHost()
+    {
+        host = std::make_unique<OutlookHostProcess>(programs.Host(), std::vector<std::string>{}, errorFile);
+        ASSERT_TRUE(host->WaitUntilReady()) << ReadFile(errorFile);
+    }
+    void Settle() { EXPECT_TRUE(Outlook::SettleHost(store)); }
+
+    // The test add-in's lines of an event since the last look.
+    long NewEvents(const std::string &event)
+    {
+        const std::vector<std::string> lines = addInRecord.TakeNew();
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string &line) { return line.find(" " + event + " ") != std::string::npos; });
+    }
+
+    std::string ChangeTableBytes(const std::string &tableName)
+    {
+        return ReadFile(TableFolder(tableName) / "ModifyTable.dm") + "|" + ReadFile(TableFolder(tableName) / "ModifyTable.dat");
+    }
+
+    ProgramFolder programs{folders / "programs"};
+    std::filesystem::path errorFile = folders / "host-errors.txt";
+    RecordFile addInRecord{folders / "addin.txt"};
+    std::unique_ptr<OutlookHostProcess> host;
+};
+
+uint32_t RecordId(const Bytes &record)
+{
+    return uint32_t(record.at(6)) << 24 | uint32_t(record.at(7)) << 16 | uint32_t(record.at(8)) << 8 | record.at(9);
+}
+
+} // namespace
+
+TEST_F(TrackedRunTest, TheRunningHostIsOutlookAndItsReleaseShutsItDownInOrder)
+{
+    EXPECT_EQ(mirelle->GetOutlook(), 0);
+    StartHost();
+    EXPECT_EQ(mirelle->GetOutlook(), 1);
+    mirelle->ReleaseOutlook();
+    EXPECT_EQ(host->WaitForExit(std::chrono::seconds(2)), std::optional<int>(0)) << ReadFile(errorFile);
+    const std::vector<std::string> lines = addInRecord.TakeNew();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "TestAddIn.Connect OnBeginShutdown"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "TestAddIn.Connect OnDisconnection mode=0"), lines.end());
+    EXPECT_EQ(mirelle->GetOutlook(), 0);
+}
+
+TEST_F(TrackedRunTest, EditsOfMappedItemsLeaveOneRowEachAndTheNextRunSendsTheNote)
+{
+    SyncItems(2, 2);
+    StartHost();
+    const uint32_t note = MappedID("Note", notes[1]);
+    const uint32_t contact = MappedID("Address", contacts[0]);
+    Edit(notes[1], "Body", "first edit");
+    Edit(notes[1], "Body", "second edit");
+    Edit(contacts[0], "JobTitle", "Engineer");
+    Edit(contacts[0], "JobTitle", "Manager");
+    Settle();
+    EXPECT_EQ(Changes("Note"), (std::vector<ChangeRowSeen>{{note, 2}}));
+    EXPECT_EQ(Changes("Address"), (std::vector<ChangeRowSeen>{{contact, 2}}));
+    EXPECT_EQ(ReadFile(errorFile), "");
+
+    // The next run (the same user) sends the note as edited, then clears its row.
+    ASSERT_EQ(Start("Wei"), 0);
+    std::optional<Bytes> sent = GetFromPC(1, 2);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(RecordId(*sent), note);
+    EXPECT_NE(std::string(sent->begin(), sent->end()).find("second edit"), std::string::npos);
+    EXPECT_EQ(mirelle->GetOK(1, 2), 1);
+    EXPECT_FALSE(GetFromPC(1, 2));
+    End();
+    Settle();
+    EXPECT_TRUE(Changes("Note").empty());
+}
+
+TEST_F(TrackedRunTest, AnUnmappedItemOrAHeldRunLockLeavesTheChangeTableAsItWas)
+{
+    SyncItems(1, 0);
+    StartHost();
+    const std::string before = ChangeTableBytes("Note");
+    const std::string unmapped = NewNote("new since the sync");
+    Settle();
+    EXPECT_EQ(NewEvents("ItemAdd"), 1);
+    Edit(unmapped, "Body", "edited");
+    Settle();
+    EXPECT_EQ(NewEvents("ItemChange"), 1) << "the edit was raised";
+    EXPECT_EQ(ChangeTableBytes("Note"), before);
+
+    int held[2], done[2];
+    ASSERT_EQ(pipe(held), 0);
+    ASSERT_EQ(pipe(done), 0);
+    pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        close(held[0]);
+        close(done[1]);
+        NamedLock lock("QuaylinkWithOutlook");
+        const char taken = lock.TryLock() ? 'y' : 'n';
+        (void)!write(held[1], &taken, 1);
+        char end;
+        (void)!read(done[0], &end, 1);
+        _exit(0);
+    }
+    close(held[1]);
+    close(done[0]);
+    char taken = 0;
+    ASSERT_EQ(read(held[0], &taken, 1), 1);
+    ASSERT_EQ(taken, 'y');
+    Edit(notes[0], "Body", "edited while another holds the lock");
+    Settle();
+    EXPECT_EQ(NewEvents("ItemChange"), 1);
+    EXPECT_EQ(ChangeTableBytes("Note"), before);
+    close(done[1]);
+    ASSERT_EQ(waitpid(holder, nullptr, 0), holder);
+    close(held[0]);
+}
+
+TEST_F(TrackedRunTest, TheRunsOwnWritesNeverComeBackAsEdits)
+{
+    const int count = 50;
+    SyncItems(count, 0);
+    StartHost();
+    addInRecord.TakeNew();
+    // The host lags behind the run: stopped until the run's end sets its
+    // fence (or, were there none, until the run has ended).
+    int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, store.c_str(), IN_CLOSE_WRITE), 0);
+    int runEnded[2];
+    ASSERT_EQ(pipe(runEnded), 0);
+    ASSERT_EQ(kill(host->pid(), SIGSTOP), 0);
+    std::thread resume([&] {
+        alignas(inotify_event) char buffer[4096];
+        pollfd ready[2] = {{watch, POLLIN, 0}, {runEnded[0], POLLIN, 0}};
+        for (bool fence = false; !fence && poll(ready, 2, 60000) > 0 && !ready[1].revents;) {
+            const ssize_t length = read(watch, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < length;) {
+                const inotify_event *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                fence = fence || (event->len > 0 && std::strcmp(event->name, Outlook::HOST_FENCE_NAME) == 0);
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        kill(host->pid(), SIGCONT);
+    });
+    ASSERT_EQ(Start("Wei"), 0);
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(SetToPC(1, 2, NoteRecord(MappedID("Note", notes[size_t(i)]), "from the handheld " + std::to_string(i), 1)), 1)
+            << i;
+    End();
+    (void)!write(runEnded[1], "e", 1);
+    resume.join();
+    close(watch);
+    close(runEnded[0]);
+    close(runEnded[1]);
+    Settle();
+    EXPECT_EQ(NewEvents("ItemChange"), count) << "the host raised every write of the run";
+    for (const ChangeRowSeen &row : Changes("Note"))
+        EXPECT_NE(row.kind, 2) << row.id;
+    EXPECT_EQ(ReadFile(errorFile), "");
+}

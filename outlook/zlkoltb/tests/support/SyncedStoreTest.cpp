@@ -1,0 +1,48 @@
+#include "outlook/zlkoltb/tests/support/SyncedStoreTest.h"
+
+#include "outlook/model/Application.h"
+#include "outlook/model/Item.h"
+#include "outlook/model/NameSpace.h"
+
+void SyncedStoreTest::SyncItems(int noteCount, int contactCount)
+{
+    auto app = Outlook::Application::Create();
+    for (int i = 0; i < noteCount; ++i)
+        notes.push_back(NewNote("note " + std::to_string(i)));
+    for (int i = 0; i < contactCount; ++i) {
+        auto contact = app->CreateItem(Outlook::olContactItem);
+        contact->SetProperty("LastName", std::string("Li") + std::to_string(i));
+        contact->Save();
+        contacts.push_back(contact->EntryID());
+    }
+    ASSERT_EQ(Start("bob"), 1);
+    // The handheld takes every new note; the contacts' rows are cleared below.
+    while (GetFromPC(1, 3))
+        ASSERT_EQ(mirelle->GetOK(1, 3), 1);
+    End();
+    std::error_code ignored;
+    for (const char *file : {"ModifyTable.dm", "ModifyTable.dat", "ModifyTable.ndx"})
+        std::filesystem::remove(TableFolder("Address") / file, ignored);
+    ASSERT_TRUE(Changes("Note").empty());
+    ASSERT_TRUE(Changes("Address").empty());
+}
+
+uint32_t SyncedStoreTest::MappedID(const std::string &tableName, const std::string &entryId)
+{
+    for (const MapRowSeen &row : MapRows(TableFolder(tableName)).value_or(std::vector<MapRowSeen>{}))
+        if (row.entryId == entryId)
+            return row.id;
+    return 0;
+}
+
+std::vector<ChangeRowSeen> SyncedStoreTest::Changes(const std::string &tableName)
+{
+    return ChangeRows(TableFolder(tableName)).value_or(std::vector<ChangeRowSeen>{});
+}
+
+void SyncedStoreTest::Edit(const std::string &entryId, const std::string &property, const std::string &value)
+{
+    auto item = Outlook::Application::Create()->GetNamespace("MAPI")->GetItemFromID(entryId);
+    item->SetProperty(property, value);
+    item->Save();
+}
