@@ -209,6 +209,51 @@ TEST_F(RecordedTrackingTest, AnInspectorOnAnythingButAnAppointmentReportsNothing
     EXPECT_EQ(Reports(), std::vector<std::string>{"1 2 " + note});
 }
 
+TEST_F(RecordedTrackingTest, AnAppointmentWhoseReminderChangesInItsInspectorIsReportedAtEachDeactivation)
+{
+    StartHost();
+    store.Plant(olFolderCalendar, "e1.ics", kEvent);
+    EXPECT_EQ(Reports(), std::vector<std::string>{"2 3 e1"});
+    const std::string saved = FileContents(store.Folder(olFolderCalendar) / "e1.ics");
+
+    EXPECT_EQ(host->Command("inspect e1"), "ok inspecting e1 (class 26)");
+    EXPECT_EQ(host->Command("deactivate"), "ok deactivated");
+    EXPECT_TRUE(Reports().empty()) << "nothing changed";
+    EXPECT_EQ(host->Command("set ReminderMinutesBeforeStart 30"), "ok ReminderMinutesBeforeStart set, not saved");
+    EXPECT_EQ(host->Command("deactivate"), "ok deactivated");
+    EXPECT_EQ(Reports(), std::vector<std::string>{"2 2 e1"});
+    EXPECT_EQ(host->Command("deactivate"), "ok deactivated");
+    EXPECT_EQ(Reports(), std::vector<std::string>{"2 2 e1"}) << "again, while the value differs";
+    EXPECT_EQ(FileContents(store.Folder(olFolderCalendar) / "e1.ics"), saved) << "unsaved";
+    // Back to the value it opened with: nothing.
+    EXPECT_EQ(host->Command("set ReminderMinutesBeforeStart 15"), "ok ReminderMinutesBeforeStart set, not saved");
+    EXPECT_EQ(host->Command("deactivate"), "ok deactivated");
+    EXPECT_TRUE(Reports().empty());
+    // Another property changes nothing until it is saved, which the
+    // calendar's ItemChange reports.
+    EXPECT_EQ(host->Command("set Subject Talk"), "ok Subject set, not saved");
+    EXPECT_EQ(host->Command("deactivate"), "ok deactivated");
+    EXPECT_TRUE(Reports().empty());
+    EXPECT_EQ(host->Command("save"), "ok saved e1");
+    EXPECT_EQ(Reports(), std::vector<std::string>{"2 2 e1"});
+}
+
+TEST_F(RecordedTrackingTest, OnlyTheInspectorOpenedLastIsWatched)
+{
+    StartHost();
+    store.Plant(olFolderCalendar, "e1.ics", kEvent);
+    const std::string note = NewNote("x");
+    EXPECT_EQ(Reports().size(), 2u);
+    EXPECT_EQ(host->Command("inspect e1"), "ok inspecting e1 (class 26)");
+    EXPECT_EQ(host->Command("set ReminderMinutesBeforeStart 30"), "ok ReminderMinutesBeforeStart set, not saved");
+    EXPECT_EQ(host->Command("inspect " + note), "ok inspecting " + note + " (class 44)");
+    EXPECT_EQ(host->Command("deactivate"), "ok deactivated");
+    EXPECT_EQ(host->Command("close-inspector"), "ok inspector closed");
+    // The appointment's inspector is active again, but no longer watched.
+    EXPECT_EQ(host->Command("deactivate"), "ok deactivated");
+    EXPECT_TRUE(Reports().empty());
+}
+
 TEST_F(RecordedTrackingTest, ClosingTheOnlyExplorerUnhooksAndTheShutdownAfterIsHarmless)
 {
     StartHost();
