@@ -150,6 +150,21 @@ std::optional<pid_t> RunningHost(const std::filesystem::path &store)
     return pid;
 }
 
+bool ReadEventsNaming(int inotify, std::string_view name)
+{
+    alignas(inotify_event) char buffer[4096];
+    ssize_t length;
+    while ((length = read(inotify, buffer, sizeof buffer)) < 0 && errno == EINTR) {
+    }
+    bool named = false;
+    for (ssize_t at = 0; at < length;) {
+        const inotify_event *event = reinterpret_cast<const inotify_event *>(buffer + at);
+        named = named || (event->len > 0 && name == event->name);
+        at += ssize_t(sizeof(inotify_event) + event->len);
+    }
+    return named;
+}
+
 bool SettleHost(const std::filesystem::path &store)
 {
     const std::optional<pid_t> host = RunningHost(store);
@@ -169,7 +184,6 @@ bool SettleHost(const std::filesystem::path &store)
     if (fd >= 0) {
         close(fd);  // the host acts on this close
         const auto deadline = std::chrono::steady_clock::now() + kFenceWait;
-        alignas(inotify_event) char buffer[4096];
         bool hostEnded = false;
         while (!answered && !hostEnded) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -177,14 +191,7 @@ bool SettleHost(const std::filesystem::path &store)
             if (left.count() <= 0 || poll(ready, hostEnds >= 0 ? 2 : 1, int(left.count()) + 1) == 0)
                 break;
             hostEnded = hostEnds >= 0 && ready[1].revents != 0;
-            ssize_t length = read(watch, buffer, sizeof buffer);
-            if (length < 0 && errno != EINTR && errno != EAGAIN)
-                break;
-            for (ssize_t at = 0; at < length;) {
-                const inotify_event *event = reinterpret_cast<const inotify_event *>(buffer + at);
-                answered = answered || (event->len > 0 && std::strcmp(event->name, HOST_FENCE_NAME) == 0);
-                at += ssize_t(sizeof(inotify_event) + event->len);
-            }
+            answered = ReadEventsNaming(watch, HOST_FENCE_NAME);
         }
         if (!answered)
             unlink(fence.c_str());

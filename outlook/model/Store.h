@@ -78,6 +78,11 @@ bool SettleHost(const std::filesystem::path &store);
 // The fence's file name in the store folder, for the host.
 extern const char *const HOST_FENCE_NAME;
 
+// Reads the events an inotify descriptor holds (a blocking one waits for
+// the first); true when one of them names that file of its folder. For the
+// two sides of the fence.
+bool ReadEventsNaming(int inotify, std::string_view name);
+
 // The host's side: takes host.lock without waiting and writes the process
 // id into it. The lock is held until the object goes (or the process ends).
 class HostLock {

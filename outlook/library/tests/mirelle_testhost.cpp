@@ -25,14 +25,7 @@ int main(int argc, char **argv)
         return 1;
     std::fputs("ready", stdout);
     std::fflush(stdout);
-    alignas(inotify_event) char buffer[4096];
-    for (;;) {
-        const ssize_t length = read(watch, buffer, sizeof buffer);
-        for (ssize_t at = 0; at < length;) {
-            const inotify_event *event = reinterpret_cast<const inotify_event *>(buffer + at);
-            if (event->len > 0 && std::strcmp(event->name, Outlook::HOST_FENCE_NAME) == 0)
-                std::filesystem::remove(std::filesystem::path(argv[1]) / Outlook::HOST_FENCE_NAME);
-            at += ssize_t(sizeof(inotify_event) + event->len);
-        }
-    }
+    for (;;)
+        if (Outlook::ReadEventsNaming(watch, Outlook::HOST_FENCE_NAME))
+            std::filesystem::remove(std::filesystem::path(argv[1]) / Outlook::HOST_FENCE_NAME);
 }

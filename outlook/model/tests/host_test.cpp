@@ -10,7 +10,6 @@
 #include "outlook/model/tests/support/TestStore.h"
 
 #include <chrono>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdexcept>
@@ -173,16 +172,9 @@ TEST_F(HostTest, SettlingWaitsForTheHostToRemoveTheFence)
     ASSERT_GE(inotify_add_watch(watch, store.path().c_str(), IN_CLOSE_WRITE), 0);
     bool fenceSeen = false;
     std::thread host([&] {
-        alignas(inotify_event) char buffer[4096];
         pollfd ready = {watch, POLLIN, 0};
-        while (!fenceSeen && poll(&ready, 1, 30000) == 1) {
-            ssize_t length = read(watch, buffer, sizeof buffer);
-            for (ssize_t at = 0; at < length;) {
-                const inotify_event *event = reinterpret_cast<const inotify_event *>(buffer + at);
-                fenceSeen = fenceSeen || (event->len > 0 && std::strcmp(event->name, HOST_FENCE_NAME) == 0);
-                at += ssize_t(sizeof(inotify_event) + event->len);
-            }
-        }
+        while (!fenceSeen && poll(&ready, 1, 30000) == 1)
+            fenceSeen = ReadEventsNaming(watch, HOST_FENCE_NAME);
         if (fenceSeen)
             std::filesystem::remove(store.path() / HOST_FENCE_NAME);
     });
@@ -219,17 +211,10 @@ TEST_F(HostTest, AHostThatEndsWhileItIsWaitedForEndsTheWait)
         HostLock lock;
         const char taken = lock.TryTake(store.path()) ? 'y' : 'n';
         (void)!write(ready[1], &taken, 1);
-        alignas(inotify_event) char buffer[4096];
         pollfd events = {watch, POLLIN, 0};
-        while (poll(&events, 1, 30000) == 1) {
-            ssize_t length = read(watch, buffer, sizeof buffer);
-            for (ssize_t at = 0; at < length;) {
-                const inotify_event *event = reinterpret_cast<const inotify_event *>(buffer + at);
-                if (event->len > 0 && std::strcmp(event->name, HOST_FENCE_NAME) == 0)
-                    _exit(0);
-                at += ssize_t(sizeof(inotify_event) + event->len);
-            }
-        }
+        while (poll(&events, 1, 30000) == 1)
+            if (ReadEventsNaming(watch, HOST_FENCE_NAME))
+                _exit(0);
         _exit(1);
     }
     close(watch);

@@ -6,7 +6,6 @@
 #include "outlook/model/AddIn.h"
 #include "outlook/model/Store.h"
 #include "outlook/zlkoltb/tests/support/SyncedStoreTest.h"
-#include "platform/namedlock.h"
 #include "platform/registry.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/RunProgram.h"
@@ -14,11 +13,9 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/inotify.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -56,11 +53,6 @@ protected:
         const std::vector<std::string> lines = addInRecord.TakeNew();
         return std::count_if(lines.begin(), lines.end(),
                              [&](const std::string &line) { return line.find(" " + event + " ") != std::string::npos; });
-    }
-
-    std::string ChangeTableBytes(const std::string &tableName)
-    {
-        return ReadFile(TableFolder(tableName) / "ModifyTable.dm") + "|" + ReadFile(TableFolder(tableName) / "ModifyTable.dat");
     }
 
     ProgramFolder programs{folders / "programs"};
@@ -130,33 +122,12 @@ TEST_F(TrackedRunTest, AnUnmappedItemOrAHeldRunLockLeavesTheChangeTableAsItWas)
     EXPECT_EQ(NewEvents("ItemChange"), 1) << "the edit was raised";
     EXPECT_EQ(ChangeTableBytes("Note"), before);
 
-    int held[2], done[2];
-    ASSERT_EQ(pipe(held), 0);
-    ASSERT_EQ(pipe(done), 0);
-    pid_t holder = fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        close(held[0]);
-        close(done[1]);
-        NamedLock lock("QuaylinkWithOutlook");
-        const char taken = lock.TryLock() ? 'y' : 'n';
-        (void)!write(held[1], &taken, 1);
-        char end;
-        (void)!read(done[0], &end, 1);
-        _exit(0);
-    }
-    close(held[1]);
-    close(done[0]);
-    char taken = 0;
-    ASSERT_EQ(read(held[0], &taken, 1), 1);
-    ASSERT_EQ(taken, 'y');
+    RunLockHolder holder;
+    ASSERT_TRUE(holder.Held());
     Edit(notes[0], "Body", "edited while another holds the lock");
     Settle();
     EXPECT_EQ(NewEvents("ItemChange"), 1);
     EXPECT_EQ(ChangeTableBytes("Note"), before);
-    close(done[1]);
-    ASSERT_EQ(waitpid(holder, nullptr, 0), holder);
-    close(held[0]);
 }
 
 TEST_F(TrackedRunTest, TheRunsOwnWritesNeverComeBackAsEdits)
@@ -174,16 +145,9 @@ TEST_F(TrackedRunTest, TheRunsOwnWritesNeverComeBackAsEdits)
     ASSERT_EQ(pipe(runEnded), 0);
     ASSERT_EQ(kill(host->pid(), SIGSTOP), 0);
     std::thread resume([&] {
-        alignas(inotify_event) char buffer[4096];
         pollfd ready[2] = {{watch, POLLIN, 0}, {runEnded[0], POLLIN, 0}};
-        for (bool fence = false; !fence && poll(ready, 2, 60000) > 0 && !ready[1].revents;) {
-            const ssize_t length = read(watch, buffer, sizeof buffer);
-            for (ssize_t at = 0; at < length;) {
-                const inotify_event *event = reinterpret_cast<const inotify_event *>(buffer + at);
-                fence = fence || (event->len > 0 && std::strcmp(event->name, Outlook::HOST_FENCE_NAME) == 0);
-                at += ssize_t(sizeof(inotify_event) + event->len);
-            }
-        }
+        for (bool fence = false; !fence && poll(ready, 2, 60000) > 0 && !ready[1].revents;)
+            fence = Outlook::ReadEventsNaming(watch, Outlook::HOST_FENCE_NAME);
         kill(host->pid(), SIGCONT);
     });
     ASSERT_EQ(Start("Wei"), 0);

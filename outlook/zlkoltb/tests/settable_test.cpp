@@ -2,7 +2,6 @@
 // first sync of the Outlook sync library left.
 #include "outlook/zlkoltb/tests/support/SyncedStoreTest.h"
 
-#include "platform/namedlock.h"
 #include "platform/suitelibrary.h"
 #include "testsupport/FileBytes.h"
 
@@ -10,8 +9,6 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -23,13 +20,6 @@ protected:
     {
         ASSERT_TRUE(setTable) << zlkoltb.Error();
         SyncItems(2, 2);
-    }
-
-    // The change table's files as they are now.
-    std::string ChangeTableBytes(const std::string &tableName)
-    {
-        return ReadFile(TableFolder(tableName) / "ModifyTable.dm") + "|" +
-               ReadFile(TableFolder(tableName) / "ModifyTable.dat");
     }
 
     SuiteLibrary zlkoltb{"ZLKOLTB"};
@@ -107,35 +97,16 @@ TEST_F(SetTableTest, OtherKindsTablesAndEntryIDsChangeNothing)
 
 TEST_F(SetTableTest, WhileAnotherProcessHoldsTheRunLockTheReportIsDropped)
 {
-    int held[2], done[2];
-    ASSERT_EQ(pipe(held), 0);
-    ASSERT_EQ(pipe(done), 0);
-    pid_t holder = fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        close(held[0]);
-        close(done[1]);
-        NamedLock lock("QuaylinkWithOutlook");
-        const char taken = lock.TryLock() ? 'y' : 'n';
-        (void)!write(held[1], &taken, 1);
-        char end;
-        (void)!read(done[0], &end, 1);
-        _exit(0);
+    {
+        RunLockHolder holder;
+        ASSERT_TRUE(holder.Held());
+        const std::string before = ChangeTableBytes("Note");
+        const std::string errors = Captured([&] { setTable(1, 2, notes[0].c_str()); });
+        EXPECT_EQ(ChangeTableBytes("Note"), before);
+        EXPECT_EQ(errors, "") << "dropped silently";
     }
-    close(held[1]);
-    close(done[0]);
-    char taken = 0;
-    ASSERT_EQ(read(held[0], &taken, 1), 1);
-    ASSERT_EQ(taken, 'y');
-    const std::string before = ChangeTableBytes("Note");
-    const std::string errors = Captured([&] { setTable(1, 2, notes[0].c_str()); });
-    EXPECT_EQ(ChangeTableBytes("Note"), before);
-    EXPECT_EQ(errors, "") << "dropped silently";
-    close(done[1]);
-    ASSERT_EQ(waitpid(holder, nullptr, 0), holder);
     setTable(1, 2, notes[0].c_str());
     EXPECT_EQ(Changes("Note"), (std::vector<ChangeRowSeen>{{MappedID("Note", notes[0]), 2}}));
-    close(held[0]);
 }
 
 TEST_F(SetTableTest, DuringARunOfTheSyncLibraryTheReportIsDropped)

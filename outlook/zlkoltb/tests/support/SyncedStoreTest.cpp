@@ -3,6 +3,11 @@
 #include "outlook/model/Application.h"
 #include "outlook/model/Item.h"
 #include "outlook/model/NameSpace.h"
+#include "platform/namedlock.h"
+#include "testsupport/FileBytes.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 void SyncedStoreTest::SyncItems(int noteCount, int contactCount)
 {
@@ -40,9 +45,51 @@ std::vector<ChangeRowSeen> SyncedStoreTest::Changes(const std::string &tableName
     return ChangeRows(TableFolder(tableName)).value_or(std::vector<ChangeRowSeen>{});
 }
 
+std::string SyncedStoreTest::ChangeTableBytes(const std::string &tableName)
+{
+    return ReadFile(TableFolder(tableName) / "ModifyTable.dm") + "|" + ReadFile(TableFolder(tableName) / "ModifyTable.dat");
+}
+
 void SyncedStoreTest::Edit(const std::string &entryId, const std::string &property, const std::string &value)
 {
     auto item = Outlook::Application::Create()->GetNamespace("MAPI")->GetItemFromID(entryId);
     item->SetProperty(property, value);
     item->Save();
+}
+
+RunLockHolder::RunLockHolder()
+{
+    int held[2], release[2];
+    if (pipe(held) != 0)
+        return;
+    if (pipe(release) != 0) {
+        close(held[0]);
+        close(held[1]);
+        return;
+    }
+    m_pid = fork();
+    if (m_pid == 0) {
+        close(held[0]);
+        close(release[1]);
+        NamedLock lock("QuaylinkWithOutlook");
+        const char taken = lock.TryLock() ? 'y' : 'n';
+        (void)!write(held[1], &taken, 1);
+        char end;
+        (void)!read(release[0], &end, 1);  // until the object goes
+        _exit(0);
+    }
+    close(held[1]);
+    close(release[0]);
+    m_release = release[1];
+    char taken = 0;
+    m_held = m_pid > 0 && read(held[0], &taken, 1) == 1 && taken == 'y';
+    close(held[0]);
+}
+
+RunLockHolder::~RunLockHolder()
+{
+    if (m_release >= 0)
+        close(m_release);
+    if (m_pid > 0)
+        waitpid(m_pid, nullptr, 0);
 }

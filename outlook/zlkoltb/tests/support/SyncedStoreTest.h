@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 class SyncedStoreTest : public MirelleTest {
@@ -22,12 +23,32 @@ protected:
     // The PDAID the table folder's id map gives the EntryID (0: none).
     uint32_t MappedID(const std::string &tableName, const std::string &entryId);
     std::vector<ChangeRowSeen> Changes(const std::string &tableName);
+    // The change table's files as they are now.
+    std::string ChangeTableBytes(const std::string &tableName);
     // Rewrites an item's property through the object model, as another
     // program would.
     void Edit(const std::string &entryId, const std::string &property, const std::string &value);
 
     std::vector<std::string> notes;
     std::vector<std::string> contacts;
+};
+
+// Another process holding the sync's run lock, "QuaylinkWithOutlook",
+// until the object goes.
+class RunLockHolder {
+public:
+    RunLockHolder();
+    ~RunLockHolder();
+    RunLockHolder(const RunLockHolder &) = delete;
+    RunLockHolder &operator=(const RunLockHolder &) = delete;
+
+    // Whether it took the lock.
+    bool Held() const { return m_held; }
+
+private:
+    pid_t m_pid = -1;
+    int m_release = -1;
+    bool m_held = false;
 };
 
 #endif
