@@ -73,7 +73,7 @@ std::unique_ptr<HostAddIns::AddIn> HostAddIns::Load(const std::string &progId)
 void HostAddIns::Start(const std::shared_ptr<Outlook::Application> &application)
 {
     for (const std::string &progId : RegistrySubKeys(Outlook::OUTLOOK_ADDINS_KEY)) {
-        const std::string key = std::string(Outlook::OUTLOOK_ADDINS_KEY) + "\\" + progId;
+        const std::string key = Outlook::AddInKey(progId);
         if (RegistryReadInt(key, "LoadBehavior") != Outlook::kLoadAtStartup)
             continue;
         std::unique_ptr<AddIn> addIn = Load(progId);

@@ -50,13 +50,13 @@ int Usage()
 // The signals that end the host, taken as events on a descriptor.
 int SignalDescriptor()
 {
-    sigset_t signals;
-    sigemptyset(&signals);
+    sigset_t endingSignals;
+    sigemptyset(&endingSignals);
     for (int signal : {SIGTERM, SIGINT, SIGHUP})
-        sigaddset(&signals, signal);
-    if (sigprocmask(SIG_BLOCK, &signals, nullptr) != 0)
+        sigaddset(&endingSignals, signal);
+    if (sigprocmask(SIG_BLOCK, &endingSignals, nullptr) != 0)
         return -1;
-    return signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
+    return signalfd(-1, &endingSignals, SFD_NONBLOCK | SFD_CLOEXEC);
 }
 
 void RaiseChanges(Outlook::Application &application, StoreWatcher &watcher)
@@ -101,8 +101,8 @@ std::vector<std::string> TakeLines(std::string &buffer, bool ended)
 int Run(bool withExplorer)
 {
     std::signal(SIGPIPE, SIG_IGN);
-    const int signals = SignalDescriptor();
-    if (signals < 0) {
+    const int signalFd = SignalDescriptor();
+    if (signalFd < 0) {
         std::fprintf(stderr, "Outlook host: cannot take signals: %s\n", std::strerror(errno));
         return 1;
     }
@@ -140,7 +140,7 @@ int Run(bool withExplorer)
     std::string input;
     int inputFd = STDIN_FILENO;
     for (bool running = true; running;) {
-        pollfd ready[3] = {{watcher->Descriptor(), POLLIN, 0}, {signals, POLLIN, 0}, {inputFd, POLLIN, 0}};
+        pollfd ready[3] = {{watcher->Descriptor(), POLLIN, 0}, {signalFd, POLLIN, 0}, {inputFd, POLLIN, 0}};
         if (poll(ready, inputFd >= 0 ? 3 : 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
@@ -174,7 +174,7 @@ int Run(bool withExplorer)
         }
     }
     addIns.Shutdown();
-    close(signals);
+    close(signalFd);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "Pim/Data/GbkName.h"
 #include "outlook/library/StoreHost.h"
 #include "outlook/library/SyncStoreFiles.h"
+#include "outlook/model/AddIn.h"
 #include "outlook/model/Application.h"
 #include "outlook/model/Error.h"
 #include "outlook/model/NameSpace.h"
@@ -29,11 +30,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The change-tracking add-in's key: Outlook loads it at its start when
+// The change-tracking add-in: Outlook loads it at its start when its
 // LoadBehavior is 3. Written only where the add-in registered itself.
-constexpr char kAddinKey[] = "HKEY_CURRENT_USER\\Software\\Microsoft\\Office\\Outlook\\Addins\\ZLKOLK.Connect";
+constexpr char kAddinProgId[] = "ZLKOLK.Connect";
 constexpr char kLoadBehavior[] = "LoadBehavior";
-constexpr int kLoadAtStartup = 3;
 
 // Outlook is ready once its Notes folder opens; the 240th failure (about a
 // minute of waits) gives up.
@@ -112,8 +112,9 @@ void Wait(std::chrono::milliseconds fixed)
 
 void AskOutlookToLoadTheAddin()
 {
-    if (RegistryKeyExists(kAddinKey))
-        RegistryWriteInt(kAddinKey, kLoadBehavior, kLoadAtStartup);
+    const std::string key = Outlook::AddInKey(kAddinProgId);
+    if (RegistryKeyExists(key))
+        RegistryWriteInt(key, kLoadBehavior, Outlook::kLoadAtStartup);
 }
 
 enum class Connection { Made, Failed, NoUserName };

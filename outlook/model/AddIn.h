@@ -39,6 +39,15 @@ inline bool AddInSucceeded(AddInResult result) { return result >= 0; }
 inline constexpr char OUTLOOK_ADDINS_KEY[] = "HKEY_CURRENT_USER\\Software\\Microsoft\\Office\\Outlook\\Addins";
 constexpr int kLoadAtStartup = 3;
 
+// The registry key of one add-in.
+inline std::string AddInKey(const std::string &progId)
+{
+    std::string key = OUTLOOK_ADDINS_KEY;
+    key += '\\';
+    key += progId;
+    return key;
+}
+
 enum ext_ConnectMode { ext_cm_AfterStartup = 0, ext_cm_Startup = 1, ext_cm_External = 2, ext_cm_CommandLine = 3 };
 enum ext_DisconnectMode { ext_dm_HostShutdown = 0, ext_dm_UserClosed = 1 };
 

@@ -15,16 +15,11 @@ namespace {
 
 const char kProgId[] = "ZLKOLK.Connect";
 
-std::string AddInKey()
-{
-    return std::string(Outlook::OUTLOOK_ADDINS_KEY) + "\\" + kProgId;
-}
-
 } // namespace
 
 ZLKOLK_EXPORT Outlook::AddInResult DllRegisterServer()
 {
-    const std::string key = AddInKey();
+    const std::string key = Outlook::AddInKey(kProgId);
     if (!RegistryWriteString(key, "FriendlyName", "Zelkor Outlook Add-in") ||
         !RegistryWriteString(key, "Description", "This Add-in will set some data for sync Zelkor PDA") ||
         !RegistryWriteInt(key, "LoadBehavior", Outlook::kLoadAtStartup))
@@ -34,7 +29,7 @@ ZLKOLK_EXPORT Outlook::AddInResult DllRegisterServer()
 
 ZLKOLK_EXPORT Outlook::AddInResult DllUnregisterServer()
 {
-    return RegistryRemoveKey(AddInKey()) ? Outlook::kAddInOk : Outlook::kAddInAccessDenied;
+    return RegistryRemoveKey(Outlook::AddInKey(kProgId)) ? Outlook::kAddInOk : Outlook::kAddInAccessDenied;
 }
 
 ZLKOLK_EXPORT Outlook::AddInResult DllGetClassObject(const char *progId, Outlook::IDTExtensibility2 **connection)

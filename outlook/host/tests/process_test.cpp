@@ -33,7 +33,7 @@ protected:
 
     static void Register(const std::string &progId, int loadBehavior)
     {
-        ASSERT_TRUE(RegistryWriteInt(std::string(OUTLOOK_ADDINS_KEY) + "\\" + progId, "LoadBehavior", loadBehavior));
+        ASSERT_TRUE(RegistryWriteInt(AddInKey(progId), "LoadBehavior", loadBehavior));
     }
 
     // The host ends by itself within the bound, with that exit code.

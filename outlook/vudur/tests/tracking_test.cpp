@@ -19,7 +19,7 @@ using namespace Outlook;
 
 namespace {
 
-const std::string kAddInKey = std::string(OUTLOOK_ADDINS_KEY) + "\\ZLKOLK.Connect";
+const std::string kAddInKey = AddInKey("ZLKOLK.Connect");
 
 const char kCard[] = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:li\r\nFN:Li Wei\r\nN:Li;Wei;;;\r\nEND:VCARD\r\n";
 const char kGroupCard[] = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Team\r\nN:Team;;;;\r\nX-ADDRESSBOOKSERVER-KIND:group\r\nEND:VCARD\r\n";
@@ -82,7 +82,7 @@ TEST_F(TrackingTest, RegisteringWritesTheAddInsKeyAndUnregisteringRemovesIt)
     EXPECT_EQ(RegistryReadString(kAddInKey, "Description"), "This Add-in will set some data for sync Zelkor PDA");
     EXPECT_EQ(RegistryReadInt(kAddInKey, "LoadBehavior"), 3);
     EXPECT_EQ(RegistryValueNames(kAddInKey), (std::vector<std::string>{"Description", "FriendlyName", "LoadBehavior"}));
-    ASSERT_TRUE(RegistryWriteInt(std::string(OUTLOOK_ADDINS_KEY) + "\\Other.Connect", "LoadBehavior", 3));
+    ASSERT_TRUE(RegistryWriteInt(AddInKey("Other.Connect"), "LoadBehavior", 3));
     ProgramRun unregistered = Registration("--unregister");
     EXPECT_EQ(unregistered.exitCode, 0) << unregistered.output;
     EXPECT_NE(unregistered.output.find("DllUnregisterServer of libZLKOLK.so succeeded."), std::string::npos);

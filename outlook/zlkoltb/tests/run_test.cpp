@@ -3,9 +3,11 @@
 // add-in, which writes down the host's calls and events), the library
 // loaded in this process as the sync program loads it.
 #include "outlook/host/tests/support/HostFixture.h"
+#include "outlook/library/tests/support/AddressRecords.h"
 #include "outlook/model/AddIn.h"
 #include "outlook/model/Store.h"
 #include "outlook/zlkoltb/tests/support/SyncedStoreTest.h"
+#include "platform/byteorder.h"
 #include "platform/registry.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/RunProgram.h"
@@ -30,7 +32,7 @@ protected:
         programs.Add(TESTADDIN_PATH);
         ProgramRun registered = RunProgram({programs.Host().string(), "--register", "ZLKOLK"}, folders.path());
         ASSERT_EQ(registered.exitCode, 0) << registered.output;
-        ASSERT_TRUE(RegistryWriteInt(std::string(Outlook::OUTLOOK_ADDINS_KEY) + "\\TestAddIn.Connect", "LoadBehavior",
+        ASSERT_TRUE(RegistryWriteInt(Outlook::AddInKey("TestAddIn.Connect"), "LoadBehavior",
                                      Outlook::kLoadAtStartup));
         setenv("TESTADDIN_RECORD", addInRecord.path().c_str(), 1);
     }
@@ -61,6 +63,9 @@ protected:
     std::unique_ptr<OutlookHostProcess> host;
 };
 
+// Where an address record's id stands: after its fields' lengths.
+constexpr size_t kAddressIdAt = 2 * ADDR_FIELD_COUNT;
+
 uint32_t RecordId(const Bytes &record)
 {
     return uint32_t(record.at(6)) << 24 | uint32_t(record.at(7)) << 16 | uint32_t(record.at(8)) << 8 | record.at(9);
@@ -81,7 +86,7 @@ TEST_F(TrackedRunTest, TheRunningHostIsOutlookAndItsReleaseShutsItDownInOrder)
     EXPECT_EQ(mirelle->GetOutlook(), 0);
 }
 
-TEST_F(TrackedRunTest, EditsOfMappedItemsLeaveOneRowEachAndTheNextRunSendsTheNote)
+TEST_F(TrackedRunTest, EditsOfMappedItemsLeaveOneRowEachAndTheNextRunSendsThemAsEdited)
 {
     SyncItems(2, 2);
     StartHost();
@@ -96,7 +101,7 @@ TEST_F(TrackedRunTest, EditsOfMappedItemsLeaveOneRowEachAndTheNextRunSendsTheNot
     EXPECT_EQ(Changes("Address"), (std::vector<ChangeRowSeen>{{contact, 2}}));
     EXPECT_EQ(ReadFile(errorFile), "");
 
-    // The next run (the same user) sends the note as edited, then clears its row.
+    // The next run (the same user) sends both as edited, then clears their rows.
     ASSERT_EQ(Start("Wei"), 0);
     std::optional<Bytes> sent = GetFromPC(1, 2);
     ASSERT_TRUE(sent);
@@ -104,9 +109,18 @@ TEST_F(TrackedRunTest, EditsOfMappedItemsLeaveOneRowEachAndTheNextRunSendsTheNot
     EXPECT_NE(std::string(sent->begin(), sent->end()).find("second edit"), std::string::npos);
     EXPECT_EQ(mirelle->GetOK(1, 2), 1);
     EXPECT_FALSE(GetFromPC(1, 2));
+    sent = GetFromPC(6, 2);
+    ASSERT_TRUE(sent);
+    const std::optional<std::vector<std::string>> values = ImageValues(*sent, ADDR_FIELD_COUNT);
+    ASSERT_TRUE(values);
+    EXPECT_EQ(GetBE32(&(*sent)[kAddressIdAt]), contact);
+    EXPECT_EQ(TextOf((*values)[ADDR_TITLE]), "Manager");
+    EXPECT_EQ(mirelle->GetOK(6, 2), 1);
+    EXPECT_FALSE(GetFromPC(6, 2));
     End();
     Settle();
     EXPECT_TRUE(Changes("Note").empty());
+    EXPECT_TRUE(Changes("Address").empty());
 }
 
 TEST_F(TrackedRunTest, AnUnmappedItemOrAHeldRunLockLeavesTheChangeTableAsItWas)
@@ -133,7 +147,7 @@ TEST_F(TrackedRunTest, AnUnmappedItemOrAHeldRunLockLeavesTheChangeTableAsItWas)
 TEST_F(TrackedRunTest, TheRunsOwnWritesNeverComeBackAsEdits)
 {
     const int count = 50;
-    SyncItems(count, 0);
+    SyncItems(count, count);
     StartHost();
     addInRecord.TakeNew();
     // The host lags behind the run: stopped until the run's end sets its
@@ -151,9 +165,11 @@ TEST_F(TrackedRunTest, TheRunsOwnWritesNeverComeBackAsEdits)
         kill(host->pid(), SIGCONT);
     });
     ASSERT_EQ(Start("Wei"), 0);
-    for (int i = 0; i < count; ++i)
-        EXPECT_EQ(SetToPC(1, 2, NoteRecord(MappedID("Note", notes[size_t(i)]), "from the handheld " + std::to_string(i), 1)), 1)
-            << i;
+    for (int i = 0; i < count; ++i) {
+        const std::string text = "from the handheld " + std::to_string(i);
+        EXPECT_EQ(SetToPC(1, 2, NoteRecord(MappedID("Note", notes[size_t(i)]), text, 1)), 1) << i;
+        EXPECT_EQ(SetToPC(6, 2, AddressRecord(MappedID("Address", contacts[size_t(i)]), {{ADDR_LASTNAME, text}})), 1) << i;
+    }
     End();
     (void)!write(runEnded[1], "e", 1);
     resume.join();
@@ -161,8 +177,9 @@ TEST_F(TrackedRunTest, TheRunsOwnWritesNeverComeBackAsEdits)
     close(runEnded[0]);
     close(runEnded[1]);
     Settle();
-    EXPECT_EQ(NewEvents("ItemChange"), count) << "the host raised every write of the run";
-    for (const ChangeRowSeen &row : Changes("Note"))
-        EXPECT_NE(row.kind, 2) << row.id;
+    EXPECT_EQ(NewEvents("ItemChange"), 2 * count) << "the host raised every write of the run";
+    for (const char *table : {"Note", "Address"})
+        for (const ChangeRowSeen &row : Changes(table))
+            EXPECT_NE(row.kind, 2) << table << " " << row.id;
     EXPECT_EQ(ReadFile(errorFile), "");
 }

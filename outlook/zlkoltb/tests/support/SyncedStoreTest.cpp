@@ -21,13 +21,11 @@ void SyncedStoreTest::SyncItems(int noteCount, int contactCount)
         contacts.push_back(contact->EntryID());
     }
     ASSERT_EQ(Start("bob"), 1);
-    // The handheld takes every new note; the contacts' rows are cleared below.
-    while (GetFromPC(1, 3))
-        ASSERT_EQ(mirelle->GetOK(1, 3), 1);
+    // The handheld takes every new note and contact.
+    for (uint16_t table : {1, 6})
+        while (GetFromPC(table, 3))
+            ASSERT_EQ(mirelle->GetOK(table, 3), 1);
     End();
-    std::error_code ignored;
-    for (const char *file : {"ModifyTable.dm", "ModifyTable.dat", "ModifyTable.ndx"})
-        std::filesystem::remove(TableFolder("Address") / file, ignored);
     ASSERT_TRUE(Changes("Note").empty());
     ASSERT_TRUE(Changes("Address").empty());
 }
