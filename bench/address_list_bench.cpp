@@ -17,7 +17,7 @@
 #include "Pim/Data/CategoryRows.h"
 #include "Pim/Data/LineEnds.h"
 #include "Pim/Data/PIMGroupTable.h"
-#include "Pim/Main/ReportList.h"
+#include "Pim/Frame/ReportList.h"
 #include "testsupport/TempFolder.h"
 
 #include <benchmark/benchmark.h>

@@ -19,7 +19,7 @@
 #include "Pim/Data/PIMSchema.h"
 #include "Pim/Email/EmailTable.h"
 #include "Pim/Email/PIMEmail.h"
-#include "Pim/Main/ReportList.h"
+#include "Pim/Frame/ReportList.h"
 #include "Pim/Money/MoneyList.h"
 #include "Pim/Money/PIMMoney.h"
 #include "dm/dm.h"

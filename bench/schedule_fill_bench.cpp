@@ -13,7 +13,7 @@
 
 #include "Pim/Data/DMSession.h"
 #include "Pim/Data/PIMSchema.h"
-#include "Pim/Main/ReportList.h"
+#include "Pim/Frame/ReportList.h"
 #include "Pim/Schedule/PIMSchedule.h"
 #include "dm/dm.h"
 #include "testsupport/TempFolder.h"

@@ -7,7 +7,7 @@
 // ratio, to-dos over notes.
 #include "Pim/Data/DMSession.h"
 #include "Pim/Data/PIMSchema.h"
-#include "Pim/Main/ReportList.h"
+#include "Pim/Frame/ReportList.h"
 #include "Pim/Note/PIMNote.h"
 #include "Pim/Todo/PIMTodo.h"
 #include "bench/ratio_table.h"

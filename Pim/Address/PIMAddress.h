@@ -4,7 +4,7 @@
 // order of any column, with the record commands New, Edit and Delete. New
 // and Edit open the address editor (ModifyAddress.h), which writes the
 // record; Delete deletes and logs it here. It follows the frame contract of
-// Pim/Main/ModuleFrame.h: SetAddress sets the frame up, AddressStart fills
+// Pim/Frame/ModuleFrame.h: SetAddress sets the frame up, AddressStart fills
 // it, AddressEnd keeps the column widths in Size.dat.
 //
 // Address.dm is opened only for one fill, edit or delete, each time with
@@ -17,7 +17,7 @@
 #define PIM_ADDRESS_PIMADDRESS_H
 
 #include "Pim/Data/PIMGroupTable.h"
-#include "Pim/Main/ModuleFrame.h"
+#include "Pim/Frame/ModuleFrame.h"
 #include "dm/dm.h"
 
 #include <QList>

@@ -5,8 +5,8 @@
 #include "Pim/Data/DMSession.h"
 #include "Pim/Data/LineEnds.h"
 #include "Pim/Data/PIMFiles.h"
-#include "Pim/Main/PanelSplitter.h"
-#include "Pim/Main/ReportList.h"
+#include "Pim/Frame/PanelSplitter.h"
+#include "Pim/Frame/ReportList.h"
 #include "platform/assertion.h"
 
 #include <QAction>

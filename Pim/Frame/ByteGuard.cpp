@@ -1,5 +1,5 @@
 // Byte limits of edit controls.
-#include "Pim/Main/ByteGuard.h"
+#include "Pim/Frame/ByteGuard.h"
 
 #include "Pim/Data/LineEnds.h"
 #include "platform/codepage.h"

@@ -10,8 +10,8 @@
 // and an unchanged text must not be rewritten.
 //
 // The guard is a child of its control. User-interface thread only.
-#ifndef PIM_MAIN_BYTEGUARD_H
-#define PIM_MAIN_BYTEGUARD_H
+#ifndef PIM_FRAME_BYTEGUARD_H
+#define PIM_FRAME_BYTEGUARD_H
 
 #include <QObject>
 #include <QString>

@@ -1,5 +1,5 @@
 // Categories of the list frames.
-#include "Pim/Main/CategoryList.h"
+#include "Pim/Frame/CategoryList.h"
 
 #include "Pim/Data/PIMFiles.h"
 

@@ -3,8 +3,8 @@
 // the category id of a record (a 2-byte number in host order). The rows of
 // a category's list are those of Pim/Data/CategoryRows.h. No Qt;
 // user-interface thread only.
-#ifndef PIM_MAIN_CATEGORYLIST_H
-#define PIM_MAIN_CATEGORYLIST_H
+#ifndef PIM_FRAME_CATEGORYLIST_H
+#define PIM_FRAME_CATEGORYLIST_H
 
 #include "Pim/Data/PIMGroupTable.h"
 #include "dm/dm.h"

@@ -6,19 +6,19 @@
 // NoteView, NoteSplitter, ShowNotePanel, ShowNoteNum, NoteShowMemo).
 //
 // TListFrame is such a frame over a module table listed through numbered
-// index files (Pim/Main/NumberedIndexes.h) with a category field: it holds
+// index files (Pim/Frame/NumberedIndexes.h) with a category field: it holds
 // the category box, the list order, the selection and the record to select
 // after a save, and runs the record commands through a TRecordEditor, with
 // a PIMModifyLock around each editor and each delete (a refusal ends the
-// command) and every change logged first (Pim/Main/LoggedRecord.h). The
+// command) and every change logged first (Pim/Frame/LoggedRecord.h). The
 // module's frame names the columns, fills a row and the preview, and sets
 // the order for a category or a column click. User-interface thread only.
-#ifndef PIM_MAIN_LISTFRAME_H
-#define PIM_MAIN_LISTFRAME_H
+#ifndef PIM_FRAME_LISTFRAME_H
+#define PIM_FRAME_LISTFRAME_H
 
 #include "Pim/Data/PIMGroupTable.h"
-#include "Pim/Main/ModuleFrame.h"
-#include "Pim/Main/NumberedIndexes.h"
+#include "Pim/Frame/ModuleFrame.h"
+#include "Pim/Frame/NumberedIndexes.h"
 #include "Pim/Users/PIMString.h"
 
 #include <QString>

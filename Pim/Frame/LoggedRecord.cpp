@@ -1,5 +1,5 @@
 // Record changes in step with the change log.
-#include "Pim/Main/LoggedRecord.h"
+#include "Pim/Frame/LoggedRecord.h"
 
 #include "Pim/Data/ModifyLog.h"
 #include "Pim/Data/PIMFiles.h"

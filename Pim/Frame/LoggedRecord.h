@@ -4,8 +4,8 @@
 // A table change that fails after the log took it is taken back out of the
 // log where that can be done (a new record). No Qt; user-interface thread
 // only.
-#ifndef PIM_MAIN_LOGGEDRECORD_H
-#define PIM_MAIN_LOGGEDRECORD_H
+#ifndef PIM_FRAME_LOGGEDRECORD_H
+#define PIM_FRAME_LOGGEDRECORD_H
 
 #include "Pim/Data/DMSession.h"
 

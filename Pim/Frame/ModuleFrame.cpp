@@ -1,5 +1,5 @@
 // The base of the module frames.
-#include "Pim/Main/ModuleFrame.h"
+#include "Pim/Frame/ModuleFrame.h"
 
 #include "platform/codepage.h"
 

@@ -29,8 +29,8 @@
 // handlers of its SetX, XStart and XEnd actions) and the record handlers it
 // offers, and is plugged into the main window's table of frames
 // (Pim/Main/ModuleFrames.cpp).
-#ifndef PIM_MAIN_MODULEFRAME_H
-#define PIM_MAIN_MODULEFRAME_H
+#ifndef PIM_FRAME_MODULEFRAME_H
+#define PIM_FRAME_MODULEFRAME_H
 
 #include "Pim/Data/PIMFiles.h"
 

@@ -1,5 +1,5 @@
 // Numbered index files of a module's list.
-#include "Pim/Main/NumberedIndexes.h"
+#include "Pim/Frame/NumberedIndexes.h"
 
 #include "Pim/Data/PIMFiles.h"
 

@@ -7,8 +7,8 @@
 // is shown; the engine then refuses the stale index files. An open that
 // fails rebuilds them and tries once more, so the list and the editors
 // follow the table without a reload. No Qt; user-interface thread only.
-#ifndef PIM_MAIN_NUMBEREDINDEXES_H
-#define PIM_MAIN_NUMBEREDINDEXES_H
+#ifndef PIM_FRAME_NUMBEREDINDEXES_H
+#define PIM_FRAME_NUMBEREDINDEXES_H
 
 #include "Pim/Data/DMSession.h"
 

@@ -1,5 +1,5 @@
 // The desktop's write lock.
-#include "Pim/Main/PIMModifyLock.h"
+#include "Pim/Frame/PIMModifyLock.h"
 
 #include "Pim/Users/PIMString.h"
 #include "platform/dialogs.h"

@@ -20,8 +20,8 @@
 //       return;
 //
 // User-interface thread only.
-#ifndef PIM_MAIN_PIMMODIFYLOCK_H
-#define PIM_MAIN_PIMMODIFYLOCK_H
+#ifndef PIM_FRAME_PIMMODIFYLOCK_H
+#define PIM_FRAME_PIMMODIFYLOCK_H
 
 #include <QObject>
 

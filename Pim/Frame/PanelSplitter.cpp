@@ -1,5 +1,5 @@
 // The list and side panel of a module frame.
-#include "Pim/Main/PanelSplitter.h"
+#include "Pim/Frame/PanelSplitter.h"
 
 #include <algorithm>
 

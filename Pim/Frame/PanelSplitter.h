@@ -3,8 +3,8 @@
 // width it was given or the person dragged it to when the window is resized,
 // and that width is what the frame stores in Size.dat, also while the frame
 // is hidden (when the splitter's own sizes are not kept up to date).
-#ifndef PIM_MAIN_PANELSPLITTER_H
-#define PIM_MAIN_PANELSPLITTER_H
+#ifndef PIM_FRAME_PANELSPLITTER_H
+#define PIM_FRAME_PANELSPLITTER_H
 
 #include <QSplitter>
 

@@ -1,7 +1,7 @@
 // The record editors' shared part.
-#include "Pim/Main/RecordEditor.h"
+#include "Pim/Frame/RecordEditor.h"
 
-#include "Pim/Main/SlotComboBox.h"
+#include "Pim/Frame/SlotComboBox.h"
 #include "platform/assertion.h"
 
 #include <QGridLayout>

@@ -6,8 +6,8 @@
 // reads Saved and ResultRecord. FormShow runs each time the dialog is shown.
 // Cancel closes it with the cancel result and writes nothing.
 // User-interface thread only.
-#ifndef PIM_MAIN_RECORDEDITOR_H
-#define PIM_MAIN_RECORDEDITOR_H
+#ifndef PIM_FRAME_RECORDEDITOR_H
+#define PIM_FRAME_RECORDEDITOR_H
 
 #include "Pim/Data/DMSession.h"
 #include "Pim/Data/PIMGroupTable.h"

@@ -1,5 +1,5 @@
 // The module frames' report list.
-#include "Pim/Main/ReportList.h"
+#include "Pim/Frame/ReportList.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>

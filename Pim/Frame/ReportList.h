@@ -7,8 +7,8 @@
 // selection; a press on no row clears the selection first. DoubleClicked
 // follows a double click, on a row or on no row. ColumnClicked follows a
 // click on a column's header.
-#ifndef PIM_MAIN_REPORTLIST_H
-#define PIM_MAIN_REPORTLIST_H
+#ifndef PIM_FRAME_REPORTLIST_H
+#define PIM_FRAME_REPORTLIST_H
 
 #include <QTreeWidget>
 #include <cstdint>

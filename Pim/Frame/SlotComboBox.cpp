@@ -1,5 +1,5 @@
 // The category boxes.
-#include "Pim/Main/SlotComboBox.h"
+#include "Pim/Frame/SlotComboBox.h"
 
 #include "platform/codepage.h"
 

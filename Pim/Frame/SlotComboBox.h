@@ -3,8 +3,8 @@
 // id, so two slots of one name stay apart and an entry is found by its id,
 // whatever its name. Names arrive in code page 936 and are shown through the
 // lossy conversion. A person's pick is the activated signal.
-#ifndef PIM_MAIN_SLOTCOMBOBOX_H
-#define PIM_MAIN_SLOTCOMBOBOX_H
+#ifndef PIM_FRAME_SLOTCOMBOBOX_H
+#define PIM_FRAME_SLOTCOMBOBOX_H
 
 #include "Pim/Data/PIMGroupTable.h"
 

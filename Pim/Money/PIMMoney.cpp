@@ -3,9 +3,9 @@
 
 #include "Pim/Data/ColumnWidths.h"
 #include "Pim/Data/PIMFiles.h"
-#include "Pim/Main/PanelSplitter.h"
-#include "Pim/Main/ReportList.h"
-#include "Pim/Main/SlotComboBox.h"
+#include "Pim/Frame/PanelSplitter.h"
+#include "Pim/Frame/ReportList.h"
+#include "Pim/Frame/SlotComboBox.h"
 #include "platform/assertion.h"
 
 #include <QAction>

@@ -8,7 +8,7 @@
 #ifndef PIM_NOTE_MODIFYNOTE_H
 #define PIM_NOTE_MODIFYNOTE_H
 
-#include "Pim/Main/RecordEditor.h"
+#include "Pim/Frame/RecordEditor.h"
 
 class Cp936ByteGuard;
 class QAction;

@@ -3,8 +3,8 @@
 
 #include "Pim/Data/DMSession.h"
 #include "Pim/Data/LineEnds.h"
-#include "Pim/Main/CategoryList.h"
-#include "Pim/Main/ReportList.h"
+#include "Pim/Frame/CategoryList.h"
+#include "Pim/Frame/ReportList.h"
 #include "Pim/Note/ModifyNote.h"
 #include "Pim/Note/NoteTable.h"
 

@@ -4,7 +4,7 @@
 #include "Pim/Data/ModifyLog.h"
 #include "Pim/Data/PIMDate.h"
 #include "Pim/Data/PIMIDCounter.h"
-#include "Pim/Main/ByteGuard.h"
+#include "Pim/Frame/ByteGuard.h"
 #include "platform/assertion.h"
 #include "platform/dialogs.h"
 

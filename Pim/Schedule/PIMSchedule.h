@@ -2,7 +2,7 @@
 // every appointment of the Schedule folder in date and time order, and the
 // record commands New, Edit and Delete; New and Edit go through the
 // appointment dialog (ModifySche.h). It follows the frame contract of
-// Pim/Main/ModuleFrame.h: SetSchedule sets titles, columns and paths,
+// Pim/Frame/ModuleFrame.h: SetSchedule sets titles, columns and paths,
 // ScheduleStart fills the list, ScheduleEnd keeps the column widths in
 // Size.dat.
 //
@@ -14,7 +14,7 @@
 #ifndef PIM_SCHEDULE_PIMSCHEDULE_H
 #define PIM_SCHEDULE_PIMSCHEDULE_H
 
-#include "Pim/Main/ModuleFrame.h"
+#include "Pim/Frame/ModuleFrame.h"
 
 #include <filesystem>
 

@@ -2,9 +2,9 @@
 #include "Pim/Todo/ModifyTodo.h"
 
 #include "Pim/Data/DMSession.h"
-#include "Pim/Main/ByteGuard.h"
-#include "Pim/Main/LoggedRecord.h"
-#include "Pim/Main/SlotComboBox.h"
+#include "Pim/Frame/ByteGuard.h"
+#include "Pim/Frame/LoggedRecord.h"
+#include "Pim/Frame/SlotComboBox.h"
 #include "Pim/Todo/TodoTable.h"
 #include "platform/assertion.h"
 #include "platform/dialogs.h"

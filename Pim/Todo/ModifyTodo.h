@@ -12,7 +12,7 @@
 #ifndef PIM_TODO_MODIFYTODO_H
 #define PIM_TODO_MODIFYTODO_H
 
-#include "Pim/Main/RecordEditor.h"
+#include "Pim/Frame/RecordEditor.h"
 
 #include <cstdint>
 #include <string>

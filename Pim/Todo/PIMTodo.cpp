@@ -3,9 +3,9 @@
 
 #include "Pim/Data/DMSession.h"
 #include "Pim/Data/LineEnds.h"
-#include "Pim/Main/CategoryList.h"
-#include "Pim/Main/RecordEditor.h"
-#include "Pim/Main/ReportList.h"
+#include "Pim/Frame/CategoryList.h"
+#include "Pim/Frame/RecordEditor.h"
+#include "Pim/Frame/ReportList.h"
 #include "Pim/Todo/ModifyTodo.h"
 #include "Pim/Todo/TodoTable.h"
 

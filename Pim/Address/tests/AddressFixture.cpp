@@ -1,8 +1,8 @@
 #include "Pim/Address/tests/AddressFixture.h"
 
 #include "Pim/Data/PIMSchema.h"
-#include "Pim/Main/ReportList.h"
-#include "Pim/Main/SlotComboBox.h"
+#include "Pim/Frame/ReportList.h"
+#include "Pim/Frame/SlotComboBox.h"
 #include "platform/assertion.h"
 #include "testsupport/DialogDriver.h"
 

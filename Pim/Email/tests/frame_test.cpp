@@ -5,8 +5,8 @@
 
 #include "Pim/Data/PIMFiles.h"
 #include "Pim/Data/PIMSchema.h"
-#include "Pim/Main/PanelSplitter.h"
-#include "Pim/Main/ReportList.h"
+#include "Pim/Frame/PanelSplitter.h"
+#include "Pim/Frame/ReportList.h"
 #include "Pim/Main/tests/LorvaneFixture.h"
 #include "testsupport/FileBytes.h"
 

@@ -21,7 +21,7 @@
 #include "Pim/Main/Main.h"
 #include "dm/dm.h"
 #include "Pim/Main/ModuleFrames.h"
-#include "Pim/Main/SyncMessages.h"
+#include "Pim/Frame/SyncMessages.h"
 #include "Pim/Users/PIMString.h"
 #include "platform/dialogscript.h"
 #include "testsupport/DialogDriver.h"

@@ -1,8 +1,8 @@
 // The pieces the module frames share, on their own: the byte guard of an
 // edit, the report list's presses and the category box.
-#include "Pim/Main/ByteGuard.h"
-#include "Pim/Main/ReportList.h"
-#include "Pim/Main/SlotComboBox.h"
+#include "Pim/Frame/ByteGuard.h"
+#include "Pim/Frame/ReportList.h"
+#include "Pim/Frame/SlotComboBox.h"
 #include "testsupport/DialogDriver.h"
 
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 // Record changes in step with the change log, on a real Note table: what
 // the table, Modify.dm and ID.dat hold after a change that is stored, one
 // the log refuses and one whose store fails after the log took it.
-#include "Pim/Main/LoggedRecord.h"
+#include "Pim/Frame/LoggedRecord.h"
 
 #include "Pim/Data/ModifyLog.h"
 #include "Pim/Data/PIMFiles.h"

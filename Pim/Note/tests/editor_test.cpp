@@ -7,7 +7,7 @@
 #include "Pim/Data/PIMFiles.h"
 #include "Pim/Data/PIMGroupTable.h"
 #include "Pim/Data/PIMSchema.h"
-#include "Pim/Main/PIMModifyLock.h"
+#include "Pim/Frame/PIMModifyLock.h"
 #include "Pim/Note/tests/NoteFixture.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/FormControls.h"

@@ -2,7 +2,7 @@
 
 #include "Pim/Data/DMSession.h"
 #include "Pim/Data/PIMSchema.h"
-#include "Pim/Main/ReportList.h"
+#include "Pim/Frame/ReportList.h"
 #include "testsupport/FormControls.h"
 
 #include <QButtonGroup>

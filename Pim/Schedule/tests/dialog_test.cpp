@@ -7,7 +7,7 @@
 #include "Pim/Data/DMSession.h"
 #include "Pim/Data/PIMFiles.h"
 #include "Pim/Data/PIMSchema.h"
-#include "Pim/Main/ReportList.h"
+#include "Pim/Frame/ReportList.h"
 #include "Pim/Schedule/tests/ScheduleFixture.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/FormControls.h"

@@ -4,8 +4,8 @@
 #include "Pim/Schedule/PIMSchedule.h"
 
 #include "Pim/Data/PIMFiles.h"
-#include "Pim/Main/PIMModifyLock.h"
-#include "Pim/Main/ReportList.h"
+#include "Pim/Frame/PIMModifyLock.h"
+#include "Pim/Frame/ReportList.h"
 #include "Pim/Schedule/tests/ScheduleFixture.h"
 #include "testsupport/DialogDriver.h"
 #include "testsupport/FileBytes.h"

@@ -3,7 +3,7 @@
 #include "Pim/Todo/PIMTodo.h"
 
 #include "Pim/Data/PIMFiles.h"
-#include "Pim/Main/ReportList.h"
+#include "Pim/Frame/ReportList.h"
 #include "Pim/Todo/TodoTable.h"
 #include "Pim/Todo/tests/TodoFixture.h"
 #include "testsupport/FileBytes.h"
