@@ -142,7 +142,7 @@ struct ListSide {
     long Fill()
     {
         frame.AddressGroupBoxChange();
-        return frame.AddressView->topLevelItemCount();
+        return frame.AddressView->model()->rowCount();
     }
 
     long Keystroke()
@@ -152,7 +152,7 @@ struct ListSide {
             frame.Edit1->clear();
         }
         frame.Edit1->insert(kLookupLetter);
-        return frame.AddressView->topLevelItemCount();
+        return frame.AddressView->model()->rowCount();
     }
 
     TAddress frame;

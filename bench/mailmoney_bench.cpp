@@ -140,7 +140,7 @@ void FrameExpenseFill(const fs::path &folder, long records)
         g_money->SetUp->trigger();
     }
     g_money->ShowMoney->trigger();
-    Expect(g_money->MoneyView->topLevelItemCount(), records);
+    Expect(g_money->MoneyView->model()->rowCount(), records);
 }
 
 void EngineExpenseFill(const fs::path &folder, long records)
@@ -171,7 +171,7 @@ void FrameEmailIndex(const fs::path &folder, long records)
     g_email->ModuleFolder = folder;
     g_email->SetUp->trigger();
     g_email->Start->trigger();
-    Expect(g_email->EmailView->topLevelItemCount(), records);
+    Expect(g_email->EmailView->model()->rowCount(), records);
 }
 
 void EngineEmailIndex(const fs::path &folder, long records)

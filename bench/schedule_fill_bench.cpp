@@ -87,7 +87,7 @@ void ListFill(TSchedule &frame, const fs::path &folder, long appointments)
         frame.SetScheduleExecute();
     }
     frame.ShowRecordsExecute();
-    Expect(frame.ScheduleView->topLevelItemCount(), appointments);
+    Expect(frame.ScheduleView->model()->rowCount(), appointments);
 }
 
 // The same reads through the engine alone.

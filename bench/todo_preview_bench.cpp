@@ -86,7 +86,7 @@ void PressPreview(benchmark::State &state, const char *module, bool (*write)(con
     frame.ModuleFolder = folder;
     frame.SetUp->trigger();
     frame.Start->trigger();
-    if ((frame.*view)->topLevelItemCount() != records) {
+    if ((frame.*view)->model()->rowCount() != records) {
         state.SkipWithError("the list does not show every record");
         return;
     }

@@ -174,29 +174,28 @@ void TEmail::ShowEmailExecute()
     ShowEmailNum->clear();
     EmailShowMemo->clear();
 
-    QList<QTreeWidgetItem *> items;
+    // The old rows go before the new ones are read.
+    EmailView->ClearRows();
+    ReportRowData rows = EmailView->NewRows();
     DMSession session;
     // A table that cannot be opened even with fresh index files lists nothing.
     if (OpenWithNumberedIndexes(session, EmailTable(ModuleFolder), WORD(EmailSortIndex)) == DMOpenResult::Opened) {
         DMCS *mail = session.Handle();
         const long count = DMSearchCount(mail, &GroupKey, sizeof GroupKey);
-        items.reserve(count);
+        rows.Reserve(size_t(std::max(0L, count)));
         for (long row = 0; row < count; ++row) {
-            QStringList texts;
-            if (SeekCategoryRow(mail, GroupKey, row) >= 0) {
+            const long record = SeekCategoryRow(mail, GroupKey, row);
+            if (record >= 0) {
                 for (EmailField field : kEmailColumnFields) {
                     const std::string text = ReadText(mail, field);
-                    texts << Shown(field == EMAIL_TIME ? std::string_view(text) : FirstLine(text));
+                    rows.AddCell(field == EMAIL_TIME ? std::string_view(text) : FirstLine(text));
                 }
             }
-            items.push_back(new QTreeWidgetItem(texts));
+            rows.EndRow(record);
         }
         session.Close();
     }
-    EmailView->setUpdatesEnabled(false);
-    EmailView->clear();
-    EmailView->addTopLevelItems(items);
-    EmailView->setUpdatesEnabled(true);
+    EmailView->TakeRows(std::move(rows));
     EmailView->setFocus();
 }
 

@@ -158,40 +158,41 @@ QString TListFrame::GroupName(uint16_t id) const
     return Shown(GroupSlotName(m_groupTable, id));
 }
 
-void TListFrame::FillList(const std::function<QStringList(DMCS *table)> &columns)
+void TListFrame::FillList(const std::function<void(DMCS *table, ReportRowData &row)> &cells)
 {
     m_selectedPosition = -1;
     m_widgets.showNum->clear();
     m_widgets.showMemo->clear();
 
-    long rows = 0;
+    TReportList *view = m_widgets.view;
+    // The old rows go before the new ones are read.
+    view->ClearRows();
+    ReportRowData rows = view->NewRows();
     int selectRow = -1;
-    QList<QTreeWidgetItem *> items;
     DMSession session;
     // A table that cannot be opened even with fresh index files lists nothing.
     if (OpenWithNumberedIndexes(session, Table(), WORD(m_listOrder)) == DMOpenResult::Opened) {
         DMCS *table = session.Handle();
-        rows = std::max(0L, CountCategoryRows(table, m_categoryId));
-        items.reserve(rows);
-        for (long row = 0; row < rows; ++row) {
+        const long count = std::max(0L, CountCategoryRows(table, m_categoryId));
+        rows.Reserve(size_t(count));
+        for (long row = 0; row < count; ++row) {
             const long record = SeekCategoryRow(table, m_categoryId, row);
             // A record that cannot be read shows an empty row.
-            items.push_back(new QTreeWidgetItem(record >= 0 ? columns(table) : QStringList()));
+            if (record >= 0)
+                cells(table, rows);
+            rows.EndRow(record);
             if (record >= 0 && record == m_recordToSelect)
                 selectRow = int(row);
         }
         session.Close();
     }
-    TReportList *view = m_widgets.view;
-    view->setUpdatesEnabled(false);
-    view->clear();
-    view->addTopLevelItems(items);
-    view->setUpdatesEnabled(true);
+    const bool any = rows.Rows() > 0;
+    view->TakeRows(std::move(rows));
     if (selectRow >= 0) {
         view->SelectRow(selectRow);
         m_selectedPosition = selectRow;
     }
-    EnableRecordActions(rows > 0);
+    EnableRecordActions(any);
 }
 
 void TListFrame::EnableRecordActions(bool rows)
@@ -312,7 +313,7 @@ void TListFrame::DeleteExecute()
         ZELKOR_CHECK_AS(deleted == LoggedDelete::Deleted, "CHKAssert >= 0");
     }
     m_showList->trigger();
-    const int rows = m_widgets.view->topLevelItemCount();
+    const int rows = m_widgets.view->RowCount();
     if (rows > 0) {
         m_selectedPosition = std::min(row, rows - 1);
         m_widgets.view->SelectRow(m_selectedPosition);

@@ -30,7 +30,7 @@
 class QAction;
 class QLabel;
 class QPlainTextEdit;
-class QTreeWidgetItem;
+class ReportRowData;
 class TPanelSplitter;
 class TRecordEditor;
 class TReportList;
@@ -112,9 +112,10 @@ protected:
     // The end action: index files deleted, the widths kept in Size.dat.
     void EndList();
     // Fills the list with one row per record the category shows in the list
-    // order; columns gives the row's texts from the current record. The
-    // record to select is selected; Edit and Delete follow whether rows came.
-    void FillList(const std::function<QStringList(DMCS *table)> &columns);
+    // order; cells adds the row's cells, as stored, from the current record.
+    // The record to select is selected; Edit and Delete follow whether rows
+    // came.
+    void FillList(const std::function<void(DMCS *table, ReportRowData &row)> &cells);
     // The preview's first step: opens session on the table as the list shows
     // it and makes the record of the pressed row current. False (nothing to
     // show) when no row is selected or the table cannot give it; rows is the

@@ -2,27 +2,30 @@
 #include "Pim/Frame/RecordEditor.h"
 
 #include "Pim/Frame/SlotComboBox.h"
-#include "platform/assertion.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-TRecordEditor::TRecordEditor(QWidget *parent) : QDialog(parent)
+TRecordEditor::TRecordEditor(QWidget *parent, const RecordEditorNames &names)
+    : QDialog(parent), GroupLabel(nullptr), GroupBox(nullptr)
 {
     setModal(true);
-    GroupLabel = new QLabel(this);
-    GroupLabel->setObjectName("GroupLabel");
-    GroupBox = new TSlotComboBox(this);
-    GroupBox->setObjectName("GroupBox");
-    GroupLabel->setBuddy(GroupBox);
+    if (names.groupBox) {
+        GroupLabel = new QLabel(this);
+        GroupLabel->setObjectName(names.groupLabel);
+        GroupBox = new TSlotComboBox(this);
+        GroupBox->setObjectName(names.groupBox);
+        GroupLabel->setBuddy(GroupBox);
+    }
     OK = new QPushButton(this);
-    OK->setObjectName("OK");
+    OK->setObjectName(names.ok);
     OK->setDefault(true);
     Cancel = new QPushButton(this);
-    Cancel->setObjectName("Cancel");
+    Cancel->setObjectName(names.cancel);
     connect(OK, &QPushButton::clicked, this, &TRecordEditor::OKClick);
     connect(Cancel, &QPushButton::clicked, this, &TRecordEditor::CancelClick);
 }
@@ -51,16 +54,15 @@ void TRecordEditor::showEvent(QShowEvent *event)
 
 uint16_t TRecordEditor::ChosenGroup(uint16_t keep) const
 {
-    return GroupBox->SelectedId().value_or(keep);
+    return GroupBox ? GroupBox->SelectedId().value_or(keep) : keep;
 }
 
-void TRecordEditor::EndAppend(DMSession &session, long record)
+void TRecordEditor::EndAppend(long record)
 {
     if (record < 0)
         return;
     ResultRecord = record;
     LastResult = true;
-    ZELKOR_CHECK_AS(session.Close() == DMCloseResult::Closed, "CHKAssert >= 0");
 }
 
 QGridLayout *TRecordEditor::LayOut(QWidget *body)
@@ -75,5 +77,17 @@ QGridLayout *TRecordEditor::LayOut(QWidget *body)
     buttons->addStretch();
     layout->addLayout(buttons, 0, 2, 2, 1);
     layout->setColumnStretch(1, 1);
+    return layout;
+}
+
+QVBoxLayout *TRecordEditor::LayOutPages(QWidget *pages)
+{
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OK);
+    buttons->addWidget(Cancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(pages);
+    layout->addLayout(buttons);
     return layout;
 }

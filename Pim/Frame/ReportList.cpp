@@ -4,8 +4,9 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 
-TReportList::TReportList(QWidget *parent) : QTreeWidget(parent)
+TReportList::TReportList(QWidget *parent) : QTreeView(parent), m_rows(new ReportRows(this))
 {
+    setModel(m_rows);
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
@@ -26,9 +27,7 @@ TReportList::TReportList(QWidget *parent) : QTreeWidget(parent)
 
 void TReportList::SetColumns(const QStringList &captions, std::span<const int32_t> widths)
 {
-    clear();
-    setColumnCount(int(captions.size()));
-    setHeaderLabels(captions);
+    m_rows->SetCaptions(captions);
     for (int column = 0; column < int(captions.size()) && size_t(column) < widths.size(); ++column)
         header()->resizeSection(column, widths[column]);
 }
@@ -36,47 +35,56 @@ void TReportList::SetColumns(const QStringList &captions, std::span<const int32_
 std::vector<int32_t> TReportList::ColumnWidths() const
 {
     std::vector<int32_t> widths;
-    for (int column = 0; column < columnCount(); ++column)
+    for (int column = 0; column < m_rows->columnCount(); ++column)
         widths.push_back(header()->sectionSize(column));
     return widths;
 }
 
+void TReportList::ClearRows()
+{
+    m_rows->Clear();
+}
+
+void TReportList::TakeRows(ReportRowData &&rows)
+{
+    m_rows->Take(std::move(rows));
+}
+
 int TReportList::SelectedRow() const
 {
-    const QList<QTreeWidgetItem *> selected = selectedItems();
-    return selected.isEmpty() ? -1 : indexOfTopLevelItem(selected.first());
+    const QModelIndexList selected = selectionModel()->selectedRows();
+    return selected.isEmpty() ? -1 : selected.first().row();
 }
 
 void TReportList::SelectRow(int row)
 {
-    QTreeWidgetItem *item = topLevelItem(row);
-    if (!item) {
+    const QModelIndex index = m_rows->index(row, 0);
+    if (!index.isValid()) {
         clearSelection();
         return;
     }
-    setCurrentItem(item);
-    item->setSelected(true);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void TReportList::MarkLastRow()
 {
-    const int rows = topLevelItemCount();
+    const int rows = RowCount();
     if (rows == 0)
         return;
-    selectionModel()->setCurrentIndex(indexFromItem(topLevelItem(rows - 1)), QItemSelectionModel::NoUpdate);
+    selectionModel()->setCurrentIndex(m_rows->index(rows - 1, 0), QItemSelectionModel::NoUpdate);
     scrollToBottom();
 }
 
 void TReportList::mousePressEvent(QMouseEvent *event)
 {
-    QTreeWidget::mousePressEvent(event);
-    if (!itemAt(event->position().toPoint()))
+    QTreeView::mousePressEvent(event);
+    if (!indexAt(event->position().toPoint()).isValid())
         clearSelection();
     emit MouseDown();
 }
 
 void TReportList::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    QTreeWidget::mouseDoubleClickEvent(event);
+    QTreeView::mouseDoubleClickEvent(event);
     emit DoubleClicked();
 }

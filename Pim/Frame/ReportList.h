@@ -1,5 +1,7 @@
 // The report list of the module frames: rows of columns with a clickable
-// header, one whole row selected at a time, read-only. Rows come in the
+// header, one whole row selected at a time, read-only, shown through its
+// model of compact rows (ReportRows.h): a list of 65,535 records holds
+// their stored bytes and converts only the rows on screen. Rows come in the
 // order the frame fills them (a DM index gives it), so the list never sorts.
 // The selection stays visible when the list loses the focus.
 //
@@ -10,12 +12,14 @@
 #ifndef PIM_FRAME_REPORTLIST_H
 #define PIM_FRAME_REPORTLIST_H
 
-#include <QTreeWidget>
+#include "Pim/Frame/ReportRows.h"
+
+#include <QTreeView>
 #include <cstdint>
 #include <span>
 #include <vector>
 
-class TReportList : public QTreeWidget {
+class TReportList : public QTreeView {
     Q_OBJECT
 public:
     explicit TReportList(QWidget *parent = nullptr);
@@ -25,6 +29,16 @@ public:
     void SetColumns(const QStringList &captions, std::span<const int32_t> widths);
     // The columns' widths, in column order.
     std::vector<int32_t> ColumnWidths() const;
+
+    // The rows shown, and how many there are.
+    const ReportRows &Rows() const { return *m_rows; }
+    int RowCount() const { return m_rows->rowCount(); }
+    // A fill: the rows are dropped first (ClearRows), then the new ones put
+    // in their place at once (TakeRows); the selection goes with the rows.
+    void ClearRows();
+    void TakeRows(ReportRowData &&rows);
+    // Rows of this list's columns, for a fill to add to.
+    ReportRowData NewRows() const { return ReportRowData(m_rows->columnCount()); }
 
     // The row of the selected item, -1 when none is selected.
     int SelectedRow() const;
@@ -41,6 +55,9 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    ReportRows *m_rows;
 };
 
 #endif

@@ -157,31 +157,29 @@ MoneyListing MoneyOfType(uint8_t type)
     return {{MONEY_CUS_TYPE, MONEY_DATE}, {type}};
 }
 
-std::optional<std::vector<MoneyRow>> ReadMoneyRows(const fs::path &folder, const MoneyListing &listing,
-                                                   const MoneyFilter &filter, const MoneyNames &names)
+bool ReadMoneyRows(const fs::path &folder, const MoneyListing &listing, const MoneyFilter &filter,
+                   const MoneyNames &names, const std::function<void(const MoneyRow &row)> &row)
 {
     std::error_code error;
     if (!fs::exists(MoneyTable(folder), error))
-        return std::nullopt;
-    std::vector<MoneyRow> rows;
+        return false;
     DMSession session;
     if (session.Open(MoneyTable(folder), {{MoneyIndex(folder), listing.indexFields}}) != DMOpenResult::Opened)
-        return rows;
+        return true;
     DMCS *table = session.Handle();
     const bool keyed = !listing.key.empty();
     const long count = keyed ? DMSearchCount(table, listing.key.data(), WORD(listing.key.size()))
                              : DMGetRecordCount(table);
-    rows.reserve(size_t(count));
     for (long i = 0; i < count; ++i) {
         const long record = keyed ? DMSeekWithKey(table, i, DMSEEK_SET, listing.key.data(), WORD(listing.key.size()))
                                   : DMSeekWithNDX(table, i, DMSEEK_SET);
         if (record < 0)
             continue;
-        if (std::optional<MoneyRow> row = ReadRow(table, filter, names))
-            rows.push_back(std::move(*row));
+        if (const std::optional<MoneyRow> read = ReadRow(table, filter, names))
+            row(*read);
     }
     ZELKOR_CHECK_AS(session.Close() == DMCloseResult::Closed, "DMDeleteNDX(MoneyNdx) >= 0");
-    return rows;
+    return true;
 }
 
 std::optional<std::string> ReadMoneyRemark(const fs::path &folder, uint32_t id)

@@ -83,7 +83,6 @@ private:
     void FillMoneyList(const MoneyListing &listing);
 
     PIMGroupTable m_groupTable{};
-    std::vector<uint32_t> m_rowIds;  // UNIQUEID of every row, in row order
 };
 
 #endif

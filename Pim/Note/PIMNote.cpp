@@ -73,9 +73,10 @@ void TNote::SetNoteExecute()
 
 void TNote::ShowNoteExecute()
 {
-    FillList([this](DMCS *notes) {
+    FillList([this](DMCS *notes, ReportRowData &row) {
         const std::string text = ReadCp936Field(notes, NOTE_CONTENT).value_or("");
-        return QStringList{Shown(FirstLine(text)), GroupName(ReadCategoryId(notes, NOTE_GROUPID))};
+        row.AddCell(FirstLine(text));
+        row.AddCell(GroupSlotName(m_groupTable, ReadCategoryId(notes, NOTE_GROUPID)));
     });
 }
 

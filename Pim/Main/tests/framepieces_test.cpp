@@ -47,18 +47,24 @@ TEST_F(FramePiecesTest, AStoredTextCountsUntilItIsChanged)
 TEST_F(FramePiecesTest, ThePressesOfTheReportList)
 {
     TReportList list;
-    list.setColumnCount(2);
-    for (const char *text : {"one", "two"})
-        list.addTopLevelItem(new QTreeWidgetItem({text, "x"}));
+    const int32_t widths[] = {100, 100};
+    list.SetColumns({"A", "B"}, widths);
+    ReportRowData rows = list.NewRows();
+    for (const char *text : {"one", "two"}) {
+        rows.AddCell(text);
+        rows.AddCell("x");
+        rows.EndRow(0);
+    }
+    list.TakeRows(std::move(rows));
     list.resize(300, 300);
     list.show();
     QSignalSpy pressed(&list, &TReportList::MouseDown);
     QSignalSpy doubled(&list, &TReportList::DoubleClicked);
 
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.topLevelItem(1)).center());
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.model()->index(1, 0)).center());
     EXPECT_EQ(list.SelectedRow(), 1);
     EXPECT_EQ(pressed.count(), 1);
-    const QPoint below(10, list.visualItemRect(list.topLevelItem(1)).bottom() + 30);
+    const QPoint below(10, list.visualRect(list.model()->index(1, 0)).bottom() + 30);
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, below);
     EXPECT_EQ(list.SelectedRow(), -1);
     EXPECT_EQ(pressed.count(), 2);
@@ -68,7 +74,7 @@ TEST_F(FramePiecesTest, ThePressesOfTheReportList)
     list.SelectRow(0);
     list.MarkLastRow();
     EXPECT_EQ(list.SelectedRow(), 0);
-    EXPECT_EQ(list.currentItem(), list.topLevelItem(1));
+    EXPECT_EQ(list.currentIndex().row(), 1);
 }
 
 TEST_F(FramePiecesTest, TheCategoryBoxFindsEntriesByIdWhateverTheirNames)

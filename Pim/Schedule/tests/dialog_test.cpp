@@ -529,7 +529,7 @@ TEST_F(ScheduleDialogTest, AFullTableRefusesNewBeforeLogging)
         }
     }
     OpenSchedule();
-    EXPECT_EQ(frame->ScheduleView->topLevelItemCount(), int(DM_MAX_RECORD));
+    EXPECT_EQ(frame->ScheduleView->model()->rowCount(), int(DM_MAX_RECORD));
     SaveNew([](TModifySchedule *dialog) {
         dialog->PageControl1->setCurrentIndex(2);
         TypeSubject(dialog, "one too many");
