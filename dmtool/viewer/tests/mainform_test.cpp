@@ -155,6 +155,27 @@ TEST_F(MainFormTest, ColumnsAreAsWideAsTheirTextsUpTo200Pixels)
     EXPECT_EQ(list->columnWidth(3), 200);
 }
 
+TEST_F(MainFormTest, ColumnsOfCodePageTextAreAsWideAsTheCharactersShown)
+{
+    // Two-byte characters, a byte that does not decode (shown as U+FFFD) and
+    // a lead byte whose pair is none (shown as U+FFFD, then the next byte).
+    const std::string db = CreateDatabase(folder, "Chinese.dm", {MakeField("T", DM_FIELD_TYPE_CHAR, 12)},
+                                          {{Str("\xc4\xe3\xba\xc3")}, {Str("a\xff\x81\x30")}});
+    Open(db);
+    QTreeView *list = Control<QTreeView>(form.get(), "RecordList");
+    const QFontMetrics metrics = list->fontMetrics();
+    auto width = [&metrics](const QString &text) {
+        int sum = 0;
+        for (QChar c : text)
+            sum += metrics.horizontalAdvance(c);
+        return sum;
+    };
+    const QString hello = QString::fromUtf8("\xe4\xbd\xa0\xe5\xa5\xbd");
+    const QString marked = QString::fromUtf8("a\xef\xbf\xbd\xef\xbf\xbd" "0");
+    EXPECT_EQ(Column(1), (QStringList{hello, marked}));
+    EXPECT_EQ(list->columnWidth(1), std::min(std::max(width(hello), width(marked)) + 14, 200));
+}
+
 TEST_F(MainFormTest, EmptyDatabaseShowsOnlyTheColumnHeaders)
 {
     const std::string db = CreateDatabase(folder, "Empty.dm", PeopleFields());
