@@ -75,7 +75,7 @@ public:
         int lastRow = -1;
     };
     const Conversions &Converted() const { return m_converted; }
-    void ResetConverted() { m_converted = {}; }
+    void ResetConverted() const { m_converted = {}; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

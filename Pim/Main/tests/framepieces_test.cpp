@@ -1,5 +1,6 @@
 // The pieces the module frames share, on their own: the byte guard of an
-// edit, the report list's presses and the category box.
+// edit, the report list's presses, rows and conversions, and the category
+// box.
 #include "Pim/Frame/ByteGuard.h"
 #include "Pim/Frame/ReportList.h"
 #include "Pim/Frame/SlotComboBox.h"
@@ -75,6 +76,75 @@ TEST_F(FramePiecesTest, ThePressesOfTheReportList)
     list.MarkLastRow();
     EXPECT_EQ(list.SelectedRow(), 0);
     EXPECT_EQ(list.currentIndex().row(), 1);
+}
+
+TEST_F(FramePiecesTest, TheReportRowsKeepCellsAsStoredAndShowThemAsText)
+{
+    ReportRowData rows(3);
+    rows.AddCell("\xc4\xe3\xba\xc3");  // two characters of code page 936
+    rows.AddCell("");
+    rows.AddCell("a\xff");
+    rows.EndRow(7);
+    rows.AddCell("only");  // a row cut short: its other cells are empty
+    rows.EndRow(-1);
+    ASSERT_EQ(rows.Rows(), 2);
+    EXPECT_EQ(rows.Cell(0, 0), "\xc4\xe3\xba\xc3");
+    EXPECT_EQ(rows.Cell(0, 2), "a\xff");
+    EXPECT_EQ(rows.Cell(1, 0), "only");
+    EXPECT_EQ(rows.Cell(1, 2), "");
+
+    ReportRows model;
+    model.SetCaptions({"A", "B", "C"});
+    model.Take(std::move(rows));
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.Key(0), 7);
+    EXPECT_EQ(model.Key(1), -1);
+    EXPECT_EQ(model.index(0, 0).data().toString(), QString::fromUtf8("\xe4\xbd\xa0\xe5\xa5\xbd"));
+    EXPECT_EQ(model.index(0, 2).data().toString(), QString::fromUtf8("a\xef\xbf\xbd"));
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "B");
+    EXPECT_EQ(model.Converted().cells, 2);
+    // Rows of other columns than the captions' are refused whole.
+    ReportRowData other(2);
+    other.AddCell("x");
+    other.EndRow(1);
+    model.Take(std::move(other));
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+// A list of 65,535 rows turns into text only the cells of the rows on the
+// screen, wherever it is scrolled to.
+TEST_F(FramePiecesTest, AScreenfulOfALongListConvertsOnlyTheRowsShown)
+{
+    TReportList list;
+    const int32_t widths[] = {80, 80, 80, 80, 80, 80, 80};
+    list.SetColumns({"1", "2", "3", "4", "5", "6", "7"}, widths);
+    ReportRowData rows = list.NewRows();
+    for (long row = 0; row < 65535; ++row) {
+        for (int column = 0; column < 7; ++column)
+            rows.AddCell("\xc4\xe3" + std::to_string(row));
+        rows.EndRow(row);
+    }
+    list.TakeRows(std::move(rows));
+    list.resize(640, 400);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QCoreApplication::processEvents();
+
+    for (const int target : {0, 30000, 65534}) {
+        list.scrollTo(list.model()->index(target, 0), QAbstractItemView::PositionAtCenter);
+        QCoreApplication::processEvents();
+        list.Rows().ResetConverted();
+        list.viewport()->repaint();
+        const int top = list.indexAt(QPoint(1, 1)).row();
+        const int last = list.indexAt(QPoint(1, list.viewport()->height() - 1)).row();
+        const int bottom = last < 0 ? 65534 : last;
+        ASSERT_GE(top, 0) << target;
+        const ReportRows::Conversions &converted = list.Rows().Converted();
+        EXPECT_GE(converted.firstRow, top) << target;
+        EXPECT_LE(converted.lastRow, bottom) << target;
+        EXPECT_GT(converted.cells, 0) << target;
+        EXPECT_LE(converted.cells, long(bottom - top + 1) * 7) << target;
+    }
 }
 
 TEST_F(FramePiecesTest, TheCategoryBoxFindsEntriesByIdWhateverTheirNames)
