@@ -5,8 +5,17 @@
 
 #include <algorithm>
 
+namespace {
+
+// The bytes of a block: a few thousand rows of a module's list. A row
+// longer than that gets a block of its own size.
+constexpr std::size_t kBlockBytes = 256 * 1024;
+
+} // namespace
+
 void ReportRowData::Reserve(std::size_t rows)
 {
+    m_rowPlaces.reserve(rows);
     m_keys.reserve(rows);
     m_cellEnd.reserve(rows * std::size_t(m_columns));
 }
@@ -15,8 +24,8 @@ void ReportRowData::AddCell(std::string_view cp936)
 {
     if (m_cellsOfRow == m_columns)
         return;
-    m_bytes.append(cp936);
-    m_cellEnd.push_back(uint32_t(m_bytes.size()));
+    m_row.append(cp936);
+    m_cellEnd.push_back(uint32_t(m_row.size()));
     ++m_cellsOfRow;
 }
 
@@ -24,15 +33,26 @@ void ReportRowData::EndRow(long key)
 {
     while (m_cellsOfRow < m_columns)
         AddCell({});
+    // A block is never grown past the room it was made with, so the rows
+    // already in it stay where they are.
+    if (m_blocks.empty() || m_blocks.back().capacity() - m_blocks.back().size() < m_row.size()) {
+        m_blocks.emplace_back();
+        m_blocks.back().reserve(std::max(kBlockBytes, m_row.size()));
+    }
+    std::string &block = m_blocks.back();
+    m_rowPlaces.push_back({uint32_t(m_blocks.size() - 1), uint32_t(block.size())});
+    block.append(m_row);
+    m_row.clear();
     m_keys.push_back(key);
     m_cellsOfRow = 0;
 }
 
 std::string_view ReportRowData::Cell(int row, int column) const
 {
+    const RowPlace place = m_rowPlaces[std::size_t(row)];
     const std::size_t cell = std::size_t(row) * std::size_t(m_columns) + std::size_t(column);
-    const uint32_t begin = cell ? m_cellEnd[cell - 1] : 0;
-    return std::string_view(m_bytes).substr(begin, m_cellEnd[cell] - begin);
+    const uint32_t begin = column ? m_cellEnd[cell - 1] : 0;
+    return std::string_view(m_blocks[place.block]).substr(place.offset + begin, m_cellEnd[cell] - begin);
 }
 
 ReportRows::ReportRows(QObject *parent) : QAbstractTableModel(parent) {}

@@ -1,10 +1,11 @@
 // The rows of a report list, for lists of up to 65,535 records. A row is
 // held as its cells' stored bytes (code page 936, as the tables hold their
-// texts), one cell after another in one buffer with the end of each cell,
-// and one key per row: whatever the frame needs to find the row's record
-// again (a record number, an index position, a record id). A cell becomes
-// text only when a view asks for it, so a list converts what it shows and
-// nothing else.
+// texts), one cell after another with the end of each cell, and one key per
+// row: whatever the frame needs to find the row's record again (a record
+// number, an index position, a record id). The bytes lie in blocks that
+// never move once filled, so a growing list never copies what it holds. A
+// cell becomes text only when a view asks for it, so a list converts what
+// it shows and nothing else.
 //
 // ReportRowData is built by a fill in one pass, without Qt; ReportRows is
 // the read-only model a view shows it through. A fill empties the model
@@ -28,8 +29,8 @@ class ReportRowData {
 public:
     explicit ReportRowData(int columns = 0) : m_columns(columns) {}
 
-    // Room for rows rows, so the fill of a counted table grows its index
-    // vectors once.
+    // Room for rows rows (their places, cell ends and keys), so the fill of
+    // a counted table makes them once.
     void Reserve(std::size_t rows);
     // The next cell of the row being built.
     void AddCell(std::string_view cp936);
@@ -43,10 +44,18 @@ public:
     long Key(int row) const { return m_keys[std::size_t(row)]; }
 
 private:
+    // Where a row's bytes begin: its block and the place in it.
+    struct RowPlace {
+        uint32_t block;
+        uint32_t offset;
+    };
+
     int m_columns;
-    std::string m_bytes;
-    std::vector<uint32_t> m_cellEnd;  // one per cell, row after row
+    std::vector<std::string> m_blocks;  // each filled only within the capacity it was made with
+    std::vector<RowPlace> m_rowPlaces;
+    std::vector<uint32_t> m_cellEnd;  // one per cell, row after row, from its row's start
     std::vector<long> m_keys;
+    std::string m_row;                // the row being built
     int m_cellsOfRow = 0;
 };
 

@@ -32,12 +32,16 @@ const QStringList kColumns = {QStringLiteral("日期"), QStringLiteral("开始")
 const QString kNoneSelected = QStringLiteral("请选择一笔记录");
 const QString kDeleteFailedCaption = QStringLiteral("删除行程安排失败");
 
-// A list row's cells, stored as the list holds them: in code page 936.
-void AddScheduleRow(ReportRowData &rows, const ScheduleRow &row, long record)
+// A list row's cells, stored as the list holds them: in code page 936. A
+// time is ASCII but for the text of no time, anyTime in code page 936.
+void AddScheduleRow(ReportRowData &rows, const ScheduleRow &row, long record, const std::string &anyTime)
 {
+    auto time = [&anyTime](int8_t hour, int8_t minute) {
+        return hour == SCHEDULE_NOT_SET ? anyTime : ScheduleTimeText(hour, minute);
+    };
     rows.AddCell(ScheduleDateText(row.date));
-    rows.AddCell(Utf8ToCp936(ScheduleTimeText(row.startH, row.startM)).bytes);
-    rows.AddCell(Utf8ToCp936(ScheduleTimeText(row.endH, row.endM)).bytes);
+    rows.AddCell(time(row.startH, row.startM));
+    rows.AddCell(time(row.endH, row.endM));
     rows.AddCell(row.subject);
     rows.AddCell(ScheduleAlarmText(row.warnID));
     rows.EndRow(record);
@@ -146,6 +150,7 @@ void TSchedule::FillScheduleList()
     ReportRowData rows = ScheduleView->NewRows();
     rows.Reserve(size_t(count));
     int remembered = -1;
+    const std::string anyTime = Utf8ToCp936(ScheduleTimeText(SCHEDULE_NOT_SET, SCHEDULE_NOT_SET)).bytes;
     ScheduleRow row;
     for (long position = 0; position < count; ++position) {
         const long record = DMSeekWithNDX(table, position, DMSEEK_SET);
@@ -153,7 +158,7 @@ void TSchedule::FillScheduleList()
             break;
         if (record == ThePlaceInView)
             remembered = int(position);
-        AddScheduleRow(rows, row, record);
+        AddScheduleRow(rows, row, record, anyTime);
     }
     CloseChecked(session, "DMDBClose(dwDmHandle) >= 0");
     ScheduleView->TakeRows(std::move(rows));
