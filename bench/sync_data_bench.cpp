@@ -17,8 +17,6 @@
 #include "Pim/Data/PIMFiles.h"
 #include "Pim/Data/PIMSchema.h"
 #include "sync/Function.h"
-#include "sync/FunctionRun.h"
-#include "sync/TableTurn.h"
 #include "testsupport/HandheldUnits.h"
 #include "testsupport/TempFolder.h"
 
@@ -116,7 +114,7 @@ bool FreshFolder(long records)
     const fs::path *from = Template(records);
     if (!from)
         return false;
-    EndTableTurn();
+    CurrentRun().EndTurn();
     fs::remove_all(g_module);
     fs::copy(*from, g_module, fs::copy_options::recursive);
     return true;
@@ -164,7 +162,7 @@ void Run(benchmark::State &state, const std::string &operation, Setup setup, Wor
 void EndCallIf(bool eachCall)
 {
     if (eachCall)
-        EndTableTurn();
+        CurrentRun().EndTurn();
 }
 
 double SendAllWork(long records)
@@ -207,7 +205,7 @@ double StoreNewWork(long records, bool eachCall, const std::vector<Bytes> &image
         EndCallIf(eachCall);
         wire += WireSeconds(image.size());
     }
-    return EndTableTurn() == CALL_DONE ? wire : -1;
+    return CurrentRun().EndTurn() == CallResult::Done ? wire : -1;
 }
 
 // The handheld's new records: ids above the table's.
@@ -279,13 +277,13 @@ int main(int argc, char **argv)
 {
     setenv("ZELKOR_HOME", g_data.c_str(), 1);
     fs::create_directories(g_user);
-    UserFolder = "u";
+    CurrentRun().UseUserFolder("u");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    EndTableTurn();
+    CurrentRun().EndTurn();
     PrintTable();
     return g_failed ? 1 : 0;
 }
