@@ -24,8 +24,30 @@ void ReportRowData::AddCell(std::string_view cp936)
 {
     if (m_cellsOfRow == m_columns)
         return;
-    m_row.append(cp936);
-    m_cellEnd.push_back(uint32_t(m_row.size()));
+    // A row is written into the last block, from where it began.
+    if (m_cellsOfRow == 0)
+        m_rowPlaces.push_back(m_blocks.empty() ? RowPlace{0, 0}
+                                               : RowPlace{uint32_t(m_blocks.size() - 1), uint32_t(m_blocks.back().size())});
+    RowPlace &place = m_rowPlaces.back();
+    if (m_blocks.empty() || m_blocks.back().capacity() - m_blocks.back().size() < cp936.size()) {
+        // A block never grows past the room it was made with, so the rows
+        // in it stay where they are: the row moves on to a new block with
+        // what it holds so far.
+        std::string block;
+        if (!m_blocks.empty()) {
+            std::string &full = m_blocks.back();
+            block.reserve(std::max(kBlockBytes, full.size() - place.offset + cp936.size()));
+            block.append(full, place.offset);
+            full.resize(place.offset);
+        } else {
+            block.reserve(std::max(kBlockBytes, cp936.size()));
+        }
+        m_blocks.push_back(std::move(block));
+        place = {uint32_t(m_blocks.size() - 1), 0};
+    }
+    std::string &block = m_blocks.back();
+    block.append(cp936);
+    m_cellEnd.push_back(uint32_t(block.size() - place.offset));
     ++m_cellsOfRow;
 }
 
@@ -33,16 +55,6 @@ void ReportRowData::EndRow(long key)
 {
     while (m_cellsOfRow < m_columns)
         AddCell({});
-    // A block is never grown past the room it was made with, so the rows
-    // already in it stay where they are.
-    if (m_blocks.empty() || m_blocks.back().capacity() - m_blocks.back().size() < m_row.size()) {
-        m_blocks.emplace_back();
-        m_blocks.back().reserve(std::max(kBlockBytes, m_row.size()));
-    }
-    std::string &block = m_blocks.back();
-    m_rowPlaces.push_back({uint32_t(m_blocks.size() - 1), uint32_t(block.size())});
-    block.append(m_row);
-    m_row.clear();
     m_keys.push_back(key);
     m_cellsOfRow = 0;
 }

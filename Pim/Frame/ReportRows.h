@@ -35,7 +35,8 @@ public:
     // The next cell of the row being built.
     void AddCell(std::string_view cp936);
     // Ends the row being built with its key; cells it lacks are empty (a
-    // record that could not be read shows an empty row).
+    // record that could not be read shows an empty row). A list has at
+    // least one column.
     void EndRow(long key);
 
     int Columns() const { return m_columns; }
@@ -55,8 +56,7 @@ private:
     std::vector<RowPlace> m_rowPlaces;
     std::vector<uint32_t> m_cellEnd;  // one per cell, row after row, from its row's start
     std::vector<long> m_keys;
-    std::string m_row;                // the row being built
-    int m_cellsOfRow = 0;
+    int m_cellsOfRow = 0;             // cells of the row being built
 };
 
 class ReportRows : public QAbstractTableModel {

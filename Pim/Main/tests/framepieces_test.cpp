@@ -111,6 +111,28 @@ TEST_F(FramePiecesTest, TheReportRowsKeepCellsAsStoredAndShowThemAsText)
     EXPECT_EQ(model.rowCount(), 0);
 }
 
+// Rows fill block after block and a row that outgrows its block's room
+// moves whole to the next; a cell longer than a block gets one of its own.
+TEST_F(FramePiecesTest, EveryCellReadsBackWhateverBlockItFellInto)
+{
+    auto cell = [](int row, int column) {
+        const std::size_t length = row % 997 == 5 && column == 3 ? 300000 : std::size_t(row % 50 + column * 7);
+        return std::string(length, char('a' + (row + column) % 26));
+    };
+    ReportRowData rows(5);
+    for (int row = 0; row < 20000; ++row) {
+        for (int column = 0; column < 5; ++column)
+            rows.AddCell(cell(row, column));
+        rows.EndRow(row);
+    }
+    ASSERT_EQ(rows.Rows(), 20000);
+    int wrong = 0;
+    for (int row = 0; row < 20000; ++row)
+        for (int column = 0; column < 5; ++column)
+            wrong += rows.Cell(row, column) != cell(row, column) || rows.Key(row) != row;
+    EXPECT_EQ(wrong, 0);
+}
+
 // A list of 65,535 rows turns into text only the cells of the rows on the
 // screen, wherever it is scrolled to.
 TEST_F(FramePiecesTest, AScreenfulOfALongListConvertsOnlyTheRowsShown)
