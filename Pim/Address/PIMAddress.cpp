@@ -222,9 +222,8 @@ void TAddress::FillGroupAddresses(uint16_t category)
 void TAddress::FillAddresses(uint16_t category)
 {
     AddressRowPositions.clear();
-    // The old rows go before the new ones are read.
-    AddressView->ClearRows();
-    ReportRowData rows = AddressView->NewRows();
+    // The old rows go before the new ones are read, written over their storage.
+    ReportRowData rows = AddressView->ClearRows();
     int reselectRow = -1;
     DMSession session;
     // A missing or damaged table lists nothing.

@@ -174,9 +174,8 @@ void TEmail::ShowEmailExecute()
     ShowEmailNum->clear();
     EmailShowMemo->clear();
 
-    // The old rows go before the new ones are read.
-    EmailView->ClearRows();
-    ReportRowData rows = EmailView->NewRows();
+    // The old rows go before the new ones are read, written over their storage.
+    ReportRowData rows = EmailView->ClearRows();
     DMSession session;
     // A table that cannot be opened even with fresh index files lists nothing.
     if (OpenWithNumberedIndexes(session, EmailTable(ModuleFolder), WORD(EmailSortIndex)) == DMOpenResult::Opened) {

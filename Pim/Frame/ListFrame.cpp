@@ -165,9 +165,8 @@ void TListFrame::FillList(const std::function<void(DMCS *table, ReportRowData &r
     m_widgets.showMemo->clear();
 
     TReportList *view = m_widgets.view;
-    // The old rows go before the new ones are read.
-    view->ClearRows();
-    ReportRowData rows = view->NewRows();
+    // The old rows go before the new ones are read, written over their storage.
+    ReportRowData rows = view->ClearRows();
     int selectRow = -1;
     DMSession session;
     // A table that cannot be opened even with fresh index files lists nothing.

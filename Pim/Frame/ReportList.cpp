@@ -40,9 +40,9 @@ std::vector<int32_t> TReportList::ColumnWidths() const
     return widths;
 }
 
-void TReportList::ClearRows()
+ReportRowData TReportList::ClearRows()
 {
-    m_rows->Clear();
+    return m_rows->Clear();
 }
 
 void TReportList::TakeRows(ReportRowData &&rows)

@@ -33,12 +33,11 @@ public:
     // The rows shown, and how many there are.
     const ReportRows &Rows() const { return *m_rows; }
     int RowCount() const { return m_rows->rowCount(); }
-    // A fill: the rows are dropped first (ClearRows), then the new ones put
-    // in their place at once (TakeRows); the selection goes with the rows.
-    void ClearRows();
+    // A fill: the rows are dropped first (ClearRows, which gives back their
+    // storage, empty, for the new rows), then the new ones put in their
+    // place at once (TakeRows); the selection goes with the rows.
+    ReportRowData ClearRows();
     void TakeRows(ReportRowData &&rows);
-    // Rows of this list's columns, for a fill to add to.
-    ReportRowData NewRows() const { return ReportRowData(m_rows->columnCount()); }
 
     // The row of the selected item, -1 when none is selected.
     int SelectedRow() const;

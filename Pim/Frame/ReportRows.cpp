@@ -24,31 +24,54 @@ void ReportRowData::AddCell(std::string_view cp936)
 {
     if (m_cellsOfRow == m_columns)
         return;
-    // A row is written into the last block, from where it began.
+    // A row is written into the last block in use, from where it began.
     if (m_cellsOfRow == 0)
-        m_rowPlaces.push_back(m_blocks.empty() ? RowPlace{0, 0}
-                                               : RowPlace{uint32_t(m_blocks.size() - 1), uint32_t(m_blocks.back().size())});
-    RowPlace &place = m_rowPlaces.back();
-    if (m_blocks.empty() || m_blocks.back().capacity() - m_blocks.back().size() < cp936.size()) {
-        // A block never grows past the room it was made with, so the rows
-        // in it stay where they are: the row moves on to a new block with
-        // what it holds so far.
-        std::string block;
-        if (!m_blocks.empty()) {
-            std::string &full = m_blocks.back();
-            block.reserve(std::max(kBlockBytes, full.size() - place.offset + cp936.size()));
-            block.append(full, place.offset);
-            full.resize(place.offset);
-        } else {
-            block.reserve(std::max(kBlockBytes, cp936.size()));
-        }
-        m_blocks.push_back(std::move(block));
-        place = {uint32_t(m_blocks.size() - 1), 0};
-    }
-    std::string &block = m_blocks.back();
+        m_rowPlaces.push_back(m_used == 0 ? RowPlace{0, 0}
+                                          : RowPlace{uint32_t(m_used - 1), uint32_t(m_blocks[m_used - 1].size())});
+    if (m_used == 0 || m_blocks[m_used - 1].capacity() - m_blocks[m_used - 1].size() < cp936.size())
+        MoveRowOn(cp936.size());
+    const RowPlace place = m_rowPlaces.back();
+    std::string &block = m_blocks[place.block];
     block.append(cp936);
     m_cellEnd.push_back(uint32_t(block.size() - place.offset));
     ++m_cellsOfRow;
+}
+
+void ReportRowData::MoveRowOn(std::size_t more)
+{
+    // A block never grows past the room it was made with, so the rows in it
+    // stay where they are: the row moves on to the next block, empty (a new
+    // one, or one a former fill left), with what it holds so far.
+    if (m_used == m_blocks.size())
+        m_blocks.emplace_back();
+    RowPlace &place = m_rowPlaces.back();
+    std::string &next = m_blocks[m_used];
+    if (m_used > 0) {
+        std::string &full = m_blocks[m_used - 1];
+        next.reserve(std::max(kBlockBytes, full.size() - place.offset + more));
+        next.append(full, place.offset);
+        full.resize(place.offset);
+    } else {
+        next.reserve(std::max(kBlockBytes, more));
+    }
+    place = {uint32_t(m_used), 0};
+    ++m_used;
+}
+
+void ReportRowData::Clear()
+{
+    m_rowPlaces.clear();
+    m_cellEnd.clear();
+    m_keys.clear();
+    for (std::string &block : m_blocks)
+        block.clear();
+    m_used = 0;
+    m_cellsOfRow = 0;
+}
+
+void ReportRowData::FreeUnused()
+{
+    m_blocks.resize(m_used);
 }
 
 void ReportRowData::EndRow(long key)
@@ -77,17 +100,21 @@ void ReportRows::SetCaptions(const QStringList &captions)
     endResetModel();
 }
 
-void ReportRows::Clear()
+ReportRowData ReportRows::Clear()
 {
     beginResetModel();
+    ReportRowData rows = std::move(m_rows);
     m_rows = ReportRowData(int(m_captions.size()));
     endResetModel();
+    rows.Clear();
+    return rows;
 }
 
 void ReportRows::Take(ReportRowData &&rows)
 {
     beginResetModel();
     m_rows = rows.Columns() == m_captions.size() ? std::move(rows) : ReportRowData(int(m_captions.size()));
+    m_rows.FreeUnused();
     rows = ReportRowData(rows.Columns());
     endResetModel();
 }

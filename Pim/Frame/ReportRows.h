@@ -9,9 +9,10 @@
 //
 // ReportRowData is built by a fill in one pass, without Qt; ReportRows is
 // the read-only model a view shows it through. A fill empties the model
-// first (Clear), builds the new rows and hands them over (Take), so the old
-// rows are freed before the new ones are read and a refill never holds two
-// lists. The model keeps the rows in the order they were added: the frames
+// first (Clear), which hands back the old rows' storage emptied, writes the
+// new rows over it and hands them over (Take): the old rows are gone before
+// the new ones are read, a refill never holds two lists, and it needs no
+// memory the list did not hold already. The model keeps the rows in the order they were added: the frames
 // order them by their own rules (a DM index) before they add them.
 // User-interface thread only.
 #ifndef PIM_FRAME_REPORTROWS_H
@@ -39,12 +40,20 @@ public:
     // least one column.
     void EndRow(long key);
 
+    // Empties the rows, keeping their storage for the rows written next.
+    void Clear();
+    // Frees the storage no row uses (kept from a longer list before).
+    void FreeUnused();
+
     int Columns() const { return m_columns; }
     int Rows() const { return int(m_keys.size()); }
     std::string_view Cell(int row, int column) const;
     long Key(int row) const { return m_keys[std::size_t(row)]; }
 
 private:
+    // Moves the row being built to the next block, with room for more.
+    void MoveRowOn(std::size_t more);
+
     // Where a row's bytes begin: its block and the place in it.
     struct RowPlace {
         uint32_t block;
@@ -53,6 +62,7 @@ private:
 
     int m_columns;
     std::vector<std::string> m_blocks;  // each filled only within the capacity it was made with
+    std::size_t m_used = 0;             // the blocks holding rows, from the first
     std::vector<RowPlace> m_rowPlaces;
     std::vector<uint32_t> m_cellEnd;  // one per cell, row after row, from its row's start
     std::vector<long> m_keys;
@@ -66,10 +76,12 @@ public:
 
     // One column per caption; the rows are dropped.
     void SetCaptions(const QStringList &captions);
-    // Drops every row.
-    void Clear();
+    // Drops every row and gives their storage back, empty, for the next
+    // fill to write over.
+    ReportRowData Clear();
     // The rows of a fill, in place of the rows the model holds (none after
-    // Clear). Their columns must be the captions'.
+    // Clear). Their columns must be the captions'; storage they do not use
+    // is freed.
     void Take(ReportRowData &&rows);
 
     long Key(int row) const { return m_rows.Key(row); }

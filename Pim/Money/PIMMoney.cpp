@@ -201,9 +201,8 @@ void TMoney::FillMoneyList(const MoneyListing &listing)
         filter.type = uint8_t(*type);
     MoneyNames names = ReadMoneyTypeNames(ModuleFolder);
     names.groups = m_groupTable;
-    // The old rows go before the new ones are read.
-    MoneyView->ClearRows();
-    ReportRowData rows = MoneyView->NewRows();
+    // The old rows go before the new ones are read, written over their storage.
+    ReportRowData rows = MoneyView->ClearRows();
     const bool listed = ReadMoneyRows(ModuleFolder, listing, filter, names, [&rows](const MoneyRow &row) {
         for (const std::string &cell : row.cells)
             rows.AddCell(cell);

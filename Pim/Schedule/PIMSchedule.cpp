@@ -137,8 +137,8 @@ void TSchedule::ShowRecordsExecute()
 
 void TSchedule::FillScheduleList()
 {
-    // The old rows go before the new ones are read.
-    ScheduleView->ClearRows();
+    // The old rows go before the new ones are read, written over their storage.
+    ReportRowData rows = ScheduleView->ClearRows();
     std::error_code error;
     DMSession session;
     // A table that will not open lists nothing, and nothing of it is read.
@@ -147,7 +147,6 @@ void TSchedule::FillScheduleList()
         return;
     DMCS *table = session.Handle();
     const long count = DMGetRecordCount(table);
-    ReportRowData rows = ScheduleView->NewRows();
     rows.Reserve(size_t(count));
     int remembered = -1;
     const std::string anyTime = Utf8ToCp936(ScheduleTimeText(SCHEDULE_NOT_SET, SCHEDULE_NOT_SET)).bytes;

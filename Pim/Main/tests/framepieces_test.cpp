@@ -50,7 +50,7 @@ TEST_F(FramePiecesTest, ThePressesOfTheReportList)
     TReportList list;
     const int32_t widths[] = {100, 100};
     list.SetColumns({"A", "B"}, widths);
-    ReportRowData rows = list.NewRows();
+    ReportRowData rows = list.ClearRows();
     for (const char *text : {"one", "two"}) {
         rows.AddCell(text);
         rows.AddCell("x");
@@ -113,24 +113,32 @@ TEST_F(FramePiecesTest, TheReportRowsKeepCellsAsStoredAndShowThemAsText)
 
 // Rows fill block after block and a row that outgrows its block's room
 // moves whole to the next; a cell longer than a block gets one of its own.
+// A refill writes over the storage of the rows before, however long either.
 TEST_F(FramePiecesTest, EveryCellReadsBackWhateverBlockItFellInto)
 {
-    auto cell = [](int row, int column) {
-        const std::size_t length = row % 997 == 5 && column == 3 ? 300000 : std::size_t(row % 50 + column * 7);
-        return std::string(length, char('a' + (row + column) % 26));
+    auto cell = [](int fill, int row, int column) {
+        const std::size_t length =
+            (row + fill) % 997 == 5 && column == 3 ? 300000 : std::size_t((row + fill) % 50 + column * 7);
+        return std::string(length, char('a' + (row + column + fill) % 26));
     };
-    ReportRowData rows(5);
-    for (int row = 0; row < 20000; ++row) {
-        for (int column = 0; column < 5; ++column)
-            rows.AddCell(cell(row, column));
-        rows.EndRow(row);
+    ReportRows model;
+    model.SetCaptions({"1", "2", "3", "4", "5"});
+    for (const auto &[fill, count] : {std::pair{0, 20000}, std::pair{1, 3000}, std::pair{2, 25000}}) {
+        ReportRowData rows = model.Clear();
+        ASSERT_EQ(rows.Rows(), 0);
+        for (int row = 0; row < count; ++row) {
+            for (int column = 0; column < 5; ++column)
+                rows.AddCell(cell(fill, row, column));
+            rows.EndRow(row);
+        }
+        model.Take(std::move(rows));
+        ASSERT_EQ(model.rowCount(), count);
+        int wrong = 0;
+        for (int row = 0; row < count; ++row)
+            for (int column = 0; column < 5; ++column)
+                wrong += model.Bytes(row, column) != cell(fill, row, column) || model.Key(row) != row;
+        EXPECT_EQ(wrong, 0) << "fill " << fill;
     }
-    ASSERT_EQ(rows.Rows(), 20000);
-    int wrong = 0;
-    for (int row = 0; row < 20000; ++row)
-        for (int column = 0; column < 5; ++column)
-            wrong += rows.Cell(row, column) != cell(row, column) || rows.Key(row) != row;
-    EXPECT_EQ(wrong, 0);
 }
 
 // A list of 65,535 rows turns into text only the cells of the rows on the
@@ -140,7 +148,7 @@ TEST_F(FramePiecesTest, AScreenfulOfALongListConvertsOnlyTheRowsShown)
     TReportList list;
     const int32_t widths[] = {80, 80, 80, 80, 80, 80, 80};
     list.SetColumns({"1", "2", "3", "4", "5", "6", "7"}, widths);
-    ReportRowData rows = list.NewRows();
+    ReportRowData rows = list.ClearRows();
     for (long row = 0; row < 65535; ++row) {
         for (int column = 0; column < 7; ++column)
             rows.AddCell("\xc4\xe3" + std::to_string(row));
