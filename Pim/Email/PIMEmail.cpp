@@ -182,12 +182,13 @@ void TEmail::ShowEmailExecute()
         DMCS *mail = session.Handle();
         const long count = DMSearchCount(mail, &GroupKey, sizeof GroupKey);
         rows.Reserve(size_t(std::max(0L, count)));
+        std::string buffer;  // one for every cell of the pass
         for (long row = 0; row < count; ++row) {
             const long record = SeekCategoryRow(mail, GroupKey, row);
             if (record >= 0) {
                 for (EmailField field : kEmailColumnFields) {
-                    const std::string text = ReadText(mail, field);
-                    rows.AddCell(field == EMAIL_TIME ? std::string_view(text) : FirstLine(text));
+                    const std::string_view text = ReadCp936FieldInto(mail, field, buffer).value_or("");
+                    rows.AddCell(field == EMAIL_TIME ? text : FirstLine(text));
                 }
             }
             rows.EndRow(record);
