@@ -317,6 +317,7 @@ TEST_F(DMSessionTest, AFieldReadIntoAKeptBufferShowsOnlyItsOwnBytes)
     for (const std::string &text : stored) {
         ASSERT_GE(DMAppend(session.Handle()), 0);
         ASSERT_GE(DMWrite(session.Handle(), NAME, text.data(), DWORD(text.size())), 0);
+        ASSERT_GE(DMFlush(session.Handle()), 0);
     }
     const char *const expected[] = {"abcdefghijklmnopqrst", "xyz", "ab", ""};
     std::string buffer;
