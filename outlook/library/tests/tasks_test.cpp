@@ -12,7 +12,6 @@
 #include "platform/byteorder.h"
 #include "testsupport/FileBytes.h"
 
-#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -58,39 +57,11 @@ protected:
         return task->EntryID();
     }
 
-    // The EntryIDs of the task files, in name order.
-    std::vector<std::string> TaskFiles() const
-    {
-        std::vector<std::string> entryIds;
-        for (const auto &entry : fs::directory_iterator(store / "tasks"))
-            if (entry.path().extension() == ".ics")
-                entryIds.push_back(entry.path().stem().string());
-        std::sort(entryIds.begin(), entryIds.end());
-        return entryIds;
-    }
+    std::vector<std::string> TaskFiles() const { return ItemFiles("tasks", ".ics"); }
 
     fs::path TaskFile(const std::string &entryId) const { return store / "tasks" / (entryId + ".ics"); }
 
-    // A run in which the handheld gave the record (a full start on an
-    // otherwise empty table); the EntryID of its task.
-    std::string MappedTask(const Todo &todo)
-    {
-        EXPECT_EQ(Start("bob"), 1);
-        EXPECT_EQ(SetToPC(4, 3, TodoRecord(todo)), 1);
-        End();
-        const std::vector<MapRowSeen> rows = MapRows(TodoFolder()).value_or(std::vector<MapRowSeen>{});
-        return rows.size() == 1 ? rows[0].entryId : std::string();
-    }
-
-    // Every file under a folder with its bytes.
-    static std::map<fs::path, std::string> Files(const fs::path &folder)
-    {
-        std::map<fs::path, std::string> files;
-        for (const auto &entry : fs::recursive_directory_iterator(folder))
-            if (entry.is_regular_file())
-                files[entry.path()] = ReadFile(entry.path());
-        return files;
-    }
+    std::string MappedTask(const Todo &todo) { return MappedItem(4, "Todo", TodoRecord(todo)); }
 };
 
 } // namespace
@@ -183,11 +154,11 @@ TEST_F(TasksTest, ANewRecordWhoseIdHasAChangeRowIsLeftAlone)
             ASSERT_TRUE(AddChangeRow(TodoFolder(), 0x10, kind));
 
         ASSERT_EQ(Start("Wei"), 0);
-        const std::map<fs::path, std::string> before = Files(store);
+        const std::map<fs::path, std::string> before = FilesUnder(store);
         const std::optional<std::vector<MapRowSeen>> mapped = MapRows(TodoFolder());
         const std::optional<std::vector<ChangeRowSeen>> changed = ChangeRows(TodoFolder());
         EXPECT_EQ(SetToPC(4, 3, TodoRecord(again)), 0);
-        EXPECT_TRUE(Files(store) == before) << "the store changed";
+        EXPECT_TRUE(FilesUnder(store) == before) << "the store changed";
         End();
         EXPECT_EQ(MapRows(TodoFolder()), mapped);
         EXPECT_EQ(ChangeRows(TodoFolder()), changed);
@@ -409,14 +380,14 @@ TEST_F(TasksTest, RecordsWhoseLengthsOrDatesLieChangeNothing)
         {"a short date", with([](Todo &t) { t.due = "2002/5/14"; })},
         {"no due date text at all", with([](Todo &t) { t.due = ""; })},
     };
-    const std::map<fs::path, std::string> before = Files(store), syncBefore = Files(SyncFolder());
+    const std::map<fs::path, std::string> before = FilesUnder(store), syncBefore = FilesUnder(SyncFolder());
     for (const auto &[name, block] : blocks) {
         SCOPED_TRACE(name);
         EXPECT_EQ(SetToPC(4, 2, block), 0);
         EXPECT_EQ(SetToPC(4, 3, block), 0);
     }
-    EXPECT_TRUE(Files(store) == before) << "the store changed";
-    EXPECT_TRUE(Files(SyncFolder()) == syncBefore) << "the sync folder changed";
+    EXPECT_TRUE(FilesUnder(store) == before) << "the store changed";
+    EXPECT_TRUE(FilesUnder(SyncFolder()) == syncBefore) << "the sync folder changed";
 
     EXPECT_EQ(SetToPC(4, 2, TodoRecord(good)), 1) << "a whole record still goes in";
     End();
