@@ -107,7 +107,7 @@ std::optional<TodoFields> ParseTodo(std::span<const uint8_t> block)
         const size_t taken = field + 1 < kFieldCount ? Padded(length) : length;
         if (length > TodoDMField[field].wFieldLength || taken > block.size() - at)
             return std::nullopt;
-        const std::string_view value(reinterpret_cast<const char *>(&block[at]), length);
+        const std::string_view value(reinterpret_cast<const char *>(block.data() + at), length);
         fields.text[field] = value.substr(0, value.find('\0'));
         at += taken;
     }

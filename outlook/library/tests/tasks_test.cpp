@@ -360,6 +360,12 @@ TEST_F(TasksTest, RecordsWhoseLengthsOrDatesLieChangeNothing)
         block.resize(block.size() - 12);                      // and its value
         return block;
     }();
+    const Bytes noDueBytes = [&] {
+        Bytes block = TodoRecord(good);
+        block.resize(block.size() - 12);  // DUEDATE's value and pad
+        PutBE16(&block[12], 0);
+        return block;
+    }();
     const std::pair<const char *, Bytes> blocks[] = {
         {"shorter than the length table", Bytes(13, 0)},
         {"a table of zeros", Bytes(14, 0)},
@@ -379,6 +385,7 @@ TEST_F(TasksTest, RecordsWhoseLengthsOrDatesLieChangeNothing)
         {"letters", with([](Todo &t) { t.due = "abcd/ef/gh"; })},
         {"a short date", with([](Todo &t) { t.due = "2002/5/14"; })},
         {"no due date text at all", with([](Todo &t) { t.due = ""; })},
+        {"a due date of no bytes", noDueBytes},
     };
     const std::map<fs::path, std::string> before = FilesUnder(store), syncBefore = FilesUnder(SyncFolder());
     for (const auto &[name, block] : blocks) {
