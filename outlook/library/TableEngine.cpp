@@ -213,7 +213,11 @@ public:
             // way; an edited one is re-keyed, where the module re-keys.
             if (kind == CHANGE_NEW)
                 return 0;
-            if (m_turn.Module().conflict == ConflictWay::ReKey)
+            // A row whose id no map row names is left over: it goes, and the
+            // record makes its item as for an id Outlook never had.
+            if (!m_turn.FindMapRow(m_head.id))
+                Recreate(change);
+            else if (m_turn.Module().conflict == ConflictWay::ReKey)
                 ReKey(*change);
             return 1;
         default:

@@ -184,6 +184,46 @@ TEST_F(TasksTest, ANewRecordSentAgainOverwritesItsTask)
     End();
 }
 
+TEST_F(TasksTest, AnEditedRecordWithoutAMapRowBecomesATaskWhateverRowItsIdHas)
+{
+    const Todo edited{0x10, "Call Li", "", "C", 1, "3", kNoDueDate};
+    for (uint16_t kind : {0, 1, 2, 3}) {
+        SCOPED_TRACE(kind);
+        fs::remove_all(SyncFolder());
+        for (const std::string &file : TaskFiles())
+            fs::remove(TaskFile(file));
+        ASSERT_EQ(Start("bob"), 1);  // empty tables
+        End();
+        if (kind != 0) {
+            ASSERT_TRUE(AddChangeRow(TodoFolder(), 0x10, kind));
+        }
+
+        ASSERT_EQ(Start("Wei"), 0);
+        EXPECT_EQ(SetToPC(4, 2, TodoRecord(edited)), 1);
+        End();
+        const std::vector<std::string> files = TaskFiles();
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(Task(files[0])->Subject(), "Call Li");
+        EXPECT_EQ(Task(files[0])->Status(), Outlook::olTaskComplete);
+        EXPECT_EQ(MapRows(TodoFolder()), (std::vector<MapRowSeen>{{0x10, files[0], std::nullopt}}));
+        EXPECT_EQ(ChangeRows(TodoFolder()), std::vector<ChangeRowSeen>{}) << "a row no item held goes";
+    }
+}
+
+TEST_F(TasksTest, AnEditedRecordOfAMappedIdNewInOutlookIsLeftAlone)
+{
+    const std::string entryId = MappedTask({0x10, "Call Li", "", "T", 1, "3", kNoDueDate});
+    ASSERT_FALSE(entryId.empty());
+    ASSERT_TRUE(AddChangeRow(TodoFolder(), 0x10, 3));
+    ASSERT_EQ(Start("Wei"), 0);
+    const std::map<fs::path, std::string> before = FilesUnder(store);
+    EXPECT_EQ(SetToPC(4, 2, TodoRecord({0x10, "Call Lu", "", "C", 1, "3", kNoDueDate})), 1);
+    End();
+    EXPECT_TRUE(FilesUnder(store) == before) << "the store changed";
+    EXPECT_EQ(MapRows(TodoFolder()), (std::vector<MapRowSeen>{{0x10, entryId, std::nullopt}}));
+    EXPECT_EQ(ChangeRows(TodoFolder()), (std::vector<ChangeRowSeen>{{0x10, 3}}));
+}
+
 TEST_F(TasksTest, ChangesOnBothSidesKeepBothVersionsUnlessTheyAreAlike)
 {
     struct Case {
@@ -307,6 +347,21 @@ TEST_F(TasksTest, TheHandheldsDeletionsMeetWhatChangedInOutlook)
     // The edited task goes back to the handheld as new under a fresh id.
     EXPECT_EQ(MapRows(TodoFolder()), (std::vector<MapRowSeen>{{kFirst, entryIds[0x13], 1}}));
     EXPECT_EQ(ChangeRows(TodoFolder()), (std::vector<ChangeRowSeen>{{kFirst, 3}}));
+}
+
+TEST_F(TasksTest, BeforeAnyIdMapTheHandheldsDeletionsTouchNoTask)
+{
+    ASSERT_FALSE(NewTask({"Call Li", "", 0, 1, kNoDate}).empty());
+    ASSERT_EQ(Start("Wei"), 0);  // the start scan leaves the folder alone
+    ASSERT_FALSE(fs::exists(TodoFolder() / "ModifyTable.dm"));
+    const std::map<fs::path, std::string> before = FilesUnder(store);
+    EXPECT_EQ(SetToPC(4, 1, DeletedIDs(4, {0x10, kFirst})), 1);
+    End();
+    EXPECT_TRUE(FilesUnder(store) == before) << "the store changed";
+    EXPECT_EQ(MapRows(TodoFolder()), std::vector<MapRowSeen>{});
+    EXPECT_EQ(ChangeRows(TodoFolder()), std::vector<ChangeRowSeen>{});
+    EXPECT_FALSE(fs::exists(TodoFolder() / "Map.ndx"));
+    EXPECT_FALSE(fs::exists(TodoFolder() / "ModifyTable.ndx"));
 }
 
 TEST_F(TasksTest, SendAllOverAnEmptyFolderEmptiesTheTablesAndLeavesTheCounter)
