@@ -242,8 +242,9 @@ TForm1::TForm1(QWidget *parent)
     connect(BmpTimer, &QTimer::timeout, this, &TForm1::BmpTimerTimer);
     connect(ShowPanelTimer, &QTimer::timeout, this, &TForm1::ShowPanelTimerTimer);
 
+    connect(&m_batch, &DownloadBatch::XmodemMsg, this, &TForm1::OnXmodemMsg);
+
     setFixedSize(kClientWidth, menuBar()->sizeHint().height() + kClientHeight);
-    AttachXmodemCodes();
     FormCreate();
 }
 
@@ -254,7 +255,6 @@ TForm1::~TForm1()
         TerminatePort();
     if (m_downloading)
         m_serrin->SerrinTerminate();
-    DetachXmodemCodes();
 }
 
 void TForm1::FormCreate()

@@ -9,10 +9,9 @@
 // actions never run at the same time and share the run state without a lock.
 //
 // The download (Download.cpp): the "Download" menu item picks files in the
-// download list (sync/DownloadList.h) and sends them as a YMODEM batch over
-// the library's XMODEM object, one header block and file on each of the
-// handheld's 'C'. The library's XmodemMsgProc calls come on its threads and
-// only post their code; the window takes the codes out in arrival order.
+// download list (sync/DownloadList.h) and sends them as a YMODEM batch
+// (sync/DownloadBatch.h), one header block and file on each of the
+// handheld's 'C'; the window takes the library's codes in arrival order.
 //
 // The window owns the link state machine (sync/LinkStateMachine.h) and is
 // its host: RxChar hands it each received chunk, ConnectTimerTimer each
@@ -27,10 +26,10 @@
 #define SYNC_MAINFORM_H
 
 #include "sync/ComRx.h"
+#include "sync/DownloadBatch.h"
 #include "sync/FunctionLinkData.h"
 #include "sync/LinkStateMachine.h"
 #include "sync/UsersDialogChooser.h"
-#include "sync/YmodemHeader.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -127,14 +126,10 @@ public:
     // run, leaves them.
     void RestoreDownloadControls();
 
-    // The download's CallBackFun: any thread; posts the code to the window.
-    static void XmodemMsgProc(int32_t msg, const uint8_t *data, int32_t length);
-
     // Prepares the next file of the list, or the end of the batch after the
     // last one. False when the file could no longer be sent: the download
     // has then been stopped and the user told.
     bool NextDownloadFile();
-    bool prepareHeader(const QString &path);
 
     bool PortOpen() const { return m_portStatus != 0; }
     bool Downloading() const { return m_downloading; }
@@ -181,15 +176,11 @@ private:
     void ShowSyncingPanel(bool show);
     void BringForward();
     // The download's parts.
-    void AttachXmodemCodes();
-    void DetachXmodemCodes();
-    void OnXmodemMsg(int32_t code);
+    void OnXmodemMsg(int code);
     void ArmNextHeader();
     void StopDownload();
     void CancelDownload();
     void ShowDownloadPanel(bool show);
-    void ReleaseFileBuffer();
-    void StepProgress(QProgressBar *bar);
 
     struct Deferred {
         int action;
@@ -205,11 +196,7 @@ private:
     // once the batch has ended or stopped), then its files.
     int m_linkState = 0;
     bool m_downloading = false;
-    QStringList m_downloadList;
-    uint16_t m_fileCount = 0;
-    uint16_t m_nextIndex = 0;
-    std::vector<uint8_t> m_fileBytes;
-    YmodemHeader m_block0{};
+    DownloadBatch m_batch;
     std::unique_ptr<LinkHost> m_linkHost;
     UsersDialogChooser m_userChooser;
     FunctionLinkData m_linkData{m_userChooser};
