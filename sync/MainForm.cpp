@@ -13,6 +13,7 @@
 #include "sync/SyncLocks.h"
 #include "sync/SyncMessages.h"
 #include "sync/SyncPictures.h"
+#include "sync/SyncWindow.h"
 #include "sync/TidewellSettings.h"
 
 #include <QCloseEvent>
@@ -20,7 +21,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -28,7 +28,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
@@ -42,35 +41,11 @@ const QString kCaption = QStringLiteral("Zelkor Quaylink");
 // The window's client area below the menu: port panel, trace and status bar.
 const int kClientWidth = 316;
 const int kClientHeight = 140;
-const int kPanelHeight = 48;
 // Lines kept in the trace: a run writes several per record.
 const int kTraceLines = 5000;
 // How long a closed port is left alone before anything else happens on it.
 const auto kPortSettle = 500ms;
 const auto kDeferral = 50ms;
-
-template <class Widget>
-Widget *Named(Widget *widget, const char *name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
-
-QFrame *Panel(QWidget *parent, const char *name)
-{
-    auto *panel = Named(new QFrame(parent), name);
-    panel->setFrameShape(QFrame::NoFrame);
-    panel->setFixedHeight(kPanelHeight);
-    return panel;
-}
-
-QTimer *Timer(QObject *parent, const char *name, int interval)
-{
-    auto *timer = Named(new QTimer(parent), name);
-    timer->setInterval(interval);
-    timer->setTimerType(Qt::PreciseTimer);
-    return timer;
-}
 
 // The window as the link's host.
 class FormLinkHost : public LinkHost {
@@ -142,7 +117,7 @@ TForm1::TForm1(QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    Panel1 = Panel(client, "Panel1");
+    Panel1 = SyncPanel(client, "Panel1");
     GroupBox1 = Named(new QGroupBox(QStringLiteral("Serial Port  "), Panel1), "GroupBox1");
     ComboBox1 = Named(new QComboBox(GroupBox1), "ComboBox1");
     ComboBox1->addItems({"COM1", "COM2", "COM3", "COM4"});
@@ -163,7 +138,7 @@ TForm1::TForm1(QWidget *parent)
         portRow->addWidget(button);
     }
 
-    Panel3 = Panel(client, "Panel3");
+    Panel3 = SyncPanel(client, "Panel3");
     Label2 = Named(new QLabel(QStringLiteral("Now Syncing"), Panel3), "Label2");
     Image1 = Named(new QLabel(Panel3), "Image1");
     Image2 = Named(new QLabel(Panel3), "Image2");
@@ -176,9 +151,9 @@ TForm1::TForm1(QWidget *parent)
         syncRow->addWidget(image);
     Panel3->hide();
 
-    Panel4 = Panel(client, "Panel4");
+    Panel4 = SyncPanel(client, "Panel4");
     // Two rows of progress: a little higher than the port panel it replaces.
-    Panel4->setFixedHeight(kPanelHeight + 4);
+    Panel4->setFixedHeight(SYNC_PANEL_HEIGHT + 4);
     Label3 = Named(new QLabel(QStringLiteral("Sending "), Panel4), "Label3");
     ProgressBar2 = Named(new QProgressBar(Panel4), "ProgressBar2");
     Label4 = Named(new QLabel(QStringLiteral("Progress in total"), Panel4), "Label4");
@@ -221,12 +196,10 @@ TForm1::TForm1(QWidget *parent)
     Exit2 = Named(PopupMenu2->addAction(QStringLiteral("Exit")), "Exit2");
     TrayIcon1->setContextMenu(PopupMenu2);
 
-    ConnectTimer = Timer(this, "ConnectTimer", 1000);
-    BmpTimer = Timer(this, "BmpTimer", 300);
-    ShowPanelTimer = Timer(this, "ShowPanelTimer", int(kDeferral.count()));
-    ShowPanelTimer->setSingleShot(true);
-    PauseTimer = Timer(this, "PauseTimer", 0);
-    PauseTimer->setSingleShot(true);
+    ConnectTimer = FormTimer(this, "ConnectTimer", 1000);
+    BmpTimer = FormTimer(this, "BmpTimer", 300);
+    ShowPanelTimer = FormTimer(this, "ShowPanelTimer", int(kDeferral.count()), true);
+    PauseTimer = FormTimer(this, "PauseTimer", 0, true);
 
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -276,8 +249,7 @@ void TForm1::showEvent(QShowEvent *event)
     setWindowTitle(kCaption);
     if (!m_centred) {
         m_centred = true;
-        if (QScreen *screen = QGuiApplication::primaryScreen())
-            move(screen->availableGeometry().center() - rect().center());
+        CentreOnScreen(this);
     }
     QMainWindow::showEvent(event);
 }
@@ -543,33 +515,17 @@ void TForm1::ShowSyncingPanel(bool show)
 
 void TForm1::BringForward()
 {
-    TrayIcon1->hide();
-    if (isMinimized() || isHidden())
-        showNormal();
-    raise();
-    activateWindow();
+    BringWindowForward(this, TrayIcon1);
 }
 
 void TForm1::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange)
-        return;
-    if (!isMinimized()) {
-        TrayIcon1->hide();
-    } else if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        TrayIcon1->show();
-        // Not from inside the state change itself.
-        QTimer::singleShot(0, this, &QWidget::hide);
-    }
+    if (event->type() == QEvent::WindowStateChange)
+        FollowTrayOnStateChange(this, TrayIcon1);
 }
 
 void TForm1::TrayIcon1Click(QSystemTrayIcon::ActivationReason reason)
 {
-    if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick)
-        return;
-    TrayIcon1->hide();
-    showMinimized();
-    showNormal();
-    activateWindow();
+    RestoreFromTray(this, TrayIcon1, reason);
 }

@@ -1,0 +1,181 @@
+#include "outlook/syncprogram/MirelleLinkData.h"
+
+#include "platform/datafolder.h"
+#include "platform/suitelibrary.h"
+#include "sync/QuaylinkFiles.h"
+
+#include <cstring>
+
+namespace {
+
+using MySyncStartFn = int32_t (*)(uint8_t *syncInfo, const char *unused);
+using MySyncEndFn = uint8_t (*)(const void *unused);
+using MySyncSetToPCFn = uint8_t (*)(uint32_t length, const uint8_t *block, uint16_t table, uint32_t kind);
+using MySyncGetFromPCFn = uint8_t (*)(uint32_t *length, uint8_t **block, uint16_t table, uint32_t kind);
+using MySyncGetOKFn = uint8_t (*)(uint16_t table, uint32_t kind);
+using MySendAllFn = uint8_t (*)(uint16_t table);
+using MyGetOutlookFn = int32_t (*)();
+using MyReleaseOutlookFn = void (*)();
+
+// MySyncStart's results the link acts on.
+const int32_t kUserChanged = 1;
+const int32_t kOutlookUnreachable = -2;
+
+bool Served(uint16_t table)
+{
+    return table == 1 || table == 2 || table == 4 || table == 6;
+}
+
+} // namespace
+
+struct MirelleLinkData::Exports {
+    MySyncStartFn syncStart;
+    MySyncEndFn syncEnd;
+    MySyncSetToPCFn syncSetToPC;
+    MySyncGetFromPCFn syncGetFromPC;
+    MySyncGetOKFn syncGetOK;
+    MySendAllFn sendAll;
+    MyGetOutlookFn getOutlook;
+    // Looked up, never called: see the header.
+    MyReleaseOutlookFn releaseOutlook;
+};
+
+const std::array<const char *, 8> &MirelleLinkData::Names()
+{
+    static const std::array<const char *, 8> names = {"MySyncStart", "MySyncEnd",  "MySyncSetToPC", "MySyncGetFromPC",
+                                                      "MySyncGetOK", "MySendAll", "MyGetOutlook",  "MyReleaseOutlook"};
+    return names;
+}
+
+MirelleLinkData::MirelleLinkData() = default;
+
+MirelleLinkData::~MirelleLinkData()
+{
+    Release();
+}
+
+bool MirelleLinkData::Bind(std::string &error)
+{
+    if (!m_library) {
+        auto library = std::make_unique<SuiteLibrary>("Mirelle");
+        if (!library->Loaded()) {
+            error = library->Error();
+            return false;
+        }
+        m_library = std::move(library);
+    }
+    void *entries[8];
+    for (size_t i = 0; i < Names().size(); ++i) {
+        entries[i] = m_library->Symbol(Names()[i]);
+        if (!entries[i]) {
+            error = m_library->Error();
+            Release();
+            return false;
+        }
+    }
+    m_exports = std::make_unique<Exports>(Exports{
+        reinterpret_cast<MySyncStartFn>(entries[0]), reinterpret_cast<MySyncEndFn>(entries[1]),
+        reinterpret_cast<MySyncSetToPCFn>(entries[2]), reinterpret_cast<MySyncGetFromPCFn>(entries[3]),
+        reinterpret_cast<MySyncGetOKFn>(entries[4]), reinterpret_cast<MySendAllFn>(entries[5]),
+        reinterpret_cast<MyGetOutlookFn>(entries[6]), reinterpret_cast<MyReleaseOutlookFn>(entries[7])});
+    return true;
+}
+
+void MirelleLinkData::Release()
+{
+    m_worker.Drain();
+    m_exports.reset();
+    m_library.reset();
+}
+
+std::string MirelleLinkData::LinkRequested()
+{
+    if (!m_exports)
+        return {};
+    const MyGetOutlookFn getOutlook = m_exports->getOutlook;
+    m_worker.Call([getOutlook] { getOutlook(); });
+    return "Call fMyGetOutlook";
+}
+
+StartResult MirelleLinkData::SyncStart(uint8_t syncInfo[SYNC_INFO_SIZE], char *)
+{
+    if (!m_exports)
+        return StartResult::Unreachable;
+    // The worker writes its own copy: the caller's may be let go of while
+    // the start runs (the window closed meanwhile).
+    uint8_t info[SYNC_INFO_SIZE];
+    memcpy(info, syncInfo, sizeof info);
+    int32_t result = 0;
+    const MySyncStartFn syncStart = m_exports->syncStart;
+    m_worker.CallKeepingEvents([&] { result = syncStart(info, "outlook"); });
+    memcpy(syncInfo, info, sizeof info);
+    if (result == kOutlookUnreachable) {
+        Release();
+        return StartResult::Unreachable;
+    }
+    return result == kUserChanged ? StartResult::Everything : StartResult::ChangesOnly;
+}
+
+CallResult MirelleLinkData::SendAll(uint16_t table)
+{
+    if (!m_exports || !Served(table))
+        return CallResult::Nothing;
+    const MySendAllFn sendAll = m_exports->sendAll;
+    m_worker.CallKeepingEvents([=] { sendAll(table); });
+    return CallResult::Done;
+}
+
+CallResult MirelleLinkData::SyncSetToPC(uint32_t length, const uint8_t *block, uint16_t table, uint32_t kind)
+{
+    if (!m_exports)
+        return CallResult::Nothing;
+    const MySyncSetToPCFn setToPC = m_exports->syncSetToPC;
+    m_worker.Call([=] { setToPC(length, block, table, kind); });
+    return CallResult::Done;
+}
+
+CallResult MirelleLinkData::SyncGetFromPC(uint32_t *length, const uint8_t **block, uint16_t table, uint32_t kind)
+{
+    if (!m_exports)
+        return CallResult::Nothing;
+    uint32_t built = 0;
+    uint8_t *data = nullptr;
+    uint8_t result = 0;
+    const MySyncGetFromPCFn getFromPC = m_exports->syncGetFromPC;
+    m_worker.Call([&] { result = getFromPC(&built, &data, table, kind); });
+    if (result != 1 || !data)
+        return CallResult::Nothing;
+    *length = built;
+    *block = data;
+    return CallResult::Done;
+}
+
+CallResult MirelleLinkData::SyncGetOK(uint16_t table, uint32_t kind)
+{
+    if (!m_exports)
+        return CallResult::Nothing;
+    const MySyncGetOKFn getOK = m_exports->syncGetOK;
+    m_worker.Call([=] { getOK(table, kind); });
+    return CallResult::Done;
+}
+
+bool MirelleLinkData::SyncEnd()
+{
+    if (!m_exports)
+        return false;
+    const MySyncEndFn syncEnd = m_exports->syncEnd;
+    m_worker.CallKeepingEvents([=] { syncEnd(nullptr); });
+    return true;
+}
+
+int32_t MirelleLinkData::ReadLastSyncTime(const std::string &)
+{
+    const std::filesystem::path folder = DataFolder();
+    return folder.empty() ? 0 : ::ReadLastSyncTime(folder);
+}
+
+bool MirelleLinkData::WriteLastSyncTime(const std::string &, int32_t seconds)
+{
+    const std::filesystem::path folder = DataFolder();
+    return !folder.empty() && ::WriteLastSyncTime(folder, seconds);
+}
