@@ -1,5 +1,6 @@
 #include "outlook/syncprogram/MirelleLinkData.h"
 
+#include "outlook/library/Mirelle.h"
 #include "platform/datafolder.h"
 #include "platform/suitelibrary.h"
 #include "sync/QuaylinkFiles.h"
@@ -7,15 +8,6 @@
 #include <cstring>
 
 namespace {
-
-using MySyncStartFn = int32_t (*)(uint8_t *syncInfo, const char *unused);
-using MySyncEndFn = uint8_t (*)(const void *unused);
-using MySyncSetToPCFn = uint8_t (*)(uint32_t length, const uint8_t *block, uint16_t table, uint32_t kind);
-using MySyncGetFromPCFn = uint8_t (*)(uint32_t *length, uint8_t **block, uint16_t table, uint32_t kind);
-using MySyncGetOKFn = uint8_t (*)(uint16_t table, uint32_t kind);
-using MySendAllFn = uint8_t (*)(uint16_t table);
-using MyGetOutlookFn = int32_t (*)();
-using MyReleaseOutlookFn = void (*)();
 
 // MySyncStart's results the link acts on.
 const int32_t kUserChanged = 1;
@@ -29,15 +21,15 @@ bool Served(uint16_t table)
 } // namespace
 
 struct MirelleLinkData::Exports {
-    MySyncStartFn syncStart;
-    MySyncEndFn syncEnd;
-    MySyncSetToPCFn syncSetToPC;
-    MySyncGetFromPCFn syncGetFromPC;
-    MySyncGetOKFn syncGetOK;
-    MySendAllFn sendAll;
-    MyGetOutlookFn getOutlook;
+    MySyncStartFunction syncStart;
+    MySyncEndFunction syncEnd;
+    MySyncSetToPCFunction syncSetToPC;
+    MySyncGetFromPCFunction syncGetFromPC;
+    MySyncGetOKFunction syncGetOK;
+    MySendAllFunction sendAll;
+    MyGetOutlookFunction getOutlook;
     // Looked up, never called: see the header.
-    MyReleaseOutlookFn releaseOutlook;
+    MyReleaseOutlookFunction releaseOutlook;
 };
 
 const std::array<const char *, 8> &MirelleLinkData::Names()
@@ -74,10 +66,10 @@ bool MirelleLinkData::Bind(std::string &error)
         }
     }
     m_exports = std::make_unique<Exports>(Exports{
-        reinterpret_cast<MySyncStartFn>(entries[0]), reinterpret_cast<MySyncEndFn>(entries[1]),
-        reinterpret_cast<MySyncSetToPCFn>(entries[2]), reinterpret_cast<MySyncGetFromPCFn>(entries[3]),
-        reinterpret_cast<MySyncGetOKFn>(entries[4]), reinterpret_cast<MySendAllFn>(entries[5]),
-        reinterpret_cast<MyGetOutlookFn>(entries[6]), reinterpret_cast<MyReleaseOutlookFn>(entries[7])});
+        reinterpret_cast<MySyncStartFunction>(entries[0]), reinterpret_cast<MySyncEndFunction>(entries[1]),
+        reinterpret_cast<MySyncSetToPCFunction>(entries[2]), reinterpret_cast<MySyncGetFromPCFunction>(entries[3]),
+        reinterpret_cast<MySyncGetOKFunction>(entries[4]), reinterpret_cast<MySendAllFunction>(entries[5]),
+        reinterpret_cast<MyGetOutlookFunction>(entries[6]), reinterpret_cast<MyReleaseOutlookFunction>(entries[7])});
     return true;
 }
 
@@ -92,7 +84,7 @@ std::string MirelleLinkData::LinkRequested()
 {
     if (!m_exports)
         return {};
-    const MyGetOutlookFn getOutlook = m_exports->getOutlook;
+    const MyGetOutlookFunction getOutlook = m_exports->getOutlook;
     m_worker.Call([getOutlook] { getOutlook(); });
     return "Call fMyGetOutlook";
 }
@@ -106,7 +98,7 @@ StartResult MirelleLinkData::SyncStart(uint8_t syncInfo[SYNC_INFO_SIZE], char *)
     uint8_t info[SYNC_INFO_SIZE];
     memcpy(info, syncInfo, sizeof info);
     int32_t result = 0;
-    const MySyncStartFn syncStart = m_exports->syncStart;
+    const MySyncStartFunction syncStart = m_exports->syncStart;
     m_worker.CallKeepingEvents([&] { result = syncStart(info, "outlook"); });
     memcpy(syncInfo, info, sizeof info);
     if (result == kOutlookUnreachable) {
@@ -120,7 +112,7 @@ CallResult MirelleLinkData::SendAll(uint16_t table)
 {
     if (!m_exports || !Served(table))
         return CallResult::Nothing;
-    const MySendAllFn sendAll = m_exports->sendAll;
+    const MySendAllFunction sendAll = m_exports->sendAll;
     m_worker.CallKeepingEvents([=] { sendAll(table); });
     return CallResult::Done;
 }
@@ -129,7 +121,7 @@ CallResult MirelleLinkData::SyncSetToPC(uint32_t length, const uint8_t *block, u
 {
     if (!m_exports)
         return CallResult::Nothing;
-    const MySyncSetToPCFn setToPC = m_exports->syncSetToPC;
+    const MySyncSetToPCFunction setToPC = m_exports->syncSetToPC;
     m_worker.Call([=] { setToPC(length, block, table, kind); });
     return CallResult::Done;
 }
@@ -139,9 +131,9 @@ CallResult MirelleLinkData::SyncGetFromPC(uint32_t *length, const uint8_t **bloc
     if (!m_exports)
         return CallResult::Nothing;
     uint32_t built = 0;
-    uint8_t *data = nullptr;
+    const uint8_t *data = nullptr;
     uint8_t result = 0;
-    const MySyncGetFromPCFn getFromPC = m_exports->syncGetFromPC;
+    const MySyncGetFromPCFunction getFromPC = m_exports->syncGetFromPC;
     m_worker.Call([&] { result = getFromPC(&built, &data, table, kind); });
     if (result != 1 || !data)
         return CallResult::Nothing;
@@ -154,7 +146,7 @@ CallResult MirelleLinkData::SyncGetOK(uint16_t table, uint32_t kind)
 {
     if (!m_exports)
         return CallResult::Nothing;
-    const MySyncGetOKFn getOK = m_exports->syncGetOK;
+    const MySyncGetOKFunction getOK = m_exports->syncGetOK;
     m_worker.Call([=] { getOK(table, kind); });
     return CallResult::Done;
 }
@@ -163,7 +155,7 @@ bool MirelleLinkData::SyncEnd()
 {
     if (!m_exports)
         return false;
-    const MySyncEndFn syncEnd = m_exports->syncEnd;
+    const MySyncEndFunction syncEnd = m_exports->syncEnd;
     m_worker.CallKeepingEvents([=] { syncEnd(nullptr); });
     return true;
 }
