@@ -15,13 +15,7 @@
 
 void TForm1::DownloadAP1Click()
 {
-    if (!m_serrin) {
-        std::string error;
-        m_serrin = SerrinBinding::Bind(error);
-        if (!m_serrin)
-            qWarning("Tidewell: %s", error.c_str());
-    }
-    if (!m_serrin || !m_serrin->CanDownload()) {
+    if (!BindSerrin() || !m_serrin->CanDownload()) {
         ShowMessageBox(this, QStringLiteral("Can't find Important DLL!!"), QStringLiteral("Confirm"),
                        MessageButtons::Ok, MessageIcon::Question);
         return;

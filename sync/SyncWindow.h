@@ -1,14 +1,38 @@
-// What the windows of both sync programs share: controls named as the form
-// names them, the panels that take turns at the top of the window, timers,
-// and the tray icon that stands in for the minimised window. Main thread.
+// The window both sync programs build on: the port panel (the port list,
+// Open, Close, Exit), the sync animation's panel and the download's panel
+// taking turns at the top, the trace (Memo1), the status bar, the menu,
+// the tray icon that stands in for the minimised window; the port of the
+// serial link library with its receive hand-over (sync/ComRx.h), and the
+// download's batch (sync/DownloadBatch.h). Each program's TForm1 adds its
+// own handlers, timers and link; the texts are the program's.
+//
+// Threads: the main thread only.
 #ifndef SYNC_SYNCWINDOW_H
 #define SYNC_SYNCWINDOW_H
 
+#include "sync/ComRx.h"
+#include "sync/DownloadBatch.h"
+
+#include <QMainWindow>
+#include <QSize>
+#include <QString>
 #include <QSystemTrayIcon>
 
+#include <cstdint>
+#include <memory>
+
+class QComboBox;
 class QFrame;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
 class QTimer;
-class QWidget;
+class SerrinBinding;
+class WindowPresence;
 
 template <class Widget>
 Widget *Named(Widget *widget, const char *name)
@@ -17,22 +41,123 @@ Widget *Named(Widget *widget, const char *name)
     return widget;
 }
 
-// A panel at the top of the window: the port controls, the sync animation
-// or the download's progress, one at a time in the same place.
-QFrame *SyncPanel(QWidget *parent, const char *name);
-inline constexpr int SYNC_PANEL_HEIGHT = 48;
-
 // A timer of the form, stopped.
 QTimer *FormTimer(QObject *parent, const char *name, int interval, bool singleShot = false);
 
-// From the window's changeEvent: minimised, the window goes to the tray
-// (where the desktop has one); restored, the tray icon goes.
-void FollowTrayOnStateChange(QWidget *window, QSystemTrayIcon *tray);
-// A click on the tray icon: the window back, minimised then restored.
-void RestoreFromTray(QWidget *window, QSystemTrayIcon *tray, QSystemTrayIcon::ActivationReason reason);
-// Another start asked for the window: restored if need be, raised, active.
-void BringWindowForward(QWidget *window, QSystemTrayIcon *tray);
-// The window in the middle of the screen, the first time it is shown.
-void CentreOnScreen(QWidget *window);
+inline constexpr int SYNC_PANEL_HEIGHT = 48;
+
+// What a program's window is made of.
+struct SyncWindowLook {
+    QString title;                        // the application's: the tray icon's tip, a second start raises it
+    QString caption;                      // set each time the window is shown
+    QSize client;                         // below the menu
+    const char *portListName;             // the port list's objectName
+    QString portGroup, open, close, exit; // GroupBox1, Button1, Button2, Button7
+    bool buttonsFitTheirTexts;            // else they share the row as the layout gives it
+    QString syncing;                      // Label2
+    QString sending, totalProgress;       // Label3, Label4 at first
+    QString file, download, exitItem, about;
+    bool traceShown;                      // Memo1 under the panels, or below what the window shows
+};
+
+class SyncWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit SyncWindow(const SyncWindowLook &look, QWidget *parent = nullptr);
+    ~SyncWindow() override;
+
+    QFrame *Panel1;
+    QGroupBox *GroupBox1;
+    QPushButton *Button1;
+    QPushButton *Button2;
+    QPushButton *Button7;
+    QFrame *Panel3;
+    QLabel *Label2;
+    QLabel *Image1;
+    QLabel *Image2;
+    QLabel *Image3;
+    QFrame *Panel4;
+    QLabel *Label3;
+    QProgressBar *ProgressBar2;
+    QLabel *Label4;
+    QProgressBar *ProgressBar1;
+    QPlainTextEdit *Memo1;
+    QAction *Clear1;
+    QStatusBar *StatusBar1;
+    QMenu *File1;
+    QAction *DownloadAP1;
+    QAction *Exit1;
+    QAction *About1;
+    QSystemTrayIcon *TrayIcon1;
+    QMenu *PopupMenu2;
+    QAction *Exit2;
+    // The link's seconds, the animation during a run, the link's pauses.
+    QTimer *ConnectTimer;
+    QTimer *BmpTimer;
+    QTimer *PauseTimer;
+
+    // Every chunk the handheld sent, in arrival order, for the link.
+    virtual void RxChar(const uint8_t *data, int length) = 0;
+
+    // Writes on the open port; the count written, 0 when no port is open or
+    // the line failed.
+    int32_t SendToPort(const void *data, int32_t length);
+    // The trace in Memo1, and the status bar.
+    void Trace(const QString &line);
+    void SetStatus(const QString &text);
+
+    bool PortOpen() const { return m_portStatus != 0; }
+    bool HighSpeed() const { return m_highSpeed != 0; }
+
+    // The run's animation; stopped, it shows its first picture.
+    void SetAnimation(bool on);
+
+public slots:
+    void Button7Click();
+    void Exit1Click();
+    void Exit2Click();
+    void Clear1Click();
+    void TrayIcon1Click(QSystemTrayIcon::ActivationReason reason);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+    // The port list.
+    QComboBox *PortList() const { return m_portList; }
+    // The window counts as there for the desktop and for a second start
+    // from now on; until the object goes.
+    void ShowPresence();
+    void DropPresence();
+    // The serial link library, bound at its first use; false (the reason
+    // logged) when it cannot be.
+    bool BindSerrin();
+    // Opens the port at the chosen index and speed; the status kept.
+    void InitPort();
+    // Closes the library's port: no more chunks come, none stay queued, and
+    // the line is left to settle.
+    void TerminatePort();
+    // The sync panel's pictures, and the next frame of the animation.
+    void LoadSyncPictures();
+    void NextAnimationFrame();
+    // Appends an entry for the table (named in the program's words) to
+    // Quaylink.log in the data folder.
+    void WriteQuaylinkLog(const QString &tableName, const QString &message);
+
+    const SerrinBinding *m_serrin = nullptr;
+    uint16_t m_portStatus = 0;
+    uint16_t m_highSpeed = 0;
+    // A download runs (from its start until it ends or stops).
+    bool m_downloading = false;
+    DownloadBatch m_batch;
+
+private:
+    SyncWindowLook m_look;
+    QComboBox *m_portList;
+    RxHandover m_handover;
+    std::unique_ptr<WindowPresence> m_presence;
+    int m_frame = 0;
+    bool m_centred = false;
+};
 
 #endif

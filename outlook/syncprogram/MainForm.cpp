@@ -12,7 +12,6 @@
 #include "sync/QuaylinkFiles.h"
 #include "sync/SerrinBinding.h"
 #include "sync/SyncMessages.h"
-#include "sync/SyncPictures.h"
 #include "sync/SyncWindow.h"
 #include "sync/TidewellSettings.h"
 
@@ -30,7 +29,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -38,20 +36,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString kCaption = QStringLiteral("Zelkor同步传输");
 const QString kErrorCaption = QStringLiteral("错误");
 const QString kNoOutlook = QStringLiteral("未安装Outlook 2000");
 const QString kDateLimit = QStringLiteral("日期超过2036/12/31");
 const QString kCantOpenPort = QStringLiteral("无法打开串口");
 const QString kLibraryMissing = QStringLiteral("找不到重要的DLL档！");
-// The window's client area below the menu.
-const int kClientWidth = 322;
-const int kClientHeight = 137;
-// The trace lies below the visible part of the window.
-const int kTraceHeight = 160;
-const int kTraceLines = 5000;
-// How long a closed port is left alone before anything else happens on it.
-const auto kPortSettle = 500ms;
 const int kSpeedSwitchDelay = 1000;
 const int kCloseAfterRunDelay = 10;
 const int kPanelSwitchDelay = 5;
@@ -124,114 +113,41 @@ private:
     TForm1 &m_form;
 };
 
+SyncWindowLook OutlookLook()
+{
+    SyncWindowLook look;
+    look.title = SYNC_PROGRAM_TITLE;
+    look.caption = QStringLiteral("Zelkor同步传输");
+    look.client = QSize(322, 137);
+    look.portListName = "ComboBox2";
+    look.portGroup = OutlookSyncTexts(TEXT_CHOOSE_PORT);
+    look.open = OutlookSyncTexts(TEXT_OPEN);
+    look.close = OutlookSyncTexts(TEXT_CLOSE);
+    look.exit = OutlookSyncTexts(TEXT_EXIT);
+    look.buttonsFitTheirTexts = false;
+    look.syncing = OutlookSyncTexts(TEXT_TRANSFERRING);
+    look.file = OutlookSyncTexts(TEXT_FILE);
+    look.download = OutlookSyncTexts(TEXT_DOWNLOAD);
+    look.exitItem = OutlookSyncTexts(TEXT_EXIT);
+    look.about = OutlookSyncTexts(TEXT_ABOUT);
+    look.traceShown = false;
+    return look;
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget *parent)
-    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_handover([this](const uint8_t *data, int length) { RxChar(data, length); }),
-      m_linkHost(std::make_unique<OutlookLinkHost>(*this)),
+    : SyncWindow(OutlookLook(), parent), ComboBox2(PortList()), m_linkHost(std::make_unique<OutlookLinkHost>(*this)),
       m_link(std::make_unique<LinkStateMachine>(*m_linkHost, m_mirelle, LinkVariant::Outlook))
 {
-    setObjectName("Form1");
-    setWindowIcon(QIcon(SyncPicture(PICTURE_HANDHELD)));
-    auto *client = new QWidget(this);
-    auto *column = new QVBoxLayout(client);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    Panel1 = SyncPanel(client, "Panel1");
-    GroupBox1 = Named(new QGroupBox(OutlookSyncTexts(TEXT_CHOOSE_PORT), Panel1), "GroupBox1");
-    ComboBox2 = Named(new QComboBox(GroupBox1), "ComboBox2");
-    auto *portBox = new QHBoxLayout(GroupBox1);
-    portBox->setContentsMargins(4, 0, 4, 2);
-    portBox->addWidget(ComboBox2);
-    Button1 = Named(new QPushButton(OutlookSyncTexts(TEXT_OPEN), Panel1), "Button1");
-    Button2 = Named(new QPushButton(OutlookSyncTexts(TEXT_CLOSE), Panel1), "Button2");
-    Button7 = Named(new QPushButton(OutlookSyncTexts(TEXT_EXIT), Panel1), "Button7");
-    auto *portRow = new QHBoxLayout(Panel1);
-    portRow->setContentsMargins(4, 2, 4, 2);
-    portRow->addWidget(GroupBox1, 1);
-    for (QPushButton *button : {Button1, Button2, Button7})
-        portRow->addWidget(button);
-
-    Panel3 = SyncPanel(client, "Panel3");
-    Label2 = Named(new QLabel(OutlookSyncTexts(TEXT_TRANSFERRING), Panel3), "Label2");
-    Image1 = Named(new QLabel(Panel3), "Image1");
-    Image2 = Named(new QLabel(Panel3), "Image2");
-    Image3 = Named(new QLabel(Panel3), "Image3");
-    auto *syncRow = new QHBoxLayout(Panel3);
-    syncRow->setContentsMargins(4, 2, 4, 2);
-    syncRow->addWidget(Label2);
-    syncRow->addStretch();
-    for (QLabel *image : {Image1, Image2, Image3})
-        syncRow->addWidget(image);
-    Panel3->hide();
-
-    Panel4 = SyncPanel(client, "Panel4");
-    // Two rows of progress: a little higher than the port panel it replaces.
-    Panel4->setFixedHeight(SYNC_PANEL_HEIGHT + 4);
-    Label3 = Named(new QLabel(Panel4), "Label3");
-    ProgressBar2 = Named(new QProgressBar(Panel4), "ProgressBar2");
-    Label4 = Named(new QLabel(Panel4), "Label4");
-    ProgressBar1 = Named(new QProgressBar(Panel4), "ProgressBar1");
-    for (QProgressBar *bar : {ProgressBar1, ProgressBar2})
-        bar->setRange(0, 100);
-    auto *downloadGrid = new QGridLayout(Panel4);
-    downloadGrid->setContentsMargins(4, 2, 4, 2);
-    downloadGrid->setVerticalSpacing(0);
-    downloadGrid->addWidget(Label3, 0, 0);
-    downloadGrid->addWidget(ProgressBar2, 0, 1);
-    downloadGrid->addWidget(Label4, 1, 0);
-    downloadGrid->addWidget(ProgressBar1, 1, 1);
-    Panel4->hide();
-
-    column->addWidget(Panel1);
-    column->addWidget(Panel3);
-    column->addWidget(Panel4);
-    column->addStretch();
-    setCentralWidget(client);
-
-    Memo1 = Named(new QPlainTextEdit(client), "Memo1");
-    Memo1->setReadOnly(true);
-    Memo1->setMaximumBlockCount(kTraceLines);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setContextMenuPolicy(Qt::ActionsContextMenu);
-    Memo1->setGeometry(0, kClientHeight, kClientWidth, kTraceHeight);
-    Clear1 = Named(new QAction(QStringLiteral("Clear"), Memo1), "Clear1");
-    Memo1->addAction(Clear1);
-
-    StatusBar1 = Named(new QStatusBar(this), "StatusBar1");
-    StatusBar1->setSizeGripEnabled(false);
-    setStatusBar(StatusBar1);
-
-    File1 = Named(menuBar()->addMenu(OutlookSyncTexts(TEXT_FILE)), "File1");
-    DownloadAP1 = Named(File1->addAction(OutlookSyncTexts(TEXT_DOWNLOAD)), "DownloadAP1");
-    Exit1 = Named(File1->addAction(OutlookSyncTexts(TEXT_EXIT)), "Exit1");
-    About1 = Named(menuBar()->addAction(OutlookSyncTexts(TEXT_ABOUT)), "About1");
-
-    TrayIcon1 = Named(new QSystemTrayIcon(windowIcon(), this), "TrayIcon1");
-    TrayIcon1->setToolTip(SYNC_PROGRAM_TITLE);
-    PopupMenu2 = Named(new QMenu(this), "PopupMenu2");
-    Exit2 = Named(PopupMenu2->addAction(QStringLiteral("Exit")), "Exit2");
-    TrayIcon1->setContextMenu(PopupMenu2);
-
-    ConnectTimer = FormTimer(this, "ConnectTimer", 1000);
-    BmpTimer = FormTimer(this, "BmpTimer", 300);
     SpeedTimer = FormTimer(this, "SpeedTimer", kSpeedSwitchDelay, true);
     TaskTimer = FormTimer(this, "TaskTimer", kCloseAfterRunDelay, true);
     YModemTmr = FormTimer(this, "YModemTmr", kPanelSwitchDelay, true);
-    PauseTimer = FormTimer(this, "PauseTimer", 0, true);
 
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    connect(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
-    connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
-    connect(Exit2, &QAction::triggered, this, &TForm1::Exit2Click);
     connect(About1, &QAction::triggered, this, &TForm1::About1Click);
     connect(DownloadAP1, &QAction::triggered, this, &TForm1::DownloadAP1Click);
-    connect(Clear1, &QAction::triggered, this, &TForm1::Clear1Click);
-    connect(TrayIcon1, &QSystemTrayIcon::activated, this, &TForm1::TrayIcon1Click);
     connect(ConnectTimer, &QTimer::timeout, this, &TForm1::ConnectTimerTimer);
     connect(BmpTimer, &QTimer::timeout, this, &TForm1::BmpTimerTimer);
     connect(SpeedTimer, &QTimer::timeout, this, &TForm1::SpeedTimerTimer);
@@ -239,18 +155,7 @@ TForm1::TForm1(QWidget *parent)
     connect(YModemTmr, &QTimer::timeout, this, &TForm1::YModemTmrTimer);
     connect(PauseTimer, &QTimer::timeout, this, &TForm1::PauseTimerTimer);
     connect(&m_batch, &DownloadBatch::XmodemMsg, this, &TForm1::OnXmodemMsg);
-
-    setFixedSize(kClientWidth, menuBar()->sizeHint().height() + kClientHeight);
     FormCreate();
-}
-
-TForm1::~TForm1()
-{
-    // A window destroyed without being closed leaves no port open behind.
-    if (PortOpen())
-        TerminatePort();
-    if (m_downloading)
-        m_serrin->SerrinTerminate();
 }
 
 void TForm1::FormCreate()
@@ -260,10 +165,8 @@ void TForm1::FormCreate()
         // Once the event loop runs; the window's close is not run.
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     }
-    ComboBox2->addItems({"COM1", "COM2", "COM3", "COM4"});
     ComboBox2->setCurrentIndex(ReadComPortSetting());
-    m_presence = std::make_unique<WindowPresence>(SYNC_PROGRAM_TITLE);
-    connect(m_presence.get(), &WindowPresence::RaiseRequested, this, [this] { BringWindowForward(this, TrayIcon1); });
+    ShowPresence();
     auto *closeYourself = new MessageSubscription(MSG_CLOSE_YOURSELF, this);
     connect(closeYourself, &MessageSubscription::Received, this, &TForm1::close);
     Button2->setEnabled(false);
@@ -284,16 +187,6 @@ bool TForm1::MayRun()
     return may;
 }
 
-void TForm1::showEvent(QShowEvent *event)
-{
-    setWindowTitle(kCaption);
-    if (!m_centred) {
-        m_centred = true;
-        CentreOnScreen(this);
-    }
-    QMainWindow::showEvent(event);
-}
-
 void TForm1::closeEvent(QCloseEvent *event)
 {
     if (!m_closed)
@@ -308,7 +201,7 @@ void TForm1::FormClose()
     // while yet.
     hide();
     TrayIcon1->hide();
-    m_presence.reset();
+    DropPresence();
     for (QTimer *timer : {ConnectTimer, BmpTimer, SpeedTimer, TaskTimer, YModemTmr, PauseTimer})
         timer->stop();
     if (PortOpen())
@@ -320,25 +213,6 @@ void TForm1::FormClose()
     m_link->FormClose();
     m_mirelle.Release();
     WriteComPortSetting(ComboBox2->currentIndex());
-}
-
-void TForm1::TerminatePort()
-{
-    m_serrin->SerrinTerminate2();
-    m_handover.Discard();
-    QThread::msleep(kPortSettle.count());
-    m_portStatus = 0;
-}
-
-bool TForm1::BindSerrin()
-{
-    if (m_serrin)
-        return true;
-    std::string error;
-    m_serrin = SerrinBinding::Bind(error);
-    if (!m_serrin)
-        qWarning("TidewellOutlook: %s", error.c_str());
-    return m_serrin != nullptr;
 }
 
 void TForm1::Button1Click()
@@ -365,7 +239,7 @@ void TForm1::OpenPort()
         close();
         return;
     }
-    m_portStatus = m_serrin->SerrinInit2(uint16_t(ComboBox2->currentIndex()), m_highSpeed, ComRxProc);
+    InitPort();
     if (m_portStatus == 0) {
         ShowMessageBox(this, kCantOpenPort, kErrorCaption, MessageButtons::Ok, MessageIcon::Error);
         return;
@@ -406,11 +280,8 @@ void TForm1::ClosePort()
 
 void TForm1::DropPort()
 {
-    if (PortOpen()) {
-        m_serrin->SerrinTerminate2();
-        m_handover.Discard();
-        m_portStatus = 0;
-    }
+    if (PortOpen())
+        TerminatePort();
     Button1->setEnabled(true);
     Button2->setEnabled(false);
     ComboBox2->setEnabled(true);
@@ -422,30 +293,10 @@ void TForm1::Button2Click()
         ClosePort();
 }
 
-void TForm1::Button7Click()
-{
-    close();
-}
-
-void TForm1::Exit1Click()
-{
-    close();
-}
-
-void TForm1::Exit2Click()
-{
-    close();
-}
-
 void TForm1::About1Click()
 {
     TPIMAbout about(this);
     about.exec();
-}
-
-void TForm1::Clear1Click()
-{
-    Memo1->clear();
 }
 
 void TForm1::RxChar(const uint8_t *data, int length)
@@ -453,29 +304,10 @@ void TForm1::RxChar(const uint8_t *data, int length)
     m_link->RxChar(data, length);
 }
 
-int32_t TForm1::SendToPort(const void *data, int32_t length)
-{
-    if (!PortOpen())
-        return 0;
-    return m_serrin->ComSendData(data, length);
-}
-
-void TForm1::Trace(const QString &line)
-{
-    Memo1->appendPlainText(line);
-}
-
-void TForm1::SetStatus(const QString &text)
-{
-    StatusBar1->showMessage(text);
-}
-
 void TForm1::WriteLog(int table, const QString &message)
 {
     const QString name = TableText(unsigned(table));
-    const std::filesystem::path folder = DataFolder();
-    if (folder.empty() || !AppendQuaylinkLog(folder / QUAYLINK_LOG_NAME, name, message))
-        qWarning("TidewellOutlook: cannot append to %s", QUAYLINK_LOG_NAME);
+    WriteQuaylinkLog(name, message);
     SetStatus(OutlookSyncTexts(TEXT_SYNCING) + name + "...");
 }
 
@@ -489,30 +321,16 @@ void TForm1::PauseTimerTimer()
     m_link->PauseTimerTimer();
 }
 
-void TForm1::SetAnimation(bool on)
-{
-    if (on) {
-        BmpTimer->start();
-        return;
-    }
-    BmpTimer->stop();
-    Image2->setPixmap(SyncPicture(PICTURE_FIRST_FRAME));
-}
-
 void TForm1::BmpTimerTimer()
 {
-    ++m_bmpCount;
     ShowSyncingPanel(true);
-    Image2->setPixmap(SyncPicture(PICTURE_FIRST_FRAME + m_bmpCount % PICTURE_FRAMES));
+    NextAnimationFrame();
 }
 
 void TForm1::ShowSyncingPanel(bool show)
 {
-    if (show && !Panel3->isVisible()) {
-        Image1->setPixmap(SyncPicture(PICTURE_PC));
-        Image2->setPixmap(SyncPicture(PICTURE_FIRST_FRAME));
-        Image3->setPixmap(SyncPicture(PICTURE_HANDHELD));
-    }
+    if (show && !Panel3->isVisible())
+        LoadSyncPictures();
     Panel1->setVisible(!show);
     Panel3->setVisible(show);
     DownloadAP1->setEnabled(!show);
@@ -558,16 +376,4 @@ void TForm1::TaskTimerTimer()
     TaskTimer->stop();
     ClosePort();
     m_link->PortClosed();
-}
-
-void TForm1::changeEvent(QEvent *event)
-{
-    QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
-        FollowTrayOnStateChange(this, TrayIcon1);
-}
-
-void TForm1::TrayIcon1Click(QSystemTrayIcon::ActivationReason reason)
-{
-    RestoreFromTray(this, TrayIcon1, reason);
 }

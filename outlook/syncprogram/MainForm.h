@@ -20,28 +20,14 @@
 #define OUTLOOK_SYNCPROGRAM_MAINFORM_H
 
 #include "outlook/syncprogram/MirelleLinkData.h"
-#include "sync/ComRx.h"
-#include "sync/DownloadBatch.h"
 #include "sync/LinkStateMachine.h"
-
-#include <QMainWindow>
-#include <QSystemTrayIcon>
+#include "sync/SyncWindow.h"
 
 #include <cstdint>
 #include <memory>
 
 class QComboBox;
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QMenu;
-class QPlainTextEdit;
-class QProgressBar;
-class QPushButton;
-class QStatusBar;
 class QTimer;
-class SerrinBinding;
-class WindowPresence;
 
 // The application's title: the desktop starts beside a program of this
 // title, and a second start raises its window.
@@ -52,65 +38,29 @@ inline constexpr char SYNC_PROGRAM_TITLE[] = "Sync Program";
 inline constexpr char OUTLOOK_INSTALLED_KEY[] =
     "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\outlook.exe";
 
-class TForm1 : public QMainWindow {
+class TForm1 : public SyncWindow {
     Q_OBJECT
 public:
     // The link state while the download list is up and a download starts.
     static constexpr int YMODEM_WAIT_FIRST_CRC = 100;
 
     explicit TForm1(QWidget *parent = nullptr);
-    ~TForm1() override;
 
-    QStatusBar *StatusBar1;
-    QPlainTextEdit *Memo1;
-    QAction *Clear1;
-    QFrame *Panel1;
-    QGroupBox *GroupBox1;
     QComboBox *ComboBox2;
-    QPushButton *Button1;
-    QPushButton *Button2;
-    QPushButton *Button7;
-    QFrame *Panel3;
-    QLabel *Label2;
-    QLabel *Image1;
-    QLabel *Image2;
-    QLabel *Image3;
-    QFrame *Panel4;
-    QLabel *Label3;
-    QProgressBar *ProgressBar2;
-    QLabel *Label4;
-    QProgressBar *ProgressBar1;
-    QMenu *File1;
-    QAction *DownloadAP1;
-    QAction *Exit1;
-    QAction *About1;
-    QSystemTrayIcon *TrayIcon1;
-    QMenu *PopupMenu2;
-    QAction *Exit2;
-    QTimer *ConnectTimer;
-    QTimer *BmpTimer;
     QTimer *SpeedTimer;
     QTimer *TaskTimer;
     QTimer *YModemTmr;
-    QTimer *PauseTimer;
 
     // Set when FormCreate refused to run (no Outlook, or the date past the
     // program's limit): the program ends as soon as its event loop runs.
     bool Terminated = false;
 
-    // Every chunk the handheld sent, in arrival order, for the link.
-    void RxChar(const uint8_t *data, int length);
+    void RxChar(const uint8_t *data, int length) override;
 
-    // Bytes out on the open port; the count written, 0 when no port is open.
-    int32_t SendToPort(const void *data, int32_t length);
-    void Trace(const QString &line);
-    void SetStatus(const QString &text);
     // An entry of Quaylink.log in the data folder, the table named in this
     // program's words; the status bar shows "传输 <table>...".
     void WriteLog(int table, const QString &message);
 
-    bool PortOpen() const { return m_portStatus != 0; }
-    bool HighSpeed() const { return m_highSpeed != 0; }
     // The download's state while its list is up or its batch runs, else the link's.
     int LinkState() const { return m_linkState != 0 ? m_linkState : int(m_link->State()); }
     const LinkStateMachine &Link() const { return *m_link; }
@@ -123,7 +73,6 @@ public:
     void DropPort();
     // The menu and port controls as the end of a download or a run leaves them.
     void RestoreDownloadControls();
-    void SetAnimation(bool on);
 
     // Prepares the next file of the download, or the end of the batch.
     bool NextDownloadFile();
@@ -133,24 +82,17 @@ public slots:
     void FormClose();
     void Button1Click();
     void Button2Click();
-    void Button7Click();
-    void Exit1Click();
-    void Exit2Click();
     void About1Click();
     void DownloadAP1Click();
-    void Clear1Click();
     void ConnectTimerTimer();
     void BmpTimerTimer();
     void SpeedTimerTimer();
     void TaskTimerTimer();
     void YModemTmrTimer();
     void PauseTimerTimer();
-    void TrayIcon1Click(QSystemTrayIcon::ActivationReason reason);
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     // Checks what the program needs to run; false (the user told) when it may not.
@@ -159,32 +101,20 @@ private:
     // Binds the Outlook sync library; without it the program ends.
     bool BindMirelle();
     void ClosePort();
-    // The library's port closed; no chunk from before reaches the next opening.
-    void TerminatePort();
     void UpdatePortControls();
     void ShowSyncingPanel(bool show);
     // The download's parts.
-    bool BindSerrin();
     void OnXmodemMsg(int code);
     void ArmNextHeader();
     void StopDownload();
 
-    std::unique_ptr<WindowPresence> m_presence;
-    RxHandover m_handover;
-    const SerrinBinding *m_serrin = nullptr;
-    uint16_t m_portStatus = 0;
-    uint16_t m_highSpeed = 0;
-    // The download: its state (YMODEM_WAIT_FIRST_CRC from the list on, 0
-    // once the batch has ended), whether its panel is up, its files.
+    // The download's state: YMODEM_WAIT_FIRST_CRC from the list on, 0 once
+    // the batch has ended.
     int m_linkState = 0;
-    bool m_downloading = false;
-    DownloadBatch m_batch;
     MirelleLinkData m_mirelle;
     std::unique_ptr<LinkHost> m_linkHost;
     std::unique_ptr<LinkStateMachine> m_link;
-    int m_bmpCount = 0;
     bool m_closed = false;
-    bool m_centred = false;
 };
 
 #endif
