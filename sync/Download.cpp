@@ -55,33 +55,10 @@ void TForm1::DownloadAP1Click()
 
 bool TForm1::NextDownloadFile()
 {
-    Trace(QStringLiteral("prepareHeader"));
-    QString refusal;
-    switch (m_batch.NextDownloadFile(refusal)) {
-    case DownloadBatch::Prepared::EndOfBatch:
-        Trace(QStringLiteral("YMODEM_NULL"));
-        RestoreDownloadControls();
-        m_linkState = 0;
-        return true;
-    case DownloadBatch::Prepared::Refused:
-        StopDownload();
-        SetStatus(QString());
-        ShowMessageBox(this, refusal, QStringLiteral("Error"), MessageButtons::Ok, MessageIcon::Error);
-        return false;
-    case DownloadBatch::Prepared::File:
-        break;
-    }
-    Label3->setText(QStringLiteral("Sending ") + m_batch.FileName());
-    ProgressBar2->setRange(0, DownloadProgressMaximum(m_batch.FileSize()));
-    ProgressBar2->setValue(0);
-    return true;
-}
-
-void TForm1::ArmNextHeader()
-{
-    // Refused only when the library's object has ended meanwhile.
-    if (!m_batch.ArmHeader(*m_serrin))
-        StopDownload();
+    const DownloadBatch::Prepared prepared = PrepareNextFile(QStringLiteral("Error"));
+    if (prepared == DownloadBatch::Prepared::File)
+        Label3->setText(QStringLiteral("Sending ") + m_batch.FileName());
+    return prepared != DownloadBatch::Prepared::Refused;
 }
 
 void TForm1::OnXmodemMsg(int code)
@@ -139,14 +116,6 @@ void TForm1::OnXmodemMsg(int code)
     default:
         break;
     }
-}
-
-// Time-out or too many retries.
-void TForm1::StopDownload()
-{
-    ProgressBar1->hide();
-    m_serrin->SerrinTerminate();
-    RestoreDownloadControls();
 }
 
 // The user's Cancel: the send is aborted with CAN, and the library's report

@@ -334,10 +334,7 @@ void LinkStateMachine::Handle(const uint8_t *data, int length)
         return;
     case WAIT_TABLE:
     case WAIT_TABLE_SEND_ALL:
-        if (Outlook())
-            OutlookTableOpening(unit);
-        else
-            TableOpening(unit);
+        TableOpening(unit);
         return;
     default:
         break;
@@ -683,16 +680,25 @@ void LinkStateMachine::TableOpening(const AssembledUnit &unit)
         return;
     const unsigned table = unit.code ? OpeningTable(*unit.code) : 0;
     const uint8_t command = unit.code ? OpeningCommand(*unit.code) : 0;
-    if (!unit.code || table >= SYNC_TABLE_COUNT || !IsTableCommand(command)) {
+    if (Outlook()) {
+        // Anything but a table the PC cannot name leaves the handheld to
+        // open its table.
+        if (unit.code && table >= SYNC_TABLE_COUNT)
+            return Abandon(Format("Unknown table %u", table));
+    } else if (!unit.code || table >= SYNC_TABLE_COUNT || !IsTableCommand(command)) {
         Trace(unit.code ? Format("Unknown table command 0x%02X", unsigned(*unit.code)) : "Unknown table command");
         TimeOutRoutine();
         m_host.SetStatus(m_host.StatusText(LinkStatus::Ready));
         return;
     }
-    m_table = table;
-    ShowSyncBanner(table);
-    m_host.WriteLog(table, "begin to sync...");
-    switch (command) {
+    if (unit.code) {
+        m_table = table;
+        ShowSyncBanner(table);
+    }
+    // The Outlook program logs the opening once it has been answered.
+    if (!Outlook())
+        m_host.WriteLog(m_table, "begin to sync...");
+    switch (unit.code ? command : uint8_t(0)) {
     case DELETED_TBL_BEGIN:
         Trace("STATE_DEL_TBL_CMD_ACK");
         Send(ACK);
@@ -704,48 +710,19 @@ void LinkStateMachine::TableOpening(const AssembledUnit &unit)
         Enter(WAIT_EDIT);
         break;
     case RESEND:
-        Trace("PDA ask resend...");
+        if (!Outlook())
+            Trace("PDA ask resend...");
         break;
     case AP_INIT_FAIL:
         Trace("AP_INIT_FAIL_ACK");
         Send(ACK);
         Enter(WAIT_TBL_NEXT_AFTER_FAIL);
         break;
+    default:
+        break;
     }
-}
-
-void LinkStateMachine::OutlookTableOpening(const AssembledUnit &unit)
-{
-    if (unit.status != UnitStatus::Complete)
-        return;
-    if (unit.code) {
-        const unsigned table = OpeningTable(*unit.code);
-        if (table >= SYNC_TABLE_COUNT)
-            return Abandon(Format("Unknown table %u", table));
-        m_table = table;
-        ShowSyncBanner(table);
-        // RESEND and any other command: the handheld is still to open the table.
-        switch (OpeningCommand(*unit.code)) {
-        case DELETED_TBL_BEGIN:
-            Trace("STATE_DEL_TBL_CMD_ACK");
-            Send(ACK);
-            Enter(WAIT_DELETED_LENGTH);
-            break;
-        case DELETED_TBL_END:
-            Trace("STATE_DEL_TBL_END_CMD_ACK");
-            Send(ACK);
-            Enter(WAIT_EDIT);
-            break;
-        case AP_INIT_FAIL:
-            Trace("AP_INIT_FAIL_ACK");
-            Send(ACK);
-            Enter(WAIT_TBL_NEXT_AFTER_FAIL);
-            break;
-        default:
-            break;
-        }
-    }
-    m_host.WriteLog(m_table, "begin to sync...");
+    if (Outlook())
+        m_host.WriteLog(m_table, "begin to sync...");
 }
 
 void LinkStateMachine::LengthArrived(const AssembledUnit &unit, uint32_t kind, LinkState next)

@@ -283,7 +283,6 @@ private:
     // The Outlook variant's start, and its answer after the pause.
     void StartOutlookRun();
     void AnswerOutlookRun();
-    void OutlookTableOpening(const AssembledUnit &unit);
     // The run abandoned as at a time-out, after a trace that says why.
     void Abandon(const std::string &why);
 

@@ -6,32 +6,19 @@
 #include "platform/datafolder.h"
 #include "platform/dialogs.h"
 #include "platform/namedlock.h"
-#include "platform/windowpresence.h"
 #include "sync/LinkProtocol.h"
-#include "sync/QuaylinkFiles.h"
 #include "sync/SerrinBinding.h"
 #include "sync/SyncLocks.h"
 #include "sync/SyncMessages.h"
 #include "sync/SyncPictures.h"
-#include "sync/SyncWindow.h"
 #include "sync/TidewellSettings.h"
 
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QComboBox>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QMenu>
-#include <QMenuBar>
-#include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QThread>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -39,46 +26,22 @@ using namespace std::chrono_literals;
 
 const auto kDeferral = 50ms;
 
-// The window as the link's host.
-class FormLinkHost : public LinkHost {
+// The window as the link's host: the port, the deferred actions, the
+// desktop's locks.
+class FormLinkHost : public SyncWindowHost {
 public:
-    explicit FormLinkHost(TForm1 &form) : m_form(form) {}
+    explicit FormLinkHost(TForm1 &form) : SyncWindowHost(form), m_form(form) {}
 
-    int32_t Send(const void *data, int32_t length) override { return m_form.SendToPort(data, length); }
     void ClosePort() override { m_form.ClosePort(); }
-    void Trace(const std::string &line) override { m_form.Trace(QString::fromStdString(line)); }
-    void ClearTrace() override { m_form.Memo1->clear(); }
-    void SetStatus(const std::string &text) override { m_form.SetStatus(QString::fromStdString(text)); }
-    void WriteLog(unsigned table, const std::string &message) override
-    {
-        m_form.WriteLog(int(table), QString::fromStdString(message));
-    }
     void StoreDeferredAction(DeferredAction action) override { m_form.StoreDeferredAction(action); }
-    void RestoreControls() override { m_form.RestoreDownloadControls(); }
-    void SetConnectTimer(bool on) override
-    {
-        if (on)
-            m_form.ConnectTimer->start();
-        else
-            m_form.ConnectTimer->stop();
-    }
-    void SetAnimation(bool on) override { m_form.SetAnimation(on); }
-    void Broadcast(const char *text) override { BroadcastMessage(QString::fromLatin1(text)); }
     void ShowVersionMessage(const std::string &text) override
     {
         ShowMessageBox(&m_form, QString::fromStdString(text), QUAYLINK_TITLE, MessageButtons::Ok,
                        MessageIcon::Information);
     }
     bool DesktopIdle() override { return ProbeDesktopIdle(); }
-    void WriteBaudRate(int value) override
-    {
-        if (!WriteBaudRateSetting(value))
-            qWarning("Tidewell: cannot store BaudRate");
-    }
     void TakeRunLock() override { m_runLock.TryLock(kRunLockWait); }
     void ReleaseRunLock() override { m_runLock.Release(); }
-    void StartPauseTimer(std::chrono::milliseconds duration) override { m_form.PauseTimer->start(duration); }
-    int32_t Now() override { return int32_t(QDateTime::currentSecsSinceEpoch()); }
 
 private:
     static constexpr std::chrono::milliseconds kRunLockWait{500};

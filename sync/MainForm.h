@@ -59,17 +59,14 @@ public:
     // close together each run, in the order stored.
     void StoreDeferredAction(DeferredAction action);
 
-    // Appends an entry for the table to Quaylink.log in the data folder;
-    // for any table but 0 the status bar shows "Syncing <TABLE>...".
-    void WriteLog(int table, const QString &message);
+    // For any table but 0 the status bar shows "Syncing <TABLE>...".
+    void WriteLog(int table, const QString &message) override;
 
     // Closes the port (waiting 500 ms for the line to settle) and hides the
     // "Now Syncing" panel 50 ms later.
     void ClosePort();
 
-    // The menu and port controls as the end of a download, or of a sync
-    // run, leaves them.
-    void RestoreDownloadControls();
+    void RestoreDownloadControls() override;
 
     // Prepares the next file of the list, or the end of the batch after the
     // last one. False when the file could no longer be sent: the download
@@ -109,8 +106,6 @@ private:
     void ShowSyncingPanel(bool show);
     // The download's parts.
     void OnXmodemMsg(int code);
-    void ArmNextHeader();
-    void StopDownload();
     void CancelDownload();
     void ShowDownloadPanel(bool show);
 
@@ -119,9 +114,6 @@ private:
         std::chrono::steady_clock::time_point due;
     };
 
-    // The download's state: YMODEM_WAIT_FIRST_CRC from the list on, 0 once
-    // the batch has ended or stopped.
-    int m_linkState = 0;
     std::unique_ptr<LinkHost> m_linkHost;
     UsersDialogChooser m_userChooser;
     FunctionLinkData m_linkData{m_userChooser};

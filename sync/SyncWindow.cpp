@@ -1,12 +1,16 @@
 #include "sync/SyncWindow.h"
 
+#include "platform/broadcast.h"
 #include "platform/datafolder.h"
+#include "platform/dialogs.h"
 #include "platform/windowpresence.h"
 #include "sync/QuaylinkFiles.h"
 #include "sync/SerrinBinding.h"
 #include "sync/SyncPictures.h"
+#include "sync/TidewellSettings.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -262,6 +266,44 @@ void SyncWindow::NextAnimationFrame()
     Image2->setPixmap(SyncPicture(PICTURE_FIRST_FRAME + m_frame % PICTURE_FRAMES));
 }
 
+DownloadBatch::Prepared SyncWindow::PrepareNextFile(const QString &refusalCaption)
+{
+    Trace(QStringLiteral("prepareHeader"));
+    QString refusal;
+    const DownloadBatch::Prepared prepared = m_batch.NextDownloadFile(refusal);
+    switch (prepared) {
+    case DownloadBatch::Prepared::EndOfBatch:
+        Trace(QStringLiteral("YMODEM_NULL"));
+        RestoreDownloadControls();
+        m_linkState = 0;
+        break;
+    case DownloadBatch::Prepared::Refused:
+        StopDownload();
+        SetStatus(QString());
+        ShowMessageBox(this, refusal, refusalCaption, MessageButtons::Ok, MessageIcon::Error);
+        break;
+    case DownloadBatch::Prepared::File:
+        ProgressBar2->setRange(0, DownloadProgressMaximum(m_batch.FileSize()));
+        ProgressBar2->setValue(0);
+        break;
+    }
+    return prepared;
+}
+
+void SyncWindow::ArmNextHeader()
+{
+    // Refused only when the library's object has ended meanwhile.
+    if (!m_batch.ArmHeader(*m_serrin))
+        StopDownload();
+}
+
+void SyncWindow::StopDownload()
+{
+    ProgressBar1->hide();
+    m_serrin->SerrinTerminate();
+    RestoreDownloadControls();
+}
+
 void SyncWindow::Button7Click()
 {
     close();
@@ -315,4 +357,68 @@ void SyncWindow::TrayIcon1Click(QSystemTrayIcon::ActivationReason reason)
     showMinimized();
     showNormal();
     activateWindow();
+}
+
+int32_t SyncWindowHost::Send(const void *data, int32_t length)
+{
+    return m_window.SendToPort(data, length);
+}
+
+void SyncWindowHost::Trace(const std::string &line)
+{
+    m_window.Trace(QString::fromStdString(line));
+}
+
+void SyncWindowHost::ClearTrace()
+{
+    m_window.Memo1->clear();
+}
+
+void SyncWindowHost::SetStatus(const std::string &text)
+{
+    m_window.SetStatus(QString::fromStdString(text));
+}
+
+void SyncWindowHost::WriteLog(unsigned table, const std::string &message)
+{
+    m_window.WriteLog(int(table), QString::fromStdString(message));
+}
+
+void SyncWindowHost::RestoreControls()
+{
+    m_window.RestoreDownloadControls();
+}
+
+void SyncWindowHost::SetConnectTimer(bool on)
+{
+    if (on)
+        m_window.ConnectTimer->start();
+    else
+        m_window.ConnectTimer->stop();
+}
+
+void SyncWindowHost::SetAnimation(bool on)
+{
+    m_window.SetAnimation(on);
+}
+
+void SyncWindowHost::Broadcast(const char *text)
+{
+    BroadcastMessage(QString::fromLatin1(text));
+}
+
+void SyncWindowHost::WriteBaudRate(int value)
+{
+    if (!WriteBaudRateSetting(value))
+        qWarning("%s: cannot store BaudRate", qPrintable(QCoreApplication::applicationName()));
+}
+
+void SyncWindowHost::StartPauseTimer(std::chrono::milliseconds duration)
+{
+    m_window.PauseTimer->start(duration);
+}
+
+int32_t SyncWindowHost::Now()
+{
+    return int32_t(QDateTime::currentSecsSinceEpoch());
 }

@@ -12,6 +12,7 @@
 
 #include "sync/ComRx.h"
 #include "sync/DownloadBatch.h"
+#include "sync/LinkStateMachine.h"
 
 #include <QMainWindow>
 #include <QSize>
@@ -112,6 +113,13 @@ public:
     // The run's animation; stopped, it shows its first picture.
     void SetAnimation(bool on);
 
+    // Appends an entry for the table to Quaylink.log in the data folder and
+    // says in the status bar which table is being synced.
+    virtual void WriteLog(int table, const QString &message) = 0;
+    // The menu and port controls as the end of a download, or of a sync
+    // run, leaves them.
+    virtual void RestoreDownloadControls() = 0;
+
 public slots:
     void Button7Click();
     void Exit1Click();
@@ -144,11 +152,25 @@ protected:
     // Quaylink.log in the data folder.
     void WriteQuaylinkLog(const QString &tableName, const QString &message);
 
+    // The download's next file, or after the last the end of the batch (the
+    // controls then back, the download's state 0). A file that can no
+    // longer be sent stops the download and is named in a box of that
+    // caption.
+    DownloadBatch::Prepared PrepareNextFile(const QString &refusalCaption);
+    // Arms the prepared header on the handheld's 'C'; a library whose
+    // object has ended meanwhile stops the download.
+    void ArmNextHeader();
+    // The library's XMODEM object let go of, the controls back.
+    void StopDownload();
+
     const SerrinBinding *m_serrin = nullptr;
     uint16_t m_portStatus = 0;
     uint16_t m_highSpeed = 0;
     // A download runs (from its start until it ends or stops).
     bool m_downloading = false;
+    // The download's state: YMODEM_WAIT_FIRST_CRC from the list on, 0 once
+    // the batch has ended or stopped.
+    int m_linkState = 0;
     DownloadBatch m_batch;
 
 private:
@@ -158,6 +180,30 @@ private:
     std::unique_ptr<WindowPresence> m_presence;
     int m_frame = 0;
     bool m_centred = false;
+};
+
+// The window as the link's host (sync/LinkStateMachine.h), in what both
+// programs answer alike; each adds its port's close, its deferred actions,
+// its version message, its words.
+class SyncWindowHost : public LinkHost {
+public:
+    explicit SyncWindowHost(SyncWindow &window) : m_window(window) {}
+
+    int32_t Send(const void *data, int32_t length) override;
+    void Trace(const std::string &line) override;
+    void ClearTrace() override;
+    void SetStatus(const std::string &text) override;
+    void WriteLog(unsigned table, const std::string &message) override;
+    void RestoreControls() override;
+    void SetConnectTimer(bool on) override;
+    void SetAnimation(bool on) override;
+    void Broadcast(const char *text) override;
+    void WriteBaudRate(int value) override;
+    void StartPauseTimer(std::chrono::milliseconds duration) override;
+    int32_t Now() override;
+
+private:
+    SyncWindow &m_window;
 };
 
 #endif

@@ -7,10 +7,8 @@
 #include "platform/dialogs.h"
 #include "sync/DownloadList.h"
 #include "sync/SerrinBinding.h"
-#include "sync/SyncWindow.h"
 
 #include <QComboBox>
-#include <QFrame>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -63,33 +61,10 @@ void TForm1::DownloadAP1Click()
 
 bool TForm1::NextDownloadFile()
 {
-    Trace(QStringLiteral("prepareHeader"));
-    QString refusal;
-    switch (m_batch.NextDownloadFile(refusal)) {
-    case DownloadBatch::Prepared::EndOfBatch:
-        Trace(QStringLiteral("YMODEM_NULL"));
-        RestoreDownloadControls();
-        m_linkState = 0;
+    const DownloadBatch::Prepared prepared = PrepareNextFile(QStringLiteral("错误"));
+    if (prepared == DownloadBatch::Prepared::EndOfBatch)
         YModemTmr->start();
-        return true;
-    case DownloadBatch::Prepared::Refused:
-        StopDownload();
-        SetStatus(QString());
-        ShowMessageBox(this, refusal, QStringLiteral("错误"), MessageButtons::Ok, MessageIcon::Error);
-        return false;
-    case DownloadBatch::Prepared::File:
-        break;
-    }
-    ProgressBar2->setRange(0, DownloadProgressMaximum(m_batch.FileSize()));
-    ProgressBar2->setValue(0);
-    return true;
-}
-
-void TForm1::ArmNextHeader()
-{
-    // Refused only when the library's object has ended meanwhile.
-    if (!m_batch.ArmHeader(*m_serrin))
-        StopDownload();
+    return prepared != DownloadBatch::Prepared::Refused;
 }
 
 void TForm1::OnXmodemMsg(int code)
@@ -140,14 +115,6 @@ void TForm1::OnXmodemMsg(int code)
     default:
         break;
     }
-}
-
-// A cancel, a time-out or too many retries.
-void TForm1::StopDownload()
-{
-    ProgressBar1->hide();
-    m_serrin->SerrinTerminate();
-    RestoreDownloadControls();
 }
 
 void TForm1::RestoreDownloadControls()

@@ -5,32 +5,19 @@
 #include "outlook/syncprogram/OutlookSyncTexts.h"
 #include "outlook/syncprogram/PIMAbout.h"
 #include "platform/broadcast.h"
-#include "platform/datafolder.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
-#include "platform/windowpresence.h"
-#include "sync/QuaylinkFiles.h"
 #include "sync/SerrinBinding.h"
 #include "sync/SyncMessages.h"
-#include "sync/SyncWindow.h"
 #include "sync/TidewellSettings.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateTime>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QMenu>
-#include <QMenuBar>
-#include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -50,43 +37,19 @@ QString TableText(unsigned table)
     return table < SYNC_TABLE_COUNT ? OutlookSyncTexts(int(table)) : QString();
 }
 
-// The window as the link's host.
-class OutlookLinkHost : public LinkHost {
+// The window as the link's host: the port, the deferred actions, the
+// program's words.
+class OutlookLinkHost : public SyncWindowHost {
 public:
-    explicit OutlookLinkHost(TForm1 &form) : m_form(form) {}
+    explicit OutlookLinkHost(TForm1 &form) : SyncWindowHost(form), m_form(form) {}
 
-    int32_t Send(const void *data, int32_t length) override { return m_form.SendToPort(data, length); }
     void ClosePort() override { m_form.DropPort(); }
-    void Trace(const std::string &line) override { m_form.Trace(QString::fromStdString(line)); }
-    void ClearTrace() override { m_form.Memo1->clear(); }
-    void SetStatus(const std::string &text) override { m_form.SetStatus(QString::fromStdString(text)); }
-    void WriteLog(unsigned table, const std::string &message) override
-    {
-        m_form.WriteLog(int(table), QString::fromStdString(message));
-    }
     void StoreDeferredAction(DeferredAction action) override { m_form.RunLinkAction(action); }
-    void RestoreControls() override { m_form.RestoreDownloadControls(); }
-    void SetConnectTimer(bool on) override
-    {
-        if (on)
-            m_form.ConnectTimer->start();
-        else
-            m_form.ConnectTimer->stop();
-    }
-    void SetAnimation(bool on) override { m_form.SetAnimation(on); }
-    void Broadcast(const char *text) override { BroadcastMessage(QString::fromLatin1(text)); }
     void ShowVersionMessage(const std::string &text) override
     {
         ShowMessageBox(&m_form, QString::fromStdString(text), SYNC_PROGRAM_TITLE, MessageButtons::Ok,
                        MessageIcon::Question);
     }
-    void WriteBaudRate(int value) override
-    {
-        if (!WriteBaudRateSetting(value))
-            qWarning("TidewellOutlook: cannot store BaudRate");
-    }
-    void StartPauseTimer(std::chrono::milliseconds duration) override { m_form.PauseTimer->start(duration); }
-    int32_t Now() override { return int32_t(QDateTime::currentSecsSinceEpoch()); }
     std::string TableName(unsigned table) override { return TableText(table).toStdString(); }
     std::string StatusText(LinkStatus status) override
     {

@@ -57,9 +57,9 @@ public:
 
     void RxChar(const uint8_t *data, int length) override;
 
-    // An entry of Quaylink.log in the data folder, the table named in this
-    // program's words; the status bar shows "传输 <table>...".
-    void WriteLog(int table, const QString &message);
+    // The table named in this program's words; the status bar shows
+    // "传输 <table>...".
+    void WriteLog(int table, const QString &message) override;
 
     // The download's state while its list is up or its batch runs, else the link's.
     int LinkState() const { return m_linkState != 0 ? m_linkState : int(m_link->State()); }
@@ -71,8 +71,7 @@ public:
     void RunLinkAction(DeferredAction action);
     // The port closed at once, as the link's time-out closes it.
     void DropPort();
-    // The menu and port controls as the end of a download or a run leaves them.
-    void RestoreDownloadControls();
+    void RestoreDownloadControls() override;
 
     // Prepares the next file of the download, or the end of the batch.
     bool NextDownloadFile();
@@ -105,12 +104,7 @@ private:
     void ShowSyncingPanel(bool show);
     // The download's parts.
     void OnXmodemMsg(int code);
-    void ArmNextHeader();
-    void StopDownload();
 
-    // The download's state: YMODEM_WAIT_FIRST_CRC from the list on, 0 once
-    // the batch has ended.
-    int m_linkState = 0;
     MirelleLinkData m_mirelle;
     std::unique_ptr<LinkHost> m_linkHost;
     std::unique_ptr<LinkStateMachine> m_link;
