@@ -671,6 +671,42 @@ TEST_F(LinkStateTest, BusyDesktopRefusesTheLink)
     EXPECT_EQ(host.baudRate, -1);
 }
 
+// What a run of one NOTE table without changes shows of the send-all
+// decision: the answer to the SyncInfo, the answer to TBL_NEXT, and the
+// tables re-keyed, in order.
+struct Decision {
+    Bytes answer, next;
+    std::vector<std::string> reKeys;
+};
+
+Decision DecisionOf(LinkVariant variant, int start, int32_t stored, int32_t handheld, uint16_t failingSendAll = 0)
+{
+    FakeHost host;
+    FakeData data;
+    data.startResult = start;
+    data.storedTime = stored;
+    data.failingSendAll = failingSendAll;
+    LinkStateMachine link(host, data, variant);
+    host.link = &link;
+    const std::vector<Bytes> run = {Frame(LINK_REQUEST), InfoBytes(HandheldSyncInfo(1, handheld, "Ann", "S")),
+                                    Frame(0x17), Frame(EDIT_TBL_END), Frame(NEW_TBL_END), Frame(ACK), Frame(ACK)};
+    for (const Bytes &chunk : run)
+        link.RxChar(chunk.data(), int(chunk.size()));
+    Decision seen;
+    const Bytes sent = host.TakeSent();
+    if (sent.size() >= 4)
+        seen.answer.assign(sent.begin() + 2, sent.begin() + 4);
+    const Bytes next = Frame(TBL_NEXT);
+    link.RxChar(next.data(), int(next.size()));
+    seen.next = host.TakeSent();
+    std::copy_if(data.calls.begin(), data.calls.end(), std::back_inserter(seen.reKeys),
+                 [](const std::string &call) { return call.rfind("SendAll", 0) == 0; });
+    return seen;
+}
+
+const std::vector<std::string> kAllTablesReKeyed = {"SendAll 1", "SendAll 2", "SendAll 3",
+                                                    "SendAll 4", "SendAll 5", "SendAll 6"};
+
 // The answer to the SyncInfo and to TBL_NEXT, and the tables re-keyed, by
 // SyncStart's result, the stored time and the handheld's time.
 TEST_F(LinkStateTest, SendAllDecision)
@@ -688,25 +724,10 @@ TEST_F(LinkStateTest, SendAllDecision)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.start << " " << c.stored << " " << c.handheld);
-        FakeHost rowHost;
-        FakeData rowData;
-        rowData.startResult = c.start;
-        rowData.storedTime = c.stored;
-        LinkStateMachine row(rowHost, rowData);
-        rowHost.link = &row;
-        const std::vector<Bytes> run = {Frame(LINK_REQUEST), InfoBytes(HandheldSyncInfo(1, c.handheld, "Ann", "S")),
-                                        Frame(0x17), Frame(EDIT_TBL_END), Frame(NEW_TBL_END), Frame(ACK), Frame(ACK)};
-        for (const Bytes &chunk : run)
-            row.RxChar(chunk.data(), int(chunk.size()));
-        const Bytes sent = rowHost.TakeSent();
-        ASSERT_GE(sent.size(), 4u);
-        EXPECT_EQ(Bytes(sent.begin() + 2, sent.begin() + 4), Frame(c.answer));
-        const Bytes next = Frame(TBL_NEXT);
-        row.RxChar(next.data(), int(next.size()));
-        EXPECT_EQ(rowHost.TakeSent(), Frame(c.answer));
-        const bool reKeyed = std::count(rowData.calls.begin(), rowData.calls.end(), "SendAll 1") == 1 &&
-                             std::count(rowData.calls.begin(), rowData.calls.end(), "SendAll 6") == 1;
-        EXPECT_EQ(reKeyed, c.reKeyed);
+        const Decision seen = DecisionOf(LinkVariant::Desktop, c.start, c.stored, c.handheld);
+        EXPECT_EQ(seen.answer, Frame(c.answer));
+        EXPECT_EQ(seen.next, Frame(c.answer));
+        EXPECT_EQ(seen.reKeys, c.reKeyed ? kAllTablesReKeyed : std::vector<std::string>{});
     }
 }
 
@@ -1041,6 +1062,7 @@ TEST_F(OutlookLinkTest, HighSpeedRequestSwitchesLater)
 
 // The answer to the SyncInfo and to TBL_NEXT, and the tables re-keyed, by
 // the start's result, the time read at the link request and the handheld's.
+// What the store gives for a re-key is not looked at.
 TEST_F(OutlookLinkTest, SendAllDecision)
 {
     const struct {
@@ -1059,30 +1081,10 @@ TEST_F(OutlookLinkTest, SendAllDecision)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.start << " " << c.stored << " " << c.handheld);
-        FakeHost rowHost;
-        FakeData rowData;
-        rowData.startResult = c.start;
-        rowData.storedTime = c.stored;
-        // What the store gives for a re-key is not looked at.
-        rowData.failingSendAll = 2;
-        LinkStateMachine row(rowHost, rowData, LinkVariant::Outlook);
-        rowHost.link = &row;
-        const std::vector<Bytes> run = {Frame(LINK_REQUEST), InfoBytes(HandheldSyncInfo(1, c.handheld, "Ann", "S")),
-                                        Frame(0x17), Frame(EDIT_TBL_END), Frame(NEW_TBL_END), Frame(ACK), Frame(ACK)};
-        for (const Bytes &chunk : run)
-            row.RxChar(chunk.data(), int(chunk.size()));
-        const Bytes sent = rowHost.TakeSent();
-        ASSERT_GE(sent.size(), 4u);
-        EXPECT_EQ(Bytes(sent.begin() + 2, sent.begin() + 4), Frame(c.answer));
-        const Bytes next = Frame(TBL_NEXT);
-        row.RxChar(next.data(), int(next.size()));
-        EXPECT_EQ(rowHost.TakeSent(), Frame(c.next));
-        std::vector<std::string> reKeys;
-        std::copy_if(rowData.calls.begin(), rowData.calls.end(), std::back_inserter(reKeys),
-                     [](const std::string &call) { return call.rfind("SendAll", 0) == 0; });
-        const std::vector<std::string> allTables = {"SendAll 1", "SendAll 2", "SendAll 3",
-                                                    "SendAll 4", "SendAll 5", "SendAll 6"};
-        EXPECT_EQ(reKeys, c.reKeyed ? allTables : std::vector<std::string>{});
+        const Decision seen = DecisionOf(LinkVariant::Outlook, c.start, c.stored, c.handheld, 2);
+        EXPECT_EQ(seen.answer, Frame(c.answer));
+        EXPECT_EQ(seen.next, Frame(c.next));
+        EXPECT_EQ(seen.reKeys, c.reKeyed ? kAllTablesReKeyed : std::vector<std::string>{});
     }
 }
 
