@@ -23,8 +23,7 @@ void TForm1::DownloadAP1Click()
         return;
     }
     if (PortOpen()) {
-        m_serrin->SerrinTerminate2();
-        m_portStatus = 0;
+        TerminatePort();
         Button1->setEnabled(true);
         Button2->setEnabled(false);
     }

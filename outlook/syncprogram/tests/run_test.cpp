@@ -30,7 +30,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
-#include <thread>
+#include <termios.h>
 
 namespace fs = std::filesystem;
 
@@ -196,7 +196,37 @@ TEST_F(OutlookRunTest, IncrementalRunOfATableTheLibraryDoesNotServe)
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->Link().State() == LINK_IDLE; }, 5000));
     EXPECT_TRUE(Traced("Call fMyGetOutlook"));
     EXPECT_TRUE(Traced("Now syncing 开销"));
+    EXPECT_TRUE(statuses.contains("传输 开销..."));
+    const std::string log = FileContents(DataFolder() / QUAYLINK_LOG_NAME);
+    EXPECT_NE(log.find(" : 开销 begin to sync... \n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" : 开销 Quaylink succeed!!\n \n"), std::string::npos) << log;
     EXPECT_FALSE(form->PortOpen());
+}
+
+// A link request at high speed: BaudRate 0, and a second later the port is
+// opened again at 115200 baud, where the run goes on.
+TEST_F(OutlookRunTest, HighSpeedLinkSwitchesTheLineASecondLater)
+{
+    ASSERT_TRUE(WriteLastSyncTime(DataFolder(), kStoredTime));
+    ShowForm();
+    OpenPort();
+    RunHandheld([&] {
+        handheld.SendFrame(LINK_REQUEST_HIGH_SPEED);
+        ASSERT_TRUE(handheld.ExpectFrame(ACK));
+    });
+    EXPECT_EQ(RegistryReadInt(TIDEWELL_KEY, "BaudRate"), 0);
+    EXPECT_TRUE(form->SpeedTimer->isActive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Traced("Switch to HighSpeed..."); }, 5000));
+    EXPECT_TRUE(form->PortOpen());
+    EXPECT_TRUE(form->HighSpeed());
+    const termios line = handheld.Settings();
+    EXPECT_EQ(cfgetospeed(&line), static_cast<speed_t>(B115200));
+    RunHandheld([&] {
+        handheld.SendSyncInfo(HandheldSyncInfo(1, kHandheldTime, "Wei", "SN-1"));
+        ASSERT_TRUE(handheld.ExpectFrame(UNIT_ID_ACK));
+        Table(3);
+        Pack();
+    });
 }
 
 // Without Quaylink.ini everything is exchanged: a never-synced handheld
