@@ -4,7 +4,8 @@
 //     ->GetNamespace("MAPI")                    NameSpace.h
 //       ->GetDefaultFolder(n)->Items()          MAPIFolder.h, Items.h
 //       ->GetItemFromID(entryId)                Item.h and its kinds
-//     ->CreateItem(type)                        ContactItem.h, NoteItem.h, TaskItem.h
+//     ->CreateItem(type)                        AppointmentItem.h, ContactItem.h, NoteItem.h, TaskItem.h
+//                                                 (RecurrencePattern.h, Exceptions.h)
 // The store's layout is STORE.md; Store.h has its names and the host's lock.
 // Every object is a std::shared_ptr; objects of one Application are used on
 // one thread at a time. Failures throw Outlook::Error (Error.h). Tests make
@@ -34,7 +35,8 @@ public:
 
     // "MAPI" is the only type.
     std::shared_ptr<NameSpace> GetNamespace(const std::string &type);
-    // A new, unsaved item: 2 contact, 3 task, 5 note. Another type throws.
+    // A new, unsaved item: 1 appointment, 2 contact, 3 task, 5 note. Another
+    // type throws.
     std::shared_ptr<Item> CreateItem(int itemType);
 
     const std::filesystem::path &StorePath() const;

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <ctime>
 #include <strings.h>
-#include <vector>
 
 namespace Outlook {
 
@@ -35,36 +34,18 @@ icalcomponent *FindMain(icalcomponent *root)
     return first;
 }
 
-std::vector<icalcomponent *> Children(icalcomponent *parent)
-{
-    std::vector<icalcomponent *> children;
-    for (icalcomponent *c = icalcomponent_get_first_component(parent, ICAL_ANY_COMPONENT); c;
-         c = icalcomponent_get_next_component(parent, ICAL_ANY_COMPONENT))
-        children.push_back(c);
-    return children;
-}
-
-std::vector<icalproperty *> PropertiesOf(icalcomponent *component, icalproperty_kind kind)
-{
-    std::vector<icalproperty *> properties;
-    for (icalproperty *p = icalcomponent_get_first_property(component, kind); p;
-         p = icalcomponent_get_next_property(component, kind))
-        properties.push_back(p);
-    return properties;
-}
-
 // libical's notes on what it could not read: an empty property costs
 // nothing, any other note means a value that a rewrite would lose.
 bool HasLosingError(icalcomponent *component, std::string &error)
 {
-    for (icalproperty *p : PropertiesOf(component, ICAL_XLICERROR_PROPERTY)) {
+    for (icalproperty *p : ICalProperties(component, ICAL_XLICERROR_PROPERTY)) {
         const char *note = icalproperty_get_xlicerror(p);
         if (!note || std::strncmp(note, kEmptyValueNote, sizeof kEmptyValueNote - 1) != 0) {
             error = note ? note : "a value libical cannot read";
             return true;
         }
     }
-    for (icalcomponent *child : Children(component))
+    for (icalcomponent *child : ICalChildren(component))
         if (HasLosingError(child, error))
             return true;
     return false;
@@ -73,13 +54,13 @@ bool HasLosingError(icalcomponent *component, std::string &error)
 void RemoveNotes(icalcomponent *component)
 {
     RemoveICalProperties(component, ICAL_XLICERROR_PROPERTY);
-    for (icalcomponent *child : Children(component))
+    for (icalcomponent *child : ICalChildren(component))
         RemoveNotes(child);
 }
 
 icalproperty *FindX(icalcomponent *component, const char *name)
 {
-    for (icalproperty *p : PropertiesOf(component, ICAL_X_PROPERTY))
+    for (icalproperty *p : ICalProperties(component, ICAL_X_PROPERTY))
         if (const char *xName = icalproperty_get_x_name(p); xName && strcasecmp(xName, name) == 0)
             return p;
     return nullptr;
@@ -130,6 +111,19 @@ std::unique_ptr<ICalendarDocument> ICalendarDocument::New(icalcomponent_kind kin
     return std::unique_ptr<ICalendarDocument>(new ICalendarDocument(root));
 }
 
+std::unique_ptr<ICalendarDocument> ICalendarDocument::Around(const ICalendarDocument &calendar,
+                                                             icalcomponent *component)
+{
+    icalcomponent *root = icalcomponent_new(ICAL_VCALENDAR_COMPONENT);
+    for (icalproperty *p : ICalProperties(calendar.m_root, ICAL_ANY_PROPERTY))
+        icalcomponent_add_property(root, icalproperty_new_clone(p));
+    for (icalcomponent *zone : ICalChildren(calendar.m_root))
+        if (icalcomponent_isa(zone) == ICAL_VTIMEZONE_COMPONENT)
+            icalcomponent_add_component(root, icalcomponent_new_clone(zone));
+    icalcomponent_add_component(root, component);
+    return std::unique_ptr<ICalendarDocument>(new ICalendarDocument(root));
+}
+
 std::unique_ptr<ItemDocument> ICalendarDocument::Clone() const
 {
     return std::unique_ptr<ItemDocument>(new ICalendarDocument(icalcomponent_new_clone(m_root)));
@@ -137,7 +131,7 @@ std::unique_ptr<ItemDocument> ICalendarDocument::Clone() const
 
 void ICalendarDocument::ForgetIdentity()
 {
-    for (icalcomponent *c : Children(m_root))
+    for (icalcomponent *c : ICalChildren(m_root))
         if (IsItemComponent(icalcomponent_isa(c)))
             RemoveICalProperties(c, ICAL_UID_PROPERTY);
 }
@@ -151,7 +145,7 @@ void ICalendarDocument::PrepareForSave(const std::string &uid)
         SetICalText(m_main, ICAL_UID_PROPERTY, uid);
     const std::string mainUid = *ICalText(m_main, ICAL_UID_PROPERTY);
     const icaltimetype now = icaltime_from_timet_with_zone(std::time(nullptr), 0, icaltimezone_get_utc_timezone());
-    for (icalcomponent *c : Children(m_root)) {
+    for (icalcomponent *c : ICalChildren(m_root)) {
         if (!IsItemComponent(icalcomponent_isa(c)))
             continue;
         if (!ICalText(c, ICAL_UID_PROPERTY))
@@ -159,7 +153,7 @@ void ICalendarDocument::PrepareForSave(const std::string &uid)
         RemoveICalProperties(c, ICAL_DTSTAMP_PROPERTY);
         icalcomponent_add_property(c, icalproperty_new_dtstamp(now));
         const std::string summary = ICalText(c, ICAL_SUMMARY_PROPERTY).value_or("Reminder");
-        for (icalcomponent *alarm : Children(c)) {
+        for (icalcomponent *alarm : ICalChildren(c)) {
             if (icalcomponent_isa(alarm) != ICAL_VALARM_COMPONENT)
                 continue;
             icalproperty *action = icalcomponent_get_first_property(alarm, ICAL_ACTION_PROPERTY);
@@ -227,9 +221,27 @@ void SetICalXText(icalcomponent *component, const char *name, const std::string 
     icalcomponent_add_property(component, property);
 }
 
+std::vector<icalproperty *> ICalProperties(icalcomponent *component, icalproperty_kind kind)
+{
+    std::vector<icalproperty *> properties;
+    for (icalproperty *p = icalcomponent_get_first_property(component, kind); p;
+         p = icalcomponent_get_next_property(component, kind))
+        properties.push_back(p);
+    return properties;
+}
+
+std::vector<icalcomponent *> ICalChildren(icalcomponent *parent)
+{
+    std::vector<icalcomponent *> children;
+    for (icalcomponent *c = icalcomponent_get_first_component(parent, ICAL_ANY_COMPONENT); c;
+         c = icalcomponent_get_next_component(parent, ICAL_ANY_COMPONENT))
+        children.push_back(c);
+    return children;
+}
+
 void RemoveICalProperties(icalcomponent *component, icalproperty_kind kind)
 {
-    for (icalproperty *p : PropertiesOf(component, kind)) {
+    for (icalproperty *p : ICalProperties(component, kind)) {
         icalcomponent_remove_property(component, p);
         icalproperty_free(p);
     }

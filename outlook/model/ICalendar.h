@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Outlook {
 
@@ -25,6 +26,9 @@ public:
     static std::unique_ptr<ICalendarDocument> Parse(std::string_view text, std::string &error);
     // A VCALENDAR with one empty component of that kind.
     static std::unique_ptr<ICalendarDocument> New(icalcomponent_kind kind);
+    // A VCALENDAR with the calendar's own properties and time zones around
+    // the component, which it takes over.
+    static std::unique_ptr<ICalendarDocument> Around(const ICalendarDocument &calendar, icalcomponent *component);
 
     ~ICalendarDocument() override;
     ICalendarDocument(const ICalendarDocument &) = delete;
@@ -60,6 +64,10 @@ void SetICalText(icalcomponent *component, icalproperty_kind kind, const std::st
 std::optional<std::string> ICalXText(icalcomponent *component, const char *name);
 void SetICalXText(icalcomponent *component, const char *name, const std::string &text);
 void RemoveICalProperties(icalcomponent *component, icalproperty_kind kind);
+// The component's properties of that kind, and its child components, in
+// file order (safe to remove from while walking the list).
+std::vector<icalproperty *> ICalProperties(icalcomponent *component, icalproperty_kind kind);
+std::vector<icalcomponent *> ICalChildren(icalcomponent *parent);
 
 } // namespace Outlook
 

@@ -2,10 +2,10 @@
 //
 // Items come from Application::CreateItem (unsaved, EntryID empty),
 // NameSpace::GetItemFromID, Items walks and event handlers, always as
-// std::shared_ptr; the derived classes (ContactItem, NoteItem, TaskItem)
-// add their properties, reached by std::dynamic_pointer_cast. An item of
-// another class (mail 43, distribution list 69, appointment 26) has
-// Class and EntryID only.
+// std::shared_ptr; the derived classes (ContactItem, NoteItem, TaskItem,
+// AppointmentItem) add their properties, reached by std::dynamic_pointer_cast.
+// An item of another class (mail 43, distribution list 69) has Class and
+// EntryID only.
 //
 // Changes stay in memory until Save, which writes the whole file through a
 // temporary file; a property whose value is set unchanged leaves the file's
@@ -81,6 +81,10 @@ public:
     void SetProperty(std::string_view name, const PropertyValue &value);
 
 protected:
+    const std::shared_ptr<StoreSession> &Session() const { return m_session; }
+    int FolderNumber() const { return m_folder; }
+    // Throws once the item was deleted.
+    void CheckNotDeleted() const;
     ItemDocument &Document() { return *m_document; }
     const ItemDocument &Document() const { return *m_document; }
     // Property access by index into Properties().
@@ -91,7 +95,6 @@ protected:
 
 private:
     size_t IndexOf(std::string_view name) const;
-    void CheckNotDeleted() const;
 
     std::shared_ptr<StoreSession> m_session;
     long m_class;

@@ -1,5 +1,6 @@
 #include "outlook/model/ItemFactory.h"
 
+#include "outlook/model/AppointmentItem.h"
 #include "outlook/model/ContactItem.h"
 #include "outlook/model/Error.h"
 #include "outlook/model/ICalendar.h"
@@ -63,7 +64,7 @@ const ItemKind kKinds[] = {
     {olDistributionList, -1, olFolderContacts, MakePlain, nullptr},
     {olNote, olNoteItem, olFolderNotes, Make<NoteItem>, NewJournal},
     {olTask, olTaskItem, olFolderTasks, Make<TaskItem>, NewTodo},
-    {olAppointment, -1, olFolderCalendar, MakePlain, nullptr},
+    {olAppointment, olAppointmentItem, olFolderCalendar, Make<AppointmentItem>, AppointmentItem::NewDocument},
     {olMail, -1, olFolderDeletedItems, MakePlain, nullptr},
 };
 

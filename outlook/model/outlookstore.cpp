@@ -1,7 +1,7 @@
 // outlookstore: makes a store for the Outlook stand-in and works on its
 // items from the command line.
 //   outlookstore init FOLDER USERNAME       a store in FOLDER, named by the registry
-//   outlookstore new KIND PROP=VALUE...     KIND contact, note or task; prints the EntryID
+//   outlookstore new KIND PROP=VALUE...     KIND appointment, contact, note or task; prints the EntryID
 //   outlookstore get ENTRYID [PROP...]      Class, EntryID and the properties, NAME=VALUE
 //   outlookstore set ENTRYID PROP=VALUE...
 //   outlookstore delete ENTRYID             to Deleted Items; there, for good
@@ -29,7 +29,7 @@ using namespace Outlook;
 
 const char kUsage[] =
     "usage: outlookstore init FOLDER USERNAME\n"
-    "       outlookstore new contact|note|task PROP=VALUE...\n"
+    "       outlookstore new appointment|contact|note|task PROP=VALUE...\n"
     "       outlookstore get ENTRYID [PROP...]\n"
     "       outlookstore set ENTRYID PROP=VALUE...\n"
     "       outlookstore delete ENTRYID\n"
@@ -40,7 +40,8 @@ struct Kind {
     int itemType;
 };
 
-const Kind kKinds[] = {{"contact", olContactItem}, {"note", olNoteItem}, {"task", olTaskItem}};
+const Kind kKinds[] = {
+    {"appointment", olAppointmentItem}, {"contact", olContactItem}, {"note", olNoteItem}, {"task", olTaskItem}};
 
 PropertyType TypeOf(const Item &item, const std::string &name)
 {
@@ -82,7 +83,7 @@ int New(const std::string &kindName, const std::vector<std::string> &assignments
         std::printf("%s\n", item->EntryID().c_str());
         return 0;
     }
-    throw Error("There is no kind of item " + kindName + " (contact, note or task).");
+    throw Error("There is no kind of item " + kindName + " (appointment, contact, note or task).");
 }
 
 std::shared_ptr<Item> Open(const std::string &entryId)

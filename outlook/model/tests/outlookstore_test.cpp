@@ -73,6 +73,21 @@ TEST_F(OutlookstoreTest, GetSetListAndDelete)
     EXPECT_EQ(Tool({"get", task}).exitCode, 1);
 }
 
+TEST_F(OutlookstoreTest, ANewAppointmentIsAnEventKhalLists)
+{
+    const std::string entryId = New({"appointment", "Subject=Meet", "Start=2002-05-14 09:30", "End=2002-05-14 10:15",
+                                     "ReminderSet=1", "ReminderMinutesBeforeStart=10"});
+    ProgramRun got = Tool({"get", entryId});
+    ASSERT_EQ(got.exitCode, 0) << got.output;
+    EXPECT_EQ(got.output, "Class=26\nEntryID=" + entryId +
+                              "\nSubject=Meet\nBody=\nStart=2002-05-14 09:30:00\nEnd=2002-05-14 10:15:00\n"
+                              "AllDayEvent=0\nReminderSet=1\nReminderMinutesBeforeStart=10\n");
+    ASSERT_EQ(Tool({"set", entryId, "AllDayEvent=1"}).exitCode, 0);
+    EXPECT_EQ(Tool({"get", entryId, "Start", "End"}).output, "Start=2002-05-14\nEnd=2002-05-15\n");
+    EXPECT_EQ(KhalStarts(store, "2002-05-14", "1d")[entryId], (std::set<std::string>{"2002-05-14"}));
+    EXPECT_EQ(Tool({"list", "calendar"}).output, "calendar\t" + entryId + "\t26\n");
+}
+
 TEST_F(OutlookstoreTest, AFailureEndsWithOneAndAMessageAndWritesNothing)
 {
     const std::string task = New({"task", "Subject=s"});
@@ -84,7 +99,7 @@ TEST_F(OutlookstoreTest, AFailureEndsWithOneAndAMessageAndWritesNothing)
         {"new", "task", "Importance=3"},
         {"new", "task", "Subject=ok", "Status=x"},
         {"new", "contact", "Subject=s"},
-        {"new", "appointment"},
+        {"new", "appointment", "AllDayEvent=2"},
         {"set", task, "Subject=new", "Status=5"},
         {"set", task, "Subject"},
         {"set", "../" + task, "Subject=x"},

@@ -8,11 +8,14 @@
 // application as `app`; after each test it reads every .ics file of the
 // store with python3-icalendar (support/ics_check.py), except files the test
 // planted and the model left as they were, and fails the test on a file
-// that does not pass.
+// that does not pass; of each such recurring appointment the model holds a
+// pattern of, python3-dateutil's expansion of the rule must give the
+// occurrences the model gives (support/rrule_check.py).
 #ifndef OUTLOOK_MODEL_TESTS_SUPPORT_TESTSTORE_H
 #define OUTLOOK_MODEL_TESTS_SUPPORT_TESTSTORE_H
 
 #include "outlook/model/Application.h"
+#include "outlook/model/AppointmentItem.h"
 #include "outlook/model/NameSpace.h"
 #include "testsupport/RunProgram.h"
 #include "testsupport/TestFolders.h"
@@ -21,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,6 +54,30 @@ private:
 // /usr/bin/python3 support/ics_check.py on the files, in the store folder.
 ProgramRun RunIcsCheck(const std::vector<std::filesystem::path> &files);
 
+// Debian's khard on a Contacts folder, with its configuration (one address
+// book "store" on that folder) and HOME in the folder given; run there.
+ProgramRun RunKhard(const std::filesystem::path &contactsFolder, const std::filesystem::path &folder,
+                    const std::vector<std::string> &arguments);
+
+// /usr/bin/python3 support/rrule_check.py on the files, in the store folder.
+ProgramRun RunRruleCheck(const std::vector<std::filesystem::path> &files);
+
+// The original starts of a series' occurrences over the days from its
+// first one to 1,096 days after, as support/rrule_check.py prints them:
+// the days on which GetOccurrence finds one, each with the Start of the
+// occurrence, or the OriginalDate of a changed one.
+std::vector<std::string> ModelOriginalStarts(Outlook::AppointmentItem &series);
+
+// Debian's khal (run by /usr/bin/python3) on the store's Calendar folder,
+// configured in the test's own folder: dates %Y-%m-%d, times %H:%M, UTC as
+// the local and the default zone.
+ProgramRun RunKhal(TestStore &store, const std::vector<std::string> &args);
+// The occurrences khal lists over a span ("2002-01-01 365d"): for each UID,
+// the distinct starts ("2002-01-07 09:00", an all-day one "2002-03-01").
+// Fails the test when khal does.
+std::map<std::string, std::set<std::string>> KhalStarts(TestStore &store, const std::string &from,
+                                                        const std::string &span);
+
 // The file's bytes ("" when it cannot be read).
 std::string FileContents(const std::filesystem::path &file);
 
@@ -60,6 +88,8 @@ std::vector<std::string> UnfoldedLines(const std::string &text);
 class StoreTest : public ::testing::Test {
 protected:
     void TearDown() override;
+    // The rules of the written recurring appointments against dateutil.
+    void CheckRecurrences(const std::vector<std::filesystem::path> &files);
 
     // A new item of that CreateItem type, as its class.
     template <class Kind>

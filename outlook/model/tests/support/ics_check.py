@@ -18,7 +18,7 @@ ITEM_COMPONENTS = ('VEVENT', 'VTODO', 'VJOURNAL')
 def shown(value):
     if isinstance(value, list):
         return ','.join(shown(v) for v in value)
-    if hasattr(value, 'dt'):
+    if hasattr(value, 'dt') and hasattr(value.dt, 'isoformat'):
         return value.dt.isoformat()
     if isinstance(value, str):
         return str(value).replace('\\', '\\\\').replace('\n', '\\n').replace('\r', '\\r')
