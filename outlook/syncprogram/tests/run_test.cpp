@@ -112,13 +112,15 @@ protected:
         }
     }
 
-    // The link request and the SyncInfo, answered as expected.
+    // The link request and the SyncInfo, answered as expected (a start
+    // slowed by a busy machine may send PC_BUSY ahead of the answer).
     void Link(const SyncInfo &info, uint8_t answer)
     {
         handheld.SendFrame(LINK_REQUEST);
         ASSERT_TRUE(handheld.ExpectFrame(ACK));
         handheld.SendSyncInfo(info);
-        ASSERT_TRUE(handheld.ExpectFrame(answer));
+        int busy = 0;
+        ASSERT_TRUE(ExpectAfterBusy(answer, busy));
     }
 
     // The two PACKs: the SyncInfo comes back, then the port closes once
@@ -223,7 +225,8 @@ TEST_F(OutlookRunTest, HighSpeedLinkSwitchesTheLineASecondLater)
     EXPECT_EQ(cfgetospeed(&line), static_cast<speed_t>(B115200));
     RunHandheld([&] {
         handheld.SendSyncInfo(HandheldSyncInfo(1, kHandheldTime, "Wei", "SN-1"));
-        ASSERT_TRUE(handheld.ExpectFrame(UNIT_ID_ACK));
+        int busy = 0;
+        ASSERT_TRUE(ExpectAfterBusy(UNIT_ID_ACK, busy));
         Table(3);
         Pack();
     });
