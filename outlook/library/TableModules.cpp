@@ -2,6 +2,7 @@
 #include "outlook/library/TableModule.h"
 
 #include "outlook/library/NotesModule.h"
+#include "outlook/library/ScheduleModule.h"
 #include "outlook/model/Item.h"
 #include "outlook/model/Store.h"
 
@@ -62,7 +63,7 @@ const TableModule kModules[] = {
         .sendAllAlwaysWritesCounter = true,
         .deletionReissuesNew = true,
         .conflict = ConflictWay::ReKey,
-        .records = nullptr,
+        .records = &SCHEDULE_RECORDS,
     },
     {
         .table = 4,
