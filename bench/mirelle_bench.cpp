@@ -5,6 +5,10 @@
 //              new note until none is left;
 //   start scan the start of a run of the same user after 20 notes were
 //              deleted in Outlook and 20 added (the whole MySyncStart).
+// The schedule's send-all the same way at 500, 2,000 and 5,000 appointments
+// (one in ten a weekly series), and the appointment splitter over 2,000 and
+// 20,000 appointments, one in ten recurring and one in a hundred a series
+// with a deleted occurrence, which it replaces by two series.
 // The store and the run around each measured part are made outside the
 // timing (each first save of an item takes a lock and syncs the disk).
 //
@@ -13,9 +17,13 @@
 // record and 12 bytes of framing; for the start scan the table's notes as
 // they would be sent), and the growth of the time per note from 500 notes.
 // The targets: at 5,000 a ratio of at most 0.05 and at most 1.5 times the
-// time per note at 500.
+// time per note at 500. The splitter's table gives its time per appointment
+// and the growth from 2,000; the target: at most 1.5 at 20,000.
 #include "bench/wire_table.h"
+#include "outlook/library/AppointmentSplitter.h"
 #include "outlook/library/Mirelle.h"
+#include "outlook/model/Application.h"
+#include "outlook/model/NameSpace.h"
 #include "outlook/model/Store.h"
 #include "platform/registry.h"
 #include "platform/suitelibrary.h"
@@ -30,7 +38,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -120,17 +130,18 @@ bool FullStart()
     return Mirelle().start(info.data(), nullptr) == 1;
 }
 
-// Every new note to the handheld; the wire time of what went, or -1.
-double SendNewNotes(long expected)
+// Every new record of a table to the handheld; the wire time of what went,
+// or -1.
+double SendNew(uint16_t table, long expected)
 {
     double wire = 0;
     long sent = 0;
     for (;;) {
         uint32_t length = 0;
         const uint8_t *block = nullptr;
-        if (Mirelle().getFromPC(&length, &block, 1, 3) != 1)
+        if (Mirelle().getFromPC(&length, &block, table, 3) != 1)
             break;
-        if (Mirelle().getOK(1, 3) != 1)
+        if (Mirelle().getOK(table, 3) != 1)
             return -1;
         wire += WireSeconds(length);
         ++sent;
@@ -155,7 +166,7 @@ void BM_SendAll(benchmark::State &state)
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         const bool sentAll = Mirelle().sendAll(1) == 1;
-        const double wire = sentAll ? SendNewNotes(notes) : -1;
+        const double wire = sentAll ? SendNew(1, notes) : -1;
         const double seconds = Since(start);
         state.PauseTiming();
         Mirelle().end(nullptr);
@@ -174,7 +185,7 @@ void BM_StartScan(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         const fs::path *store = Store(notes);
-        if (!store || !FullStart() || SendNewNotes(notes) < 0) {
+        if (!store || !FullStart() || SendNew(1, notes) < 0) {
             g_table.Fail(state, "cannot prepare the run");
             return;
         }
@@ -214,6 +225,187 @@ void BM_StartScan(benchmark::State &state)
 BENCHMARK(BM_SendAll)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartScan)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// --- The schedule ---
+
+constexpr long kRecurringEvery = 10;   // one appointment in ten is a weekly series
+constexpr long kExceptionsEvery = 100; // one in a hundred a series with a deleted occurrence
+
+// Appointment n: an hour on a day of 2002, the rest as the constants say,
+// every other with a reminder and every third with a note.
+std::string AppointmentText(long n, bool exceptions)
+{
+    using namespace std::chrono;
+    const year_month_day date = year(2002) / month(unsigned(n % 12) + 1) / day(unsigned(n / 12 % 28) + 1);
+    const year_month_day fourWeeksOn(sys_days(date) + days(28));
+    const int hour = int(n % 10) + 8;
+    char start[32], end[32], deleted[32];
+    std::snprintf(start, sizeof start, "2002%02u%02uT%02d0000", unsigned(date.month()), unsigned(date.day()), hour);
+    std::snprintf(end, sizeof end, "2002%02u%02uT%02d4500", unsigned(date.month()), unsigned(date.day()), hour);
+    std::snprintf(deleted, sizeof deleted, "2002%02u%02uT%02d0000", unsigned(fourWeeksOn.month()),
+                  unsigned(fourWeeksOn.day()), hour);
+    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Zelkor//bench//EN\r\nBEGIN:VEVENT\r\nUID:bench-" +
+                       std::to_string(n) + "\r\nDTSTAMP:20240101T000000Z\r\nDTSTART:" + start + "\r\nDTEND:" + end +
+                       "\r\nSUMMARY:Meeting " + std::to_string(n) + " with the harbour office\r\n";
+    if (n % 3 == 0)
+        text += "DESCRIPTION:Bring the figures of the second quarter\r\n";
+    if (n % kRecurringEvery == 0)
+        text += "RRULE:FREQ=WEEKLY\r\n";
+    if (exceptions && n % kExceptionsEvery == 0)
+        text += std::string("EXDATE:") + deleted + "\r\n";
+    if (n % 2 == 0)
+        text += "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT15M\r\nDESCRIPTION:Reminder\r\nEND:VALARM\r\n";
+    return text + "END:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+fs::path AppointmentFile(const fs::path &store, long n)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "BENCH%010ld.ics", n);
+    return store / "calendar" / name;
+}
+
+bool PlantAppointment(const fs::path &store, long n, bool exceptions)
+{
+    std::ofstream file(AppointmentFile(store, n), std::ios::binary | std::ios::trunc);
+    file << AppointmentText(n, exceptions);
+    return bool(file.flush());
+}
+
+// A store of that many appointments (with the series with exceptions or
+// without), made once and named in the registry.
+const fs::path *CalendarStore(long appointments, bool exceptions)
+{
+    static std::map<std::pair<long, bool>, fs::path> made;
+    auto known = made.find({appointments, exceptions});
+    if (known == made.end()) {
+        const fs::path store =
+            g_folders / ((exceptions ? "split" : "calendar") + std::to_string(appointments));
+        try {
+            Outlook::CreateStore(store, "Wei");
+        } catch (const std::exception &) {
+            return nullptr;
+        }
+        for (long n = 0; n < appointments; ++n)
+            if (!PlantAppointment(store, n, exceptions))
+                return nullptr;
+        known = made.emplace(std::make_pair(appointments, exceptions), store).first;
+    }
+    if (!RegistryWriteString(Outlook::OUTLOOK_APP_PATHS_KEY, Outlook::OUTLOOK_APP_PATHS_VALUE, known->second.string()))
+        return nullptr;
+    return &known->second;
+}
+
+void BM_ScheduleSendAll(benchmark::State &state)
+{
+    const long appointments = long(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!CalendarStore(appointments, false) || !FullStart()) {
+            g_table.Fail(state, "cannot prepare the run");
+            return;
+        }
+        sync();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        const bool sentAll = Mirelle().sendAll(2) == 1;
+        const double wire = sentAll ? SendNew(2, appointments) : -1;
+        const double seconds = Since(start);
+        state.PauseTiming();
+        Mirelle().end(nullptr);
+        state.ResumeTiming();
+        if (wire < 0) {
+            g_table.Fail(state, "the schedule's send-all failed");
+            return;
+        }
+        g_table.Keep(state, "schedule send-all", appointments, seconds, wire);
+    }
+}
+
+// The splitter's fastest time per size.
+std::map<long, double> g_splitter;
+bool g_splitterFailed = false;
+
+// The store as planted again: the pieces of the last split gone, its series
+// back in place.
+bool RestoreSplitStore(const fs::path &store, long appointments)
+{
+    std::error_code error;
+    std::vector<fs::path> made;
+    for (const fs::directory_entry &entry : fs::directory_iterator(store / "calendar", error))
+        if (entry.path().filename().string().rfind("BENCH", 0) != 0)
+            made.push_back(entry.path());
+    for (const fs::directory_entry &entry : fs::directory_iterator(store / "deleted", error))
+        made.push_back(entry.path());
+    for (const fs::path &file : made)
+        fs::remove(file, error);
+    for (long n = 0; n < appointments; n += kExceptionsEvery)
+        if (!PlantAppointment(store, n, true))
+            return false;
+    return !error;
+}
+
+void BM_Splitter(benchmark::State &state)
+{
+    const long appointments = long(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        const fs::path *store = CalendarStore(appointments, true);
+        std::shared_ptr<Outlook::NameSpace> mapi;
+        if (store && RestoreSplitStore(*store, appointments)) {
+            try {
+                mapi = Outlook::Application::Create()->GetNamespace("MAPI");
+            } catch (const std::exception &) {
+            }
+        }
+        // What the setup wrote reaches the disk now, not in the splitter's first save.
+        sync();
+        if (!mapi) {
+            g_splitterFailed = true;
+            state.SkipWithError("cannot prepare the store");
+            return;
+        }
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        int split = -1;
+        try {
+            split = SplitAppointments(*mapi);
+        } catch (const std::exception &) {
+        }
+        const double seconds = Since(start);
+        state.SetIterationTime(seconds);
+        if (split != int((appointments + kExceptionsEvery - 1) / kExceptionsEvery)) {
+            g_splitterFailed = true;
+            state.SkipWithError("the splitter did not split every series with exceptions");
+            return;
+        }
+        double &fastest = g_splitter[appointments];
+        if (fastest == 0 || seconds < fastest)
+            fastest = seconds;
+    }
+}
+
+void PrintSplitterTable()
+{
+    constexpr long kSmallest = 2000, kLargest = 20000;
+    constexpr double kTargetGrowth = 1.5;
+    std::printf("\n%-9s %6s %12s %16s %10s\n", "splitter", "N", "total ms", "us per appt.", "vs N=2000");
+    const auto smallest = g_splitter.find(kSmallest);
+    for (const auto &[count, seconds] : g_splitter) {
+        const double perAppointment = seconds / double(count);
+        std::printf("%-9s %6ld %12.1f %16.1f", "", count, seconds * 1e3, perAppointment * 1e6);
+        if (smallest != g_splitter.end()) {
+            const double growth = perAppointment / (smallest->second / double(kSmallest));
+            std::printf(" %10.2f", growth);
+            if (count == kLargest)
+                std::printf("  %s", growth <= kTargetGrowth ? "within target" : "OVER TARGET");
+        }
+        std::printf("\n");
+    }
+}
+
+BENCHMARK(BM_ScheduleSendAll)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Splitter)->Arg(2000)->Arg(20000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -228,6 +420,7 @@ int main(int argc, char **argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    g_table.Print("note", [](const std::string &) { return true; });
-    return g_table.Failed() ? 1 : 0;
+    g_table.Print("record", [](const std::string &) { return true; });
+    PrintSplitterTable();
+    return g_table.Failed() || g_splitterFailed ? 1 : 0;
 }
