@@ -82,11 +82,6 @@ const ReminderUnit &UnitOf(long minutes)
     return minutes % kDays.minutes != 0 ? kHours : kDays;
 }
 
-long Signed(uint8_t field)
-{
-    return int8_t(field);
-}
-
 struct ScheduleRecord {
     uint32_t id = 0;
     uint8_t startHour = SCHEDULE_NONE;
@@ -102,7 +97,7 @@ struct ScheduleRecord {
     std::string note;     // likewise; empty for a NOTE of length 0
 };
 
-std::string FieldText(std::span<const uint8_t> block, size_t offset, size_t length)
+std::string TextAt(std::span<const uint8_t> block, size_t offset, size_t length)
 {
     const std::string_view text(reinterpret_cast<const char *>(&block[offset]), length);
     return std::string(text.substr(0, text.find('\0')));
@@ -139,8 +134,8 @@ std::optional<ScheduleRecord> ParseSchedule(std::span<const uint8_t> block)
     record.repeat.interval = byte(FLD_RPTFREQ);
     record.repeat.weekdays = byte(FLD_RPTON);
     record.repeat.week = byte(FLD_MONBYDAY);
-    record.subject = FieldText(block, kOffsets[FLD_SUBJECT], subjectLength);
-    record.note = FieldText(block, noteOffset, noteLength);
+    record.subject = TextAt(block, kOffsets[FLD_SUBJECT], subjectLength);
+    record.note = TextAt(block, noteOffset, noteLength);
     return record;
 }
 
@@ -309,19 +304,19 @@ void WriteSchedule(std::span<const uint8_t> block, Outlook::Item &item, bool)
     const ScheduleRecord record = *ParseSchedule(block);
     const year_month_day day = DayOfDATE(record.date);
     appointment.ClearRecurrencePattern();
-    if (Signed(record.startHour) < 0) {
+    if (SignedField(record.startHour) < 0) {
         appointment.SetStart(OleDateOfDay(day));
         appointment.SetAllDayEvent(true);
     } else {
         // A timed record makes the appointment timed, also one that was all day.
         appointment.SetAllDayEvent(false);
-        appointment.SetStart(OleDateOfDay(day, int(Signed(record.startHour)), int(Signed(record.startMinute))));
-        appointment.SetEnd(OleDateOfDay(day, int(Signed(record.endHour)), int(Signed(record.endMinute))));
+        appointment.SetStart(OleDateOfDay(day, int(SignedField(record.startHour)), int(SignedField(record.startMinute))));
+        appointment.SetEnd(OleDateOfDay(day, int(SignedField(record.endHour)), int(SignedField(record.endMinute))));
     }
     if (record.warnId == kReminderOff) {
         appointment.SetReminderSet(false);
     } else {
-        appointment.SetReminderMinutesBeforeStart(Signed(record.leadTime) * UnitMinutes(record.warnUnit));
+        appointment.SetReminderMinutesBeforeStart(SignedField(record.leadTime) * UnitMinutes(record.warnUnit));
         appointment.SetReminderSet(true);
     }
     WriteRepeat(record.repeat, day, appointment);
@@ -345,7 +340,7 @@ bool SameSchedule(std::span<const uint8_t> block, Outlook::Item &item)
     if (reminder == (record.warnId == kReminderOff))
         return false;
     if (reminder &&
-        appointment.ReminderMinutesBeforeStart() != Signed(record.leadTime) * UnitMinutes(record.warnUnit))
+        appointment.ReminderMinutesBeforeStart() != SignedField(record.leadTime) * UnitMinutes(record.warnUnit))
         return false;
     if (appointment.IsRecurring()) {
         if (record.repeat.type == SCHEDULE_NONE || !SameRepeat(record.repeat, DayOfDATE(record.date), appointment))
@@ -355,8 +350,8 @@ bool SameSchedule(std::span<const uint8_t> block, Outlook::Item &item)
             return false;
         if (!allDay) {
             const Outlook::CivilTime from = ClockOf(start), to = ClockOf(appointment.End());
-            if (from.hour != Signed(record.startHour) || from.minute != Signed(record.startMinute) ||
-                to.hour != Signed(record.endHour) || to.minute != Signed(record.endMinute))
+            if (from.hour != SignedField(record.startHour) || from.minute != SignedField(record.startMinute) ||
+                to.hour != SignedField(record.endHour) || to.minute != SignedField(record.endMinute))
                 return false;
         }
     }

@@ -26,11 +26,6 @@ enum RepeatType : uint8_t {
     REPEAT_YEARLY = 5,
 };
 
-long Signed(uint8_t field)
-{
-    return int8_t(field);
-}
-
 // The pattern's Interval as RPTFREQ holds it; above 99 the pattern and the
 // appointment take 99 as well.
 uint8_t ClampedInterval(Outlook::RecurrencePattern &pattern, Outlook::AppointmentItem &appointment)
@@ -118,7 +113,7 @@ void WriteRepeat(const RepeatFields &fields, year_month_day day, Outlook::Appoin
     if (fields.type == SCHEDULE_NONE)
         return;
     const std::shared_ptr<Outlook::RecurrencePattern> pattern = appointment.GetRecurrencePattern();
-    const long interval = Signed(fields.interval);
+    const long interval = SignedField(fields.interval);
     switch (fields.type) {
     case REPEAT_DAILY:
         pattern->SetRecurrenceType(Outlook::olRecursDaily);
@@ -127,7 +122,7 @@ void WriteRepeat(const RepeatFields &fields, year_month_day day, Outlook::Appoin
     case REPEAT_WEEKLY:
         pattern->SetRecurrenceType(Outlook::olRecursWeekly);
         pattern->SetInterval(interval);
-        pattern->SetDayOfWeekMask(Signed(fields.weekdays));
+        pattern->SetDayOfWeekMask(SignedField(fields.weekdays));
         break;
     case REPEAT_MONTHLY_NTH:
         pattern->SetRecurrenceType(Outlook::olRecursMonthNth);
@@ -150,9 +145,9 @@ void WriteRepeat(const RepeatFields &fields, year_month_day day, Outlook::Appoin
         pattern->SetNoEndDate(true);
         return;
     }
-    const int endYear = int(Signed(fields.endYear)) + kFirstYear;
-    const int endMonth = int(Signed(fields.endMonth)) + 1;
-    const int endDay = int(Signed(fields.endDay));
+    const int endYear = int(SignedField(fields.endYear)) + kFirstYear;
+    const int endMonth = int(SignedField(fields.endMonth)) + 1;
+    const int endDay = int(SignedField(fields.endDay));
     if (!Outlook::IsValidCivilDate(endYear, endMonth, endDay))
         throw Outlook::Error("The repeat's last day " + std::to_string(endYear) + "-" + std::to_string(endMonth) +
                              "-" + std::to_string(endDay) + " is not a date.");
@@ -163,29 +158,29 @@ bool SameRepeat(const RepeatFields &fields, year_month_day day, Outlook::Appoint
 {
     const std::shared_ptr<Outlook::RecurrencePattern> pattern = appointment.GetRecurrencePattern();
     if (pattern->NoEndDate()) {
-        if (Signed(fields.endYear) > 0)
+        if (SignedField(fields.endYear) > 0)
             return false;
     } else {
         if (fields.endYear == SCHEDULE_NONE)
             return false;
         const year_month_day end = DayOfOleDate(pattern->PatternEndDate());
-        if (int(end.year()) != Signed(fields.endYear) + kFirstYear ||
-            long(unsigned(end.month())) != Signed(fields.endMonth) + 1 || long(unsigned(end.day())) != Signed(fields.endDay))
+        if (int(end.year()) != SignedField(fields.endYear) + kFirstYear ||
+            long(unsigned(end.month())) != SignedField(fields.endMonth) + 1 || long(unsigned(end.day())) != SignedField(fields.endDay))
             return false;
     }
     const long type = pattern->RecurrenceType();
-    const long interval = Signed(fields.interval);
+    const long interval = SignedField(fields.interval);
     const year_month_day start = DayOfOleDate(appointment.Start());
     switch (fields.type) {
     case REPEAT_DAILY:
         return type == Outlook::olRecursDaily && pattern->Interval() == interval;
     case REPEAT_WEEKLY:
         return type == Outlook::olRecursWeekly && pattern->Interval() == interval &&
-               pattern->DayOfWeekMask() == Signed(fields.weekdays);
+               pattern->DayOfWeekMask() == SignedField(fields.weekdays);
     case REPEAT_MONTHLY_NTH: {
-        const long weekdays = fields.weekdays == SCHEDULE_NONE ? WeekdayBit(day) : Signed(fields.weekdays);
+        const long weekdays = fields.weekdays == SCHEDULE_NONE ? WeekdayBit(day) : SignedField(fields.weekdays);
         return type == Outlook::olRecursMonthNth && pattern->Interval() == interval &&
-               pattern->DayOfWeekMask() == weekdays && pattern->Instance() == Signed(fields.week);
+               pattern->DayOfWeekMask() == weekdays && pattern->Instance() == SignedField(fields.week);
     }
     case REPEAT_MONTHLY:
         return type == Outlook::olRecursMonthly && pattern->Interval() == interval &&

@@ -24,6 +24,12 @@ inline constexpr uint8_t SCHEDULE_NONE = 0xFF;
 // The largest count a one-byte field of the handheld holds (two digits).
 inline constexpr long SCHEDULE_MOST_COUNT = 99;
 
+// A one-byte field as the handheld reads it: a signed byte (0xFF is -1).
+inline long SignedField(uint8_t field)
+{
+    return int8_t(field);
+}
+
 struct RepeatFields {
     uint8_t type = SCHEDULE_NONE;      // RPTTYPE
     uint8_t endYear = SCHEDULE_NONE;   // RPTENDONY: the year - 1970; none: no end
