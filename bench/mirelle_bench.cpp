@@ -37,6 +37,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -154,29 +155,38 @@ double Since(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_SendAll(benchmark::State &state)
+// Send-all of a table, with every new record sent: the store that
+// prepare names holds the table's items (state.range(0) of them).
+void MeasureSendAll(benchmark::State &state, uint16_t table, const std::string &operation,
+                    const std::function<const fs::path *()> &prepare)
 {
-    const long notes = long(state.range(0));
+    const long records = long(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        if (!Store(notes) || !FullStart()) {
+        if (!prepare() || !FullStart()) {
             g_table.Fail(state, "cannot prepare the run");
             return;
         }
+        sync();  // what the start wrote reaches the disk before, not within, the measure
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        const bool sentAll = Mirelle().sendAll(1) == 1;
-        const double wire = sentAll ? SendNew(1, notes) : -1;
+        const bool sentAll = Mirelle().sendAll(table) == 1;
+        const double wire = sentAll ? SendNew(table, records) : -1;
         const double seconds = Since(start);
         state.PauseTiming();
         Mirelle().end(nullptr);
         state.ResumeTiming();
         if (wire < 0) {
-            g_table.Fail(state, "send-all failed");
+            g_table.Fail(state, operation + " failed");
             return;
         }
-        g_table.Keep(state, "send-all", notes, seconds, wire);
+        g_table.Keep(state, operation, records, seconds, wire);
     }
+}
+
+void BM_SendAll(benchmark::State &state)
+{
+    MeasureSendAll(state, 1, "send-all", [&] { return Store(long(state.range(0))); });
 }
 
 void BM_StartScan(benchmark::State &state)
@@ -297,28 +307,7 @@ const fs::path *CalendarStore(long appointments, bool exceptions)
 
 void BM_ScheduleSendAll(benchmark::State &state)
 {
-    const long appointments = long(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (!CalendarStore(appointments, false) || !FullStart()) {
-            g_table.Fail(state, "cannot prepare the run");
-            return;
-        }
-        sync();
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        const bool sentAll = Mirelle().sendAll(2) == 1;
-        const double wire = sentAll ? SendNew(2, appointments) : -1;
-        const double seconds = Since(start);
-        state.PauseTiming();
-        Mirelle().end(nullptr);
-        state.ResumeTiming();
-        if (wire < 0) {
-            g_table.Fail(state, "the schedule's send-all failed");
-            return;
-        }
-        g_table.Keep(state, "schedule send-all", appointments, seconds, wire);
-    }
+    MeasureSendAll(state, 2, "schedule send-all", [&] { return CalendarStore(long(state.range(0)), false); });
 }
 
 // The splitter's fastest time per size.
@@ -388,6 +377,8 @@ void PrintSplitterTable()
 {
     constexpr long kSmallest = 2000, kLargest = 20000;
     constexpr double kTargetGrowth = 1.5;
+    if (g_splitter.empty())
+        return;
     std::printf("\n%-9s %6s %12s %16s %10s\n", "splitter", "N", "total ms", "us per appt.", "vs N=2000");
     const auto smallest = g_splitter.find(kSmallest);
     for (const auto &[count, seconds] : g_splitter) {
