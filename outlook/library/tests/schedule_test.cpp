@@ -248,10 +248,11 @@ TEST_F(ScheduleTest, TextsAreCutOnACharacterBoundaryAndLinesEndInLF)
         ASSERT_EQ(record.size(), AT_SUBJECT + Padded(subject) + Padded(note));
         EXPECT_EQ(std::string(record.begin() + AT_SUBJECT, record.begin() + long(AT_SUBJECT + subject)),
                   cases[i].sentSubject + '\0');
-        if (note)
+        if (note) {
             EXPECT_EQ(std::string(record.begin() + long(AT_SUBJECT + Padded(subject)),
                                   record.begin() + long(AT_SUBJECT + Padded(subject) + note)),
                       cases[i].sentNote + '\0');
+        }
     }
 }
 
@@ -538,8 +539,9 @@ TEST_F(ScheduleTest, AReceivedReminderIsReadInItsUnit)
         ASSERT_TRUE(row);
         auto appointment = Appointment(row->entryId);
         EXPECT_EQ(appointment->ReminderSet(), cases[i].set);
-        if (cases[i].set)
+        if (cases[i].set) {
             EXPECT_EQ(appointment->ReminderMinutesBeforeStart(), cases[i].minutes);
+        }
     }
 }
 
