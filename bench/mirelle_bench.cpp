@@ -1,24 +1,24 @@
-// The Outlook sync library's cost per note against the note's time on the
-// wire, through libMirelle.so as the sync program loads it, at 500, 2,000
-// and 5,000 notes in the store:
-//   send-all   MySendAll of the notes, then get-from-PC and get-OK of every
-//              new note until none is left;
-//   start scan the start of a run of the same user after 20 notes were
+// The Outlook sync library's cost per record against the record's time on
+// the wire, through libMirelle.so as the sync program loads it, at 500,
+// 2,000 and 5,000 notes, and as many contacts and appointments (one in ten
+// a weekly series), in the store:
+//   send-all   MySendAll of the table, then get-from-PC and get-OK of every
+//              new record until none is left;
+//   start scan the start of a run of the same user after 20 items were
 //              deleted in Outlook and 20 added (the whole MySyncStart).
-// The schedule's send-all the same way at 500, 2,000 and 5,000 appointments
-// (one in ten a weekly series), and the appointment splitter over 2,000 and
-// 20,000 appointments, one in ten recurring and one in a hundred a series
-// with a deleted occurrence, which it replaces by two series.
+// And the appointment splitter over 2,000 and 20,000 appointments, one in
+// ten recurring and one in a hundred a series with a deleted occurrence,
+// which it replaces by two series.
 // The store and the run around each measured part are made outside the
 // timing (each first save of an item takes a lock and syncs the disk).
 //
-// The table at the end gives per operation and size the time per note, the
-// ratio to the notes' time on the wire at 115,200 baud (10 bits a byte, the
-// record and 12 bytes of framing; for the start scan the table's notes as
-// they would be sent), and the growth of the time per note from 500 notes.
-// The targets: at 5,000 a ratio of at most 0.05 and at most 1.5 times the
-// time per note at 500. The splitter's table gives its time per appointment
-// and the growth from 2,000; the target: at most 1.5 at 20,000.
+// The table at the end gives per operation and size the time per record,
+// the ratio to the records' time on the wire at 115,200 baud (10 bits a
+// byte, the record and 12 bytes of framing; for the start scan the table's
+// records as they are sent), and the growth of the time per record from
+// 500. The targets: at 5,000 a ratio of at most 0.05 and at most 1.5 times
+// the time per record at 500. The splitter's table gives its time per
+// appointment and its growth from 2,000; the target: at most 1.5 at 20,000.
 #include "bench/wire_table.h"
 #include "outlook/library/AppointmentSplitter.h"
 #include "outlook/library/Mirelle.h"
@@ -37,18 +37,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr long kChanged = 20;  // notes deleted, and notes added, before a start scan
+constexpr long kChanged = 20;  // items deleted, and items added, before a start scan
 
 TestFolders g_folders;
 WireTable g_table;
@@ -70,178 +70,44 @@ Exports &Mirelle()
     return exports;
 }
 
-std::string NoteText(long n)
+// A table measured: its number, its folder of the store, and the file of
+// its n-th item as another program would write it.
+struct Table {
+    const char *name;
+    uint16_t number;
+    const char *folder;
+    const char *extension;
+    std::string (*item)(long n);
+};
+
+std::string NoteFileText(long n)
 {
-    return "Note " + std::to_string(n) + ": bring the figures of the second quarter to Thursday's meeting";
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Zelkor//bench//EN\r\nBEGIN:VJOURNAL\r\nUID:bench-" +
+           std::to_string(n) + "\r\nDTSTAMP:20240101T000000Z\r\nDESCRIPTION:Note " + std::to_string(n) +
+           ": bring the figures of the second quarter to Thursday's meeting\r\nEND:VJOURNAL\r\nEND:VCALENDAR\r\n";
 }
 
-// The size of a note's record as the library sends it: lengths, id, text,
-// NUL, pad, category.
-size_t NoteRecordBytes(size_t textBytes)
+// A business card filled in as most are: name, company, title, e-mail,
+// four numbers, the office address and a line of note.
+std::string ContactFileText(long n)
 {
-    const size_t content = textBytes + 1;
-    return 12 + content + (content & 1);
+    char number[8];
+    std::snprintf(number, sizeof number, "%04ld", n % 10000);
+    const std::string id = std::to_string(n);
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:bench-" + id + "\r\nFN:Wei Li" + id + "\r\nN:Li" + id +
+           ";Wei;;;\r\nORG:Acme Trading\r\nTITLE:Buyer\r\nEMAIL;TYPE=WORK:wei.li" + id +
+           "@acme.example\r\nTEL;TYPE=WORK,VOICE:+86 21 5555 " + number + "\r\nTEL;TYPE=WORK,FAX:+86 21 5556 " +
+           number + "\r\nTEL;TYPE=CELL:+86 139 0000 " + number + "\r\nTEL;TYPE=HOME,VOICE:+86 21 6666 " + number +
+           "\r\nADR;TYPE=WORK:;;12 Harbour Road;Shanghai;;200000;China\r\n"
+           "NOTE:Met at the spring fair; wants the catalogue by May.\r\nEND:VCARD\r\n";
 }
 
-fs::path NoteFile(const fs::path &store, long n)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "BENCH%010ld.ics", n);
-    return store / "notes" / name;
-}
+constexpr long kRecurringEvery = 10;    // one appointment in ten is a weekly series
+constexpr long kExceptionsEvery = 100;  // for the splitter, one in a hundred a series with a deleted occurrence
 
-bool PlantNote(const fs::path &store, long n)
-{
-    std::ofstream file(NoteFile(store, n), std::ios::binary | std::ios::trunc);
-    file << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Zelkor//bench//EN\r\nBEGIN:VJOURNAL\r\nUID:bench-" << n
-         << "\r\nDTSTAMP:20240101T000000Z\r\nDESCRIPTION:" << NoteText(n) << "\r\nEND:VJOURNAL\r\nEND:VCALENDAR\r\n";
-    return bool(file.flush());
-}
-
-// The store of N notes (0 ... N - 1), made once per size and named in the
-// registry as the store of the runs.
-const fs::path *Store(long notes)
-{
-    static std::map<long, fs::path> made;
-    auto known = made.find(notes);
-    if (known == made.end()) {
-        const fs::path store = g_folders / ("store" + std::to_string(notes));
-        try {
-            Outlook::CreateStore(store, "Wei");
-        } catch (const std::exception &) {
-            return nullptr;
-        }
-        for (long n = 0; n < notes; ++n)
-            if (!PlantNote(store, n))
-                return nullptr;
-        known = made.emplace(notes, store).first;
-    }
-    if (!RegistryWriteString(Outlook::OUTLOOK_APP_PATHS_KEY, Outlook::OUTLOOK_APP_PATHS_VALUE, known->second.string()))
-        return nullptr;
-    return &known->second;
-}
-
-// A first run for another user: the sync store made afresh, every note new.
-bool FullStart()
-{
-    std::error_code error;
-    fs::remove_all(g_folders.DataFolder() / "QuaylinkWithOutlook", error);
-    std::array<uint8_t, 62> info{};
-    std::copy_n("bob", 3, info.begin() + 10);
-    return Mirelle().start(info.data(), nullptr) == 1;
-}
-
-// Every new record of a table to the handheld; the wire time of what went,
-// or -1.
-double SendNew(uint16_t table, long expected)
-{
-    double wire = 0;
-    long sent = 0;
-    for (;;) {
-        uint32_t length = 0;
-        const uint8_t *block = nullptr;
-        if (Mirelle().getFromPC(&length, &block, table, 3) != 1)
-            break;
-        if (Mirelle().getOK(table, 3) != 1)
-            return -1;
-        wire += WireSeconds(length);
-        ++sent;
-    }
-    return sent == expected ? wire : -1;
-}
-
-double Since(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Send-all of a table, with every new record sent: the store that
-// prepare names holds the table's items (state.range(0) of them).
-void MeasureSendAll(benchmark::State &state, uint16_t table, const std::string &operation,
-                    const std::function<const fs::path *()> &prepare)
-{
-    const long records = long(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (!prepare() || !FullStart()) {
-            g_table.Fail(state, "cannot prepare the run");
-            return;
-        }
-        sync();  // what the start wrote reaches the disk before, not within, the measure
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        const bool sentAll = Mirelle().sendAll(table) == 1;
-        const double wire = sentAll ? SendNew(table, records) : -1;
-        const double seconds = Since(start);
-        state.PauseTiming();
-        Mirelle().end(nullptr);
-        state.ResumeTiming();
-        if (wire < 0) {
-            g_table.Fail(state, operation + " failed");
-            return;
-        }
-        g_table.Keep(state, operation, records, seconds, wire);
-    }
-}
-
-void BM_SendAll(benchmark::State &state)
-{
-    MeasureSendAll(state, 1, "send-all", [&] { return Store(long(state.range(0))); });
-}
-
-void BM_StartScan(benchmark::State &state)
-{
-    const long notes = long(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        const fs::path *store = Store(notes);
-        if (!store || !FullStart() || SendNew(1, notes) < 0) {
-            g_table.Fail(state, "cannot prepare the run");
-            return;
-        }
-        Mirelle().end(nullptr);
-        // 20 deleted, spread over the table, and 20 added after it.
-        const long step = notes / kChanged;
-        for (long i = 0; i < kChanged; ++i) {
-            fs::remove(NoteFile(*store, i * step));
-            PlantNote(*store, notes + i);
-        }
-        double wire = 0;
-        for (long n = 0; n < notes; ++n)
-            wire += WireSeconds(NoteRecordBytes(NoteText(n).size()));
-        std::array<uint8_t, 62> info{};
-        std::copy_n("Wei", 3, info.begin() + 10);
-        state.ResumeTiming();
-
-        const auto start = std::chrono::steady_clock::now();
-        const int32_t started = Mirelle().start(info.data(), nullptr);
-        const double seconds = Since(start);
-
-        state.PauseTiming();
-        Mirelle().end(nullptr);
-        for (long i = 0; i < kChanged; ++i) {
-            PlantNote(*store, i * step);
-            fs::remove(NoteFile(*store, notes + i));
-        }
-        state.ResumeTiming();
-        if (started != 0) {
-            g_table.Fail(state, "the start scan failed");
-            return;
-        }
-        g_table.Keep(state, "start scan", notes, seconds, wire);
-    }
-}
-
-BENCHMARK(BM_SendAll)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartScan)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// --- The schedule ---
-
-constexpr long kRecurringEvery = 10;   // one appointment in ten is a weekly series
-constexpr long kExceptionsEvery = 100; // one in a hundred a series with a deleted occurrence
-
-// Appointment n: an hour on a day of 2002, the rest as the constants say,
-// every other with a reminder and every third with a note.
+// An hour on a day of 2002, every other with a reminder, every third with
+// a note; with exceptions, the series among them lose their occurrence
+// four weeks on.
 std::string AppointmentText(long n, bool exceptions)
 {
     using namespace std::chrono;
@@ -267,48 +133,167 @@ std::string AppointmentText(long n, bool exceptions)
     return text + "END:VEVENT\r\nEND:VCALENDAR\r\n";
 }
 
-fs::path AppointmentFile(const fs::path &store, long n)
+std::string AppointmentFileText(long n)
 {
-    char name[32];
-    std::snprintf(name, sizeof name, "BENCH%010ld.ics", n);
-    return store / "calendar" / name;
+    return AppointmentText(n, false);
 }
 
-bool PlantAppointment(const fs::path &store, long n, bool exceptions)
+std::string SplitAppointmentFileText(long n)
 {
-    std::ofstream file(AppointmentFile(store, n), std::ios::binary | std::ios::trunc);
-    file << AppointmentText(n, exceptions);
+    return AppointmentText(n, true);
+}
+
+const Table kNotes = {"notes", 1, "notes", ".ics", NoteFileText};
+const Table kContacts = {"contacts", 6, "contacts", ".vcf", ContactFileText};
+const Table kSchedule = {"schedule", 2, "calendar", ".ics", AppointmentFileText};
+// The store of the splitter's measure.
+const Table kSplitSchedule = {"split schedule", 2, "calendar", ".ics", SplitAppointmentFileText};
+
+fs::path ItemFile(const fs::path &store, const Table &table, long n)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "BENCH%010ld", n);
+    return store / table.folder / (name + std::string(table.extension));
+}
+
+bool PlantItem(const fs::path &store, const Table &table, long n)
+{
+    std::ofstream file(ItemFile(store, table, n), std::ios::binary | std::ios::trunc);
+    file << table.item(n);
     return bool(file.flush());
 }
 
-// A store of that many appointments (with the series with exceptions or
-// without), made once and named in the registry.
-const fs::path *CalendarStore(long appointments, bool exceptions)
+// The store of N items (0 ... N - 1) of the table, made once per table and
+// size and named in the registry as the store of the runs.
+const fs::path *Store(const Table &table, long items)
 {
-    static std::map<std::pair<long, bool>, fs::path> made;
-    auto known = made.find({appointments, exceptions});
+    static std::map<std::pair<std::string, long>, fs::path> made;
+    auto known = made.find({table.name, items});
     if (known == made.end()) {
-        const fs::path store =
-            g_folders / ((exceptions ? "split" : "calendar") + std::to_string(appointments));
+        const fs::path store = g_folders / (std::string("store-") + table.name + std::to_string(items));
         try {
             Outlook::CreateStore(store, "Wei");
         } catch (const std::exception &) {
             return nullptr;
         }
-        for (long n = 0; n < appointments; ++n)
-            if (!PlantAppointment(store, n, exceptions))
+        for (long n = 0; n < items; ++n)
+            if (!PlantItem(store, table, n))
                 return nullptr;
-        known = made.emplace(std::make_pair(appointments, exceptions), store).first;
+        known = made.emplace(std::make_pair(std::string(table.name), items), store).first;
     }
     if (!RegistryWriteString(Outlook::OUTLOOK_APP_PATHS_KEY, Outlook::OUTLOOK_APP_PATHS_VALUE, known->second.string()))
         return nullptr;
     return &known->second;
 }
 
-void BM_ScheduleSendAll(benchmark::State &state)
+// A first run for another user: the sync store made afresh, every item new.
+bool FullStart()
 {
-    MeasureSendAll(state, 2, "schedule send-all", [&] { return CalendarStore(long(state.range(0)), false); });
+    std::error_code error;
+    fs::remove_all(g_folders.DataFolder() / "QuaylinkWithOutlook", error);
+    std::array<uint8_t, 62> info{};
+    std::copy_n("bob", 3, info.begin() + 10);
+    return Mirelle().start(info.data(), nullptr) == 1;
 }
+
+// Every new record of the table to the handheld; the wire time of what
+// went, or -1.
+double SendNewRecords(const Table &table, long expected)
+{
+    double wire = 0;
+    long sent = 0;
+    for (;;) {
+        uint32_t length = 0;
+        const uint8_t *block = nullptr;
+        if (Mirelle().getFromPC(&length, &block, table.number, 3) != 1)
+            break;
+        if (Mirelle().getOK(table.number, 3) != 1)
+            return -1;
+        wire += WireSeconds(length);
+        ++sent;
+    }
+    return sent == expected ? wire : -1;
+}
+
+double Since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_SendAll(benchmark::State &state, const Table *table)
+{
+    const long items = long(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!Store(*table, items) || !FullStart()) {
+            g_table.Fail(state, "cannot prepare the run");
+            return;
+        }
+        sync();  // what the start wrote reaches the disk before, not within, the measure
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        const bool sentAll = Mirelle().sendAll(table->number) == 1;
+        const double wire = sentAll ? SendNewRecords(*table, items) : -1;
+        const double seconds = Since(start);
+        state.PauseTiming();
+        Mirelle().end(nullptr);
+        state.ResumeTiming();
+        if (wire < 0) {
+            g_table.Fail(state, "send-all failed");
+            return;
+        }
+        g_table.Keep(state, std::string(table->name) + " send-all", items, seconds, wire);
+    }
+}
+
+void BM_StartScan(benchmark::State &state, const Table *table)
+{
+    const long items = long(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        const fs::path *store = Store(*table, items);
+        const double wire = store && FullStart() ? SendNewRecords(*table, items) : -1;
+        if (wire < 0) {
+            g_table.Fail(state, "cannot prepare the run");
+            return;
+        }
+        Mirelle().end(nullptr);
+        // 20 deleted, spread over the table, and 20 added after it.
+        const long step = items / kChanged;
+        for (long i = 0; i < kChanged; ++i) {
+            fs::remove(ItemFile(*store, *table, i * step));
+            PlantItem(*store, *table, items + i);
+        }
+        std::array<uint8_t, 62> info{};
+        std::copy_n("Wei", 3, info.begin() + 10);
+        state.ResumeTiming();
+
+        const auto start = std::chrono::steady_clock::now();
+        const int32_t started = Mirelle().start(info.data(), nullptr);
+        const double seconds = Since(start);
+
+        state.PauseTiming();
+        Mirelle().end(nullptr);
+        for (long i = 0; i < kChanged; ++i) {
+            PlantItem(*store, *table, i * step);
+            fs::remove(ItemFile(*store, *table, items + i));
+        }
+        state.ResumeTiming();
+        if (started != 0) {
+            g_table.Fail(state, "the start scan failed");
+            return;
+        }
+        g_table.Keep(state, std::string(table->name) + " start scan", items, seconds, wire);
+    }
+}
+
+BENCHMARK_CAPTURE(BM_SendAll, notes, &kNotes)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StartScan, notes, &kNotes)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SendAll, contacts, &kContacts)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StartScan, contacts, &kContacts)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SendAll, schedule, &kSchedule)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// --- The appointment splitter ---
 
 // The splitter's fastest time per size.
 std::map<long, double> g_splitter;
@@ -320,7 +305,7 @@ bool RestoreSplitStore(const fs::path &store, long appointments)
 {
     std::error_code error;
     std::vector<fs::path> made;
-    for (const fs::directory_entry &entry : fs::directory_iterator(store / "calendar", error))
+    for (const fs::directory_entry &entry : fs::directory_iterator(store / kSplitSchedule.folder, error))
         if (entry.path().filename().string().rfind("BENCH", 0) != 0)
             made.push_back(entry.path());
     for (const fs::directory_entry &entry : fs::directory_iterator(store / "deleted", error))
@@ -328,7 +313,7 @@ bool RestoreSplitStore(const fs::path &store, long appointments)
     for (const fs::path &file : made)
         fs::remove(file, error);
     for (long n = 0; n < appointments; n += kExceptionsEvery)
-        if (!PlantAppointment(store, n, true))
+        if (!PlantItem(store, kSplitSchedule, n))
             return false;
     return !error;
 }
@@ -338,7 +323,7 @@ void BM_Splitter(benchmark::State &state)
     const long appointments = long(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        const fs::path *store = CalendarStore(appointments, true);
+        const fs::path *store = Store(kSplitSchedule, appointments);
         std::shared_ptr<Outlook::NameSpace> mapi;
         if (store && RestoreSplitStore(*store, appointments)) {
             try {
@@ -394,7 +379,6 @@ void PrintSplitterTable()
     }
 }
 
-BENCHMARK(BM_ScheduleSendAll)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Splitter)->Arg(2000)->Arg(20000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

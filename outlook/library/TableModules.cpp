@@ -1,6 +1,7 @@
 // The four tables the library serves, one descriptor each.
 #include "outlook/library/TableModule.h"
 
+#include "outlook/library/ContactsModule.h"
 #include "outlook/library/NotesModule.h"
 #include "outlook/library/ScheduleModule.h"
 #include "outlook/model/Item.h"
@@ -46,6 +47,7 @@ const TableModule kModules[] = {
         .indexStyle = IndexStyle::Persistent,
         .indexFilesLeft = nullptr,
         .startScanMakesMap = true,
+        .getFromPCMakesTables = true,
         .sendAllAlwaysWritesCounter = true,
         .deletionReissuesNew = true,
         .conflict = ConflictWay::ReKey,
@@ -60,6 +62,7 @@ const TableModule kModules[] = {
         .indexStyle = IndexStyle::Persistent,
         .indexFilesLeft = nullptr,
         .startScanMakesMap = true,
+        .getFromPCMakesTables = true,
         .sendAllAlwaysWritesCounter = true,
         .deletionReissuesNew = true,
         .conflict = ConflictWay::ReKey,
@@ -74,6 +77,7 @@ const TableModule kModules[] = {
         .indexStyle = IndexStyle::Rebuilt,
         .indexFilesLeft = kTaskIndexes,
         .startScanMakesMap = false,
+        .getFromPCMakesTables = true,
         .sendAllAlwaysWritesCounter = false,
         .deletionReissuesNew = true,
         .conflict = ConflictWay::Copy,
@@ -88,10 +92,11 @@ const TableModule kModules[] = {
         .indexStyle = IndexStyle::Rebuilt,
         .indexFilesLeft = kContactIndexes,
         .startScanMakesMap = false,
+        .getFromPCMakesTables = false,
         .sendAllAlwaysWritesCounter = false,
         .deletionReissuesNew = false,
         .conflict = ConflictWay::Copy,
-        .records = nullptr,
+        .records = &CONTACT_RECORDS,
     },
 };
 
