@@ -1,11 +1,12 @@
 // The Outlook sync library's cost per record against the record's time on
 // the wire, through libMirelle.so as the sync program loads it, at 500,
-// 2,000 and 5,000 notes, and as many contacts and appointments (one in ten
-// a weekly series), in the store:
+// 2,000 and 5,000 notes, and as many contacts, to-dos and appointments
+// (one in ten a weekly series), in the store:
 //   send-all   MySendAll of the table, then get-from-PC and get-OK of every
 //              new record until none is left;
 //   start scan the start of a run of the same user after 20 items were
-//              deleted in Outlook and 20 added (the whole MySyncStart).
+//              deleted in Outlook and 20 added (the whole MySyncStart);
+//              for the notes and the contacts.
 // And the appointment splitter over 2,000 and 20,000 appointments, one in
 // ten recurring and one in a hundred a series with a deleted occurrence,
 // which it replaces by two series.
@@ -102,6 +103,18 @@ std::string ContactFileText(long n)
            "NOTE:Met at the spring fair; wants the catalogue by May.\r\nEND:VCARD\r\n";
 }
 
+// A to-do as most are: a line of text, a line of note, a status, a
+// priority and a due date.
+std::string TaskFileText(long n)
+{
+    char due[16];
+    std::snprintf(due, sizeof due, "2024%02ld%02ld", 1 + n % 12, 1 + n % 28);
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Zelkor//bench//EN\r\nBEGIN:VTODO\r\nUID:bench-" +
+           std::to_string(n) + "\r\nDTSTAMP:20240101T000000Z\r\nSUMMARY:Send the offer to customer " +
+           std::to_string(n) + "\r\nDESCRIPTION:With the new prices and the delivery dates\r\nSTATUS:IN-PROCESS\r\n"
+           "PRIORITY:1\r\nDUE;VALUE=DATE:" + due + "\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+}
+
 constexpr long kRecurringEvery = 10;    // one appointment in ten is a weekly series
 constexpr long kExceptionsEvery = 100;  // for the splitter, one in a hundred a series with a deleted occurrence
 
@@ -145,6 +158,7 @@ std::string SplitAppointmentFileText(long n)
 
 const Table kNotes = {"notes", 1, "notes", ".ics", NoteFileText};
 const Table kContacts = {"contacts", 6, "contacts", ".vcf", ContactFileText};
+const Table kTasks = {"to-dos", 4, "tasks", ".ics", TaskFileText};
 const Table kSchedule = {"schedule", 2, "calendar", ".ics", AppointmentFileText};
 // The store of the splitter's measure.
 const Table kSplitSchedule = {"split schedule", 2, "calendar", ".ics", SplitAppointmentFileText};
@@ -292,6 +306,7 @@ BENCHMARK_CAPTURE(BM_StartScan, notes, &kNotes)->Arg(500)->Arg(2000)->Arg(5000)-
 BENCHMARK_CAPTURE(BM_SendAll, contacts, &kContacts)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StartScan, contacts, &kContacts)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SendAll, schedule, &kSchedule)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SendAll, todos, &kTasks)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // --- The appointment splitter ---
 
