@@ -3,6 +3,7 @@
 
 #include "outlook/library/ContactsModule.h"
 #include "outlook/library/NotesModule.h"
+#include "outlook/library/ScheduleModule.h"
 #include "outlook/library/TasksModule.h"
 #include "outlook/model/Item.h"
 #include "outlook/model/Store.h"
@@ -70,7 +71,7 @@ const TableModule kModules[] = {
         .newRecordYieldsToChange = false,
         .alikeGoesBack = false,
         .conflict = ConflictWay::ReKey,
-        .records = nullptr,
+        .records = &SCHEDULE_RECORDS,
     },
     {
         .table = 4,

@@ -2,6 +2,8 @@
 
 #include "Pim/Data/DMSession.h"
 #include "outlook/model/Application.h"
+#include "outlook/model/AppointmentItem.h"
+#include "outlook/model/Error.h"
 #include "outlook/model/Item.h"
 #include "outlook/model/Items.h"
 #include "outlook/model/MAPIFolder.h"
@@ -275,7 +277,14 @@ void MirelleTest::TearDown()
     if (!written.empty()) {
         const ProgramRun check = RunIcsCheck(written);
         EXPECT_EQ(check.exitCode, 0) << check.output;
+        if (check.exitCode == 0)
+            CheckRecurrences(CalendarFolder(), *Outlook::Application::Create(), written);
     }
+}
+
+fs::path MirelleTest::CalendarFolder() const
+{
+    return store / Outlook::FindStoreFolder(Outlook::olFolderCalendar)->directory;
 }
 
 fs::path MirelleTest::SyncFolder() const
@@ -320,6 +329,47 @@ std::vector<std::string> MirelleTest::NoteEntryIDs() const
 void MirelleTest::DeleteItem(const std::string &entryId) const
 {
     Outlook::Application::Create()->GetNamespace("MAPI")->GetItemFromID(entryId)->Delete();
+}
+
+std::shared_ptr<Outlook::AppointmentItem> MirelleTest::NewAppointment(double start, double end) const
+{
+    auto appointment = std::dynamic_pointer_cast<Outlook::AppointmentItem>(
+        Outlook::Application::Create()->CreateItem(Outlook::olAppointmentItem));
+    appointment->SetSubject("Meet");
+    appointment->SetStart(start);
+    appointment->SetEnd(end);
+    return appointment;
+}
+
+std::shared_ptr<Outlook::AppointmentItem> MirelleTest::Appointment(const std::string &entryId) const
+{
+    try {
+        return std::dynamic_pointer_cast<Outlook::AppointmentItem>(
+            Outlook::Application::Create()->GetNamespace("MAPI")->GetItemFromID(entryId));
+    } catch (const Outlook::Error &) {
+        return nullptr;
+    }
+}
+
+std::vector<std::string> MirelleTest::CalendarEntryIDs() const
+{
+    std::vector<std::string> entryIds;
+    std::shared_ptr<Outlook::Items> items =
+        Outlook::Application::Create()->GetNamespace("MAPI")->GetDefaultFolder(Outlook::olFolderCalendar)->Items();
+    for (std::shared_ptr<Outlook::Item> item = items->GetFirst(); item; item = items->GetNext())
+        entryIds.push_back(item->EntryID());
+    return entryIds;
+}
+
+std::string MirelleTest::PlantCalendarFixture(const std::string &name) const
+{
+    fs::copy_file(fs::path(MIRELLE_TESTS_DIR) / "calendar" / (name + ".ics"), CalendarFolder() / (name + ".ics"));
+    return name;
+}
+
+std::map<std::string, std::set<std::string>> MirelleTest::KhalStarts(const std::string &from, const std::string &span)
+{
+    return ::KhalStarts(CalendarFolder(), folders.path(), from, span);
 }
 
 std::vector<std::string> MirelleTest::ItemFiles(const std::string &folder, const std::string &extension) const
