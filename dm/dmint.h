@@ -7,9 +7,20 @@
 #include "dm/dm.h"
 
 #include <ctime>
+#include <sys/uio.h>
 
 struct DMIndex; // one loaded index: dm/dmndx.h
-struct DMRBI;   // one record block index entry, below
+
+// One DMRBI entry in host order.
+struct DMRBI {
+    WORD wPreNth;
+    WORD wNextNth;
+    DWORD dwOffset;
+    DWORD dwBlockSize;
+};
+
+// Most block index entries one change of a record touches.
+#define DM_CHANGED_ENTRIES 8
 
 // The engine's single control block.
 struct DMCB {
@@ -50,21 +61,14 @@ struct DMCS {
     // is written through before the call returns.
     DMRBI *pRBIA;                   // the record block index, host order
     DWORD dwRBIAlloc;               // entries pRBIA has room for
-    WORD awRBIChanged[8];           // entries changed in pRBIA, to be written
+    WORD awRBIChanged[DM_CHANGED_ENTRIES]; // entries changed in pRBIA, to be written
+    DMRBI aRBIBefore[DM_CHANGED_ENTRIES];  // what each of them held before the change
     WORD wRBIChanged;               // how many
     int64_t llDATSize;              // length of the .dat; -1 when it must be asked
     BYTE abHeaderOnDisk[SIZE_DMDATABASEHEADER]; // the header bytes the .dm holds
     BOOL fHeaderKnown;              // abHeaderOnDisk is known to hold them
 
     DWORD dwBufferAlloc;            // bytes hDataBuffer has room for
-};
-
-// One DMRBI entry in host order.
-struct DMRBI {
-    WORD wPreNth;
-    WORD wNextNth;
-    DWORD dwOffset;
-    DWORD dwBlockSize;
 };
 
 // --- dm.cpp: frame, lifecycle, records and blocks ---
@@ -111,11 +115,25 @@ long DMOpenDB(const char *pszDMFile, int iOpenFlags, DMCS **ppDMCS);
 // failure there is no current record.
 long dm_ReadRecord(DMCS *pDMCS, WORD wNth);
 
+// --- dmio.cpp: file access ---
+
 // Exact reads and writes at a file position: false on any error or short count.
 bool dm_ReadAt(int fd, void *pBuffer, DWORD dwSize, int64_t lOffset);
 // Reads at most dwSize bytes, fewer where the file ends first: the count read.
 DWORD dm_ReadUpTo(int fd, void *pBuffer, DWORD dwSize, int64_t lOffset);
 bool dm_WriteAt(int fd, const void *pBuffer, DWORD dwSize, int64_t lOffset);
+
+// One write: up to two pieces, one after the other, from a place of a file.
+struct DMFileWrite {
+    int fd;
+    int64_t llOffset;
+    struct iovec aPieces[2];
+    int iPieces;
+};
+
+// Writes each write whole, in order, and stops at the first that fails: the
+// number written whole. The pieces may be changed on the way.
+int dm_WriteAll(DMFileWrite *pWrites, int iCount);
 
 // --- dmndx.cpp: index upkeep on record changes and index save at close ---
 

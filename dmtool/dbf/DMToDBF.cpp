@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -114,15 +115,17 @@ int DefineFields(DMCS *db, DBFFieldDef *definitions, WORD fieldCount)
     return CONVERT_OK;
 }
 
+// Each record is built whole in memory and added to the table, which
+// writes records in batches; the table then holds every record converted
+// whole, also when a later one fails.
 int CopyRecords(DMCS *db, DBFTable *table, WORD fieldCount, WORD recordCount)
 {
+    std::vector<uint8_t> record(size_t(DBFRecordDataLength(table)));
     for (long j = 0; j < recordCount; ++j) {
         if (g_transferCallback)
             g_transferCallback(j, recordCount);
         if (DMSeek(db, j, DMSEEK_SET) != j)
             return CONVERT_READ_FAILED;
-        if (DBFAppend(table) != j)
-            return CONVERT_WRITE_FAILED;
         for (WORD k = 0; k < fieldCount; ++k) {
             BYTE type = 0;
             if (DMGetFieldType(db, k, &type) != 0)
@@ -135,12 +138,12 @@ int CopyRecords(DMCS *db, DBFTable *table, WORD fieldCount, WORD recordCount)
             long size = FieldContent(type, value, length, content);
             if (size < 0)
                 return CONVERT_READ_FAILED;
-            // A new record is blank already: an empty value needs no write.
-            if (size > 0 && DBFWrite(table, k, content, size) != j)
-                return CONVERT_WRITE_FAILED;
+            DBFPutField(table, k, record.data(), content, size);
         }
+        if (DBFAppendRecord(table, record.data()) != j)
+            return CONVERT_WRITE_FAILED;
     }
-    return CONVERT_OK;
+    return DBFFlush(table) == 0 ? CONVERT_OK : CONVERT_WRITE_FAILED;
 }
 
 // From the open database on: the definitions, the table, the records. The
