@@ -370,6 +370,7 @@ void dm_ReloadFileState(DMCS *pDMCS)
 {
     dm_ReloadEntries(pDMCS, 0, dm_Records(pDMCS));
     pDMCS->llDATSize = -1;
+    dm_DropWindow(&pDMCS->ahead);
 }
 
 static long dm_ReadEntry(DMCS *pDMCS, WORD wNth, DMRBI *pEntry)
@@ -496,6 +497,7 @@ static long dm_EndDATAt(DMCS *pDMCS, DWORD dwEnd)
     if (pDMCS->llDATSize < dwEnd)
         return DMERR_BAD_FILE;
     if (pDMCS->llDATSize > dwEnd) {
+        dm_DropWindow(&pDMCS->ahead);
         if (ftruncate(pDMCS->fdDAT, dwEnd) != 0) {
             pDMCS->llDATSize = -1;
             return DMERR_WRITE;
@@ -544,9 +546,10 @@ struct DMChange {
 
 } // namespace
 
-static void dm_BeginChange(DMChange *pChange, const DMCS *pDMCS)
+static void dm_BeginChange(DMChange *pChange, DMCS *pDMCS)
 {
     DM_ASSERT(pDMCS->wRBIChanged == 0);
+    dm_DropWindow(&pDMCS->ahead);
     pChange->iWrites = 0;
     pChange->dwEntryBytes = 0;
     pChange->iHeaderWrite = -1;
@@ -678,7 +681,7 @@ static void dm_UndoChange(DMCS *pDMCS, DMChange *pChange)
     dm_HeaderToFile(pDMCS->dhDB, undo.abHeader);
     dm_AddWrite(&undo, pDMCS->fdDB, 0, undo.abHeader, SIZE_DMDATABASEHEADER);
 
-    const int iDone = dm_WriteAll(undo.aWrites, undo.iWrites);
+    const int iDone = dm_WriteAll(undo.aWrites, undo.iWrites, pDMCS->fWritesTogether);
     dm_HeaderWritten(pDMCS, undo.abHeader, iDone == undo.iWrites);
     dm_ReloadUnwritten(pDMCS, &undo, iDone);
     if (pChange->fWholeTable)
@@ -692,7 +695,7 @@ static void dm_UndoChange(DMCS *pDMCS, DMChange *pChange)
 // been put back as they were.
 static long dm_CommitChange(DMCS *pDMCS, DMChange *pChange)
 {
-    const int iDone = dm_WriteAll(pChange->aWrites, pChange->iWrites);
+    const int iDone = dm_WriteAll(pChange->aWrites, pChange->iWrites, pDMCS->fWritesTogether);
     long lResult = DMERR_SUCCESS;
     if (iDone == pChange->iWrites) {
         if (pChange->iHeaderWrite >= 0)
@@ -835,6 +838,7 @@ static bool dm_FreeHandle(DMCS *pDMCS)
     free(pDMCS->szDBPath);
     free(pDMCS->szDBFilename);
     free(pDMCS->pRBIA);
+    free(pDMCS->ahead.pbWindow);
     for (DMCS *&pSlot : gpDMCB->pDMCSA)
         if (pSlot == pDMCS)
             pSlot = nullptr;
@@ -927,7 +931,11 @@ static long dm_LoadDB(DMCS *pDMCS, const char *pszDMFile, int iOpenFlags)
     pDMCS->hDataBuffer = static_cast<BYTE *>(DMAlloc(0));
     pDMCS->szDBFilename = strdup(pszDMFile + nNameStart);
     pDMCS->szDBPath = strndup(pszDMFile, nNameStart);
-    if (!pDMCS->hDataBuffer || !pDMCS->szDBFilename || !pDMCS->szDBPath)
+    pDMCS->ahead.pbWindow = static_cast<BYTE *>(DMAlloc(DM_READ_AHEAD));
+    pDMCS->ahead.dwSize = DM_READ_AHEAD;
+    dm_DropWindow(&pDMCS->ahead);
+    pDMCS->fWritesTogether = dm_WritesGoTogether();
+    if (!pDMCS->hDataBuffer || !pDMCS->szDBFilename || !pDMCS->szDBPath || !pDMCS->ahead.pbWindow)
         return DMERR_NO_MEMORY;
 
     char szDATFile[DM_MAX_PATH + 1];
@@ -1170,9 +1178,9 @@ static bool dm_HasStoredRecord(const DMCS *pDMCS)
     return pDMCS->lRecordPointer >= 0 && pDMCS->lRecordPointer < dm_Records(pDMCS);
 }
 
-// A block up to this size is read whole in one read; of a larger one the
-// data is read apart when it reaches beyond.
-#define DM_BLOCK_READ 4096
+// A block read alone is read whole up to this size in one read; of a larger
+// one the data is read apart when it reaches beyond.
+#define DM_BLOCK_READ 4096u
 
 long dm_ReadRecord(DMCS *pDMCS, WORD wNth)
 {
@@ -1180,12 +1188,13 @@ long dm_ReadRecord(DMCS *pDMCS, WORD wNth)
     WORD awLengths[DM_MAX_FIELD];
     DWORD dwSize = 0;
     const DWORD dwFixed = sizeofDMRBH + DWORD(pDMCS->lLengthTableSize);
-    BYTE abBlock[DM_BLOCK_READ];
-    DWORD dwRead = 0;
+    DMReadAhead *pAhead = &pDMCS->ahead;
+    const int fd = pDMCS->fdDAT;
     long lResult = dm_ReadEntry(pDMCS, wNth, &entry);
     if (lResult == DMERR_SUCCESS) {
-        dwRead = dm_ReadUpTo(pDMCS->fdDAT, abBlock, std::min<DWORD>(entry.dwBlockSize, sizeof abBlock), entry.dwOffset);
-        lResult = dwRead < dwFixed ? DMERR_BAD_FILE : dm_ParseBlockHead(pDMCS, abBlock, entry, awLengths, &dwSize);
+        const BYTE *pbHead =
+            dm_ReadThrough(fd, pAhead, entry.dwOffset, dwFixed, std::min(entry.dwBlockSize, DM_BLOCK_READ));
+        lResult = pbHead ? dm_ParseBlockHead(pDMCS, pbHead, entry, awLengths, &dwSize) : DMERR_BAD_FILE;
     }
     BYTE *pbData = nullptr;
     if (lResult == DMERR_SUCCESS) {
@@ -1195,9 +1204,13 @@ long dm_ReadRecord(DMCS *pDMCS, WORD wNth)
     }
     DWORD dwDataStart = entry.dwOffset + dwFixed;
     if (lResult == DMERR_SUCCESS) {
-        if (dwFixed + dwSize <= dwRead)
-            memcpy(pbData, abBlock + dwFixed, dwSize);
-        else if (!dm_ReadAt(pDMCS->fdDAT, pbData, dwSize, dwDataStart))
+        const BYTE *pbBlock = nullptr;
+        if (dwFixed + dwSize <= pAhead->dwSize) {
+            pbBlock = dm_ReadThrough(fd, pAhead, entry.dwOffset, dwFixed + dwSize, 0);
+            if (pbBlock)
+                memcpy(pbData, pbBlock + dwFixed, dwSize);
+        }
+        if (!pbBlock && (dwFixed + dwSize <= pAhead->dwSize || !dm_ReadAt(fd, pbData, dwSize, dwDataStart)))
             lResult = DMERR_BAD_FILE;
     }
     if (lResult < 0) {
@@ -1205,6 +1218,8 @@ long dm_ReadRecord(DMCS *pDMCS, WORD wNth)
         DMResetPointers(pDMCS);
         return lResult;
     }
+    // The next block in storage order is read with the ones behind it.
+    pAhead->llNext = int64_t(entry.dwOffset) + entry.dwBlockSize;
     dm_TakeRecord(pDMCS, awLengths, pbData, dwSize);
     pDMCS->lDBRecordStart = int32_t(dm_EntryPlace(pDMCS, wNth));
     pDMCS->lDATRecordStart = int32_t(dwDataStart);

@@ -5,8 +5,8 @@
 #include "dm/dmndx.h"
 #include "dm/tests/support/dmcheck.h"
 #include "dm/tests/support/dmfields.h"
+#include "dm/tests/support/failingwrites.h"
 #include "dm/tests/support/ndxfixture.h"
-#include "testsupport/FileSizeLimit.h"
 #include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>

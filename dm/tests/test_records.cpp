@@ -7,7 +7,6 @@
 #include "dm/tests/support/dmfields.h"
 #include "dm/tests/support/failingwrites.h"
 #include "platform/byteorder.h"
-#include "testsupport/FileSizeLimit.h"
 #include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>

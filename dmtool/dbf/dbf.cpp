@@ -68,10 +68,10 @@ bool IsLive(const DBFTable *table)
 {
     if (g_starts == 0)
         return false;
-    for (const DBFTable &slot : g_slots)
-        if (&slot == table)
-            return slot.magic == kTableMagic && slot.inUse;
-    return false;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(table), first = reinterpret_cast<uintptr_t>(g_slots);
+    if (at < first || at >= first + sizeof g_slots || (at - first) % sizeof(DBFTable) != 0)
+        return false;
+    return table->magic == kTableMagic && table->inUse;
 }
 
 // Writes size bytes at place: true when all are written. *done (when given)

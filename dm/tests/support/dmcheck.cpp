@@ -128,12 +128,13 @@ std::vector<Violation> FindViolations(const std::string &dmPath)
     uint64_t expected = 0;
     for (uint16_t r : order) {
         if (e[r].dwOffset != expected)
-            add(DamageKind::Tables, "block of record " + Num(r) + " starts at " + Num(e[r].dwOffset) + ", expected " +
-                        Num(expected));
+            add(DamageKind::Tables,
+                "block of record " + Num(r) + " starts at " + Num(e[r].dwOffset) + ", expected " + Num(expected));
         expected = uint64_t(e[r].dwOffset) + e[r].dwBlockSize;
     }
     if (expected != db.dat.size())
-        add(expected > db.dat.size() ? DamageKind::Tables : DamageKind::Readable, "blocks end at " + Num(expected) + " but the .dat has " + Num(db.dat.size()) + " bytes");
+        add(expected > db.dat.size() ? DamageKind::Tables : DamageKind::Readable,
+            "blocks end at " + Num(expected) + " but the .dat has " + Num(db.dat.size()) + " bytes");
 
     // The chain and wLastNth.
     for (size_t k = 0; k < N; ++k) {
@@ -141,8 +142,8 @@ std::vector<Violation> FindViolations(const std::string &dmPath)
         uint16_t pre = k == 0 ? r : order[k - 1];
         uint16_t next = k + 1 == N ? r : order[k + 1];
         if (e[r].wPreNth != pre || e[r].wNextNth != next)
-            add(DamageKind::Tables, "record " + Num(r) + " links pre " + Num(e[r].wPreNth) + " next " + Num(e[r].wNextNth) +
-                        ", expected " + Num(pre) + " and " + Num(next));
+            add(DamageKind::Tables, "record " + Num(r) + " links pre " + Num(e[r].wPreNth) + " next " +
+                                        Num(e[r].wNextNth) + ", expected " + Num(pre) + " and " + Num(next));
     }
     if (db.wLastNth != order[N - 1])
         add(DamageKind::Tables, "wLastNth is " + Num(db.wLastNth) + ", the last block is record " + Num(order[N - 1]));
@@ -161,13 +162,13 @@ std::vector<Violation> FindViolations(const std::string &dmPath)
         for (size_t i = 0; i < F; ++i) {
             uint16_t length = BE16(db.dat, at + 4 + 2 * i);
             if (length > maxLengths[i])
-                add(DamageKind::Block, "record " + Num(r) + " field " + Num(i) + " holds " + Num(length) + " bytes, above " +
-                            Num(maxLengths[i]));
+                add(DamageKind::Block, "record " + Num(r) + " field " + Num(i) + " holds " + Num(length) +
+                                           " bytes, above " + Num(maxLengths[i]));
             used += length + (length & 1);
         }
         if (used > e[r].dwBlockSize)
-            add(DamageKind::Block, "record " + Num(r) + " uses " + Num(used) + " bytes of a " + Num(e[r].dwBlockSize) +
-                        "-byte block");
+            add(DamageKind::Block,
+                "record " + Num(r) + " uses " + Num(used) + " bytes of a " + Num(e[r].dwBlockSize) + "-byte block");
         waste += int64_t(e[r].dwBlockSize) - int64_t(used);
     }
     if (waste != db.lWasteBytes)
@@ -267,10 +268,11 @@ std::vector<std::string> CheckNDXFile(const std::string &ndxPath, const std::str
     }
     if (ndx[0] != 'N' || ndx[1] != 'X')
         v.push_back("index magic is not \"NX\"");
-    const std::string stored(reinterpret_cast<const char *>(&ndx[2]), strnlen(reinterpret_cast<const char *>(&ndx[2]), 16));
-    const std::string name = dmPath.substr(dmPath.find_last_of("/\\") + 1);
-    if (stored.size() == 16 || !SameNameAnyCase(stored, name))
-        v.push_back("index names the database \"" + stored + "\", not " + name);
+    const char *name = reinterpret_cast<const char *>(&ndx[2]);
+    const std::string stored(name, strnlen(name, 16));
+    const std::string fileName = dmPath.substr(dmPath.find_last_of("/\\") + 1);
+    if (stored.size() == 16 || !SameNameAnyCase(stored, fileName))
+        v.push_back("index names the database \"" + stored + "\", not " + fileName);
     if (BE16(ndx, 18) != db.wRecords)
         v.push_back("index holds " + Num(BE16(ndx, 18)) + " records, the database " + Num(db.wRecords));
     if (!std::equal(ndx.begin() + 24, ndx.begin() + 36, db.dm.begin() + 20))

@@ -106,7 +106,9 @@ std::string DbfreadHead(long records, const std::vector<std::pair<std::string, i
 int OpenDescriptors()
 {
     int count = 0;
-    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator("/proc/self/fd"))
-        ++count;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        count += std::filesystem::read_symlink(entry.path(), error).string() != "anon_inode:[io_uring]";
+    }
     return count;
 }

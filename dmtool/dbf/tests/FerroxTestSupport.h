@@ -1,12 +1,12 @@
 // What the Ferrox tests share: DM databases made through the engine, an
 // independent rendering of the table file a conversion must give, the
-// Debian dbfread module as the table's outside reader (a full disk is
-// testsupport/FileSizeLimit.h).
+// Debian dbfread module as the table's outside reader (a full disk is the
+// engine tests' FileSizeLimit).
 #ifndef DMTOOL_DBF_TESTS_FERROXTESTSUPPORT_H
 #define DMTOOL_DBF_TESTS_FERROXTESTSUPPORT_H
 
 #include "dm/dm.h"
-#include "testsupport/FileSizeLimit.h"
+#include "dm/tests/support/failingwrites.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -49,7 +49,8 @@ std::string ReadWithDbfread(const std::filesystem::path &table);
 std::string DbfreadHead(long records, const std::vector<std::pair<std::string, int>> &fields);
 
 // The number of file descriptors the process holds, to see that nothing
-// stays open.
+// stays open; the DM engine's io_uring ring, which lives as long as the
+// process, does not count.
 int OpenDescriptors();
 
 #endif
