@@ -101,6 +101,16 @@ protected:
         ASSERT_GE(DMFlush(h), 1);
     }
 
+    // The database opened, holding records 0 to count - 1 (id n, TextOf(n)).
+    DMCS *OpenHolding(uint32_t count)
+    {
+        DMCS *h = DMDBOpen(m_dm.c_str());
+        EXPECT_NE(h, nullptr);
+        for (uint32_t id = 0; h && id < count; ++id)
+            Append(h, id);
+        return h;
+    }
+
     // Record n read back: its id and text.
     static std::pair<uint32_t, std::string> Read(DMCS *h, long n)
     {
@@ -138,10 +148,8 @@ TEST_F(IoTest, AnAppendGoesToTheKernelInOneCallWhereIoUringWorks)
 
 TEST_F(IoTest, AWalkInStorageOrderReadsAheadAndEveryChangeDropsTheWindow)
 {
-    DMCS *h = DMDBOpen(m_dm.c_str());
+    DMCS *h = OpenHolding(2000);
     ASSERT_NE(h, nullptr);
-    for (uint32_t id = 0; id < 2000; ++id)
-        Append(h, id);
     const CallsSince walk;
     for (long n = 0; n < 2000; ++n)
         ASSERT_EQ(Read(h, n), std::make_pair(uint32_t(n), TextOf(uint32_t(n))));
@@ -174,10 +182,8 @@ TEST_F(IoTest, AWalkInStorageOrderReadsAheadAndEveryChangeDropsTheWindow)
 
 TEST_F(IoTest, AReadOutOfStorageOrderReadsOnlyItsBlock)
 {
-    DMCS *h = DMDBOpen(m_dm.c_str());
+    DMCS *h = OpenHolding(300);
     ASSERT_NE(h, nullptr);
-    for (uint32_t id = 0; id < 300; ++id)
-        Append(h, id);
     const CallsSince since;
     for (long n = 299; n >= 0; n -= 3)
         ASSERT_EQ(Read(h, n).first, uint32_t(n));
@@ -189,10 +195,8 @@ TEST_F(IoTest, AReadOutOfStorageOrderReadsOnlyItsBlock)
 
 TEST_F(IoTest, AChildAfterForkWritesThroughItsOwnRing)
 {
-    DMCS *h = DMDBOpen(m_dm.c_str());
+    DMCS *h = OpenHolding(10);
     ASSERT_NE(h, nullptr);
-    for (uint32_t id = 0; id < 10; ++id)
-        Append(h, id);
     EXPECT_EQ(DMDBClose(h), 0);
 
     const std::string child = m_folder.file("child.dm");
