@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -77,7 +78,7 @@ std::vector<DamagedCopy> DamagedCopies(const Seed &seed)
             add(".dat cut to " + std::to_string(cut), [cut](DamagedCopy &c) { c.dat.resize(cut); });
     add(".dat grown by 6 bytes", [](DamagedCopy &c) { c.dat.resize(c.dat.size() + 6, 0x5A); });
     add(".dm grown by one entry", [](DamagedCopy &c) { c.dm.resize(c.dm.size() + 12, 0); });
-    add(".ndx cut by two bytes", [](DamagedCopy &c) { c.ndx.resize(c.ndx.size() - 2); });
+    add(".ndx cut by two bytes", [](DamagedCopy &c) { c.ndx.resize(std::max<size_t>(c.ndx.size(), 2) - 2); });
 
     for (Part part : {DM, DM, DM, DAT, NDX})
         for (int flip = 0; flip < 12; ++flip) {
