@@ -16,9 +16,8 @@
 #include "Pim/Data/ModifyLog.h"
 #include "Pim/Data/PIMFiles.h"
 #include "Pim/Data/PIMSchema.h"
+#include "bench/wire_table.h"
 #include "sync/Function.h"
-#include "sync/FunctionRun.h"
-#include "sync/TableTurn.h"
 #include "testsupport/HandheldUnits.h"
 #include "testsupport/TempFolder.h"
 
@@ -38,24 +37,12 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr double kBitsPerSecond = 115200;
-constexpr double kBitsPerByte = 10;
-constexpr size_t kFraming = 12;
-constexpr double kTargetRatio = 0.05;
-constexpr double kTargetGrowth = 1.5;
-constexpr long kSmallest = 500;
-
 TempFolder g_workspace;
 const fs::path g_data = g_workspace / "data";
 const fs::path g_user = g_data / "u";
 const fs::path g_module = g_user / "Address";
 
-struct Measured {
-    double seconds = 0;  // fastest run
-    double wireSeconds = 0;  // the records' time on the wire
-};
-std::map<std::string, std::map<long, Measured>> g_measured;  // operation -> N -> figures
-bool g_failed = false;
+WireTable g_table;
 
 // A filled-in address record: a text in each field of the first dozen, the
 // note and the numbers; the rest empty, as most of them are.
@@ -76,11 +63,6 @@ Bytes AddressImage(uint32_t id, long n)
         image.Text(text);
     }
     return image.bytes();
-}
-
-double WireSeconds(size_t imageBytes)
-{
-    return double(imageBytes + kFraming) * kBitsPerByte / kBitsPerSecond;
 }
 
 // An address folder of N records with handheld ids 1 ... N and an empty
@@ -116,24 +98,10 @@ bool FreshFolder(long records)
     const fs::path *from = Template(records);
     if (!from)
         return false;
-    EndTableTurn();
+    CurrentRun().EndTurn();
     fs::remove_all(g_module);
     fs::copy(*from, g_module, fs::copy_options::recursive);
     return true;
-}
-
-void Keep(benchmark::State &state, const std::string &operation, long records, double seconds, double wire)
-{
-    state.SetIterationTime(seconds);
-    Measured &kept = g_measured[operation][records];
-    if (kept.seconds == 0 || seconds < kept.seconds)
-        kept = {seconds, wire};
-}
-
-void Fail(benchmark::State &state, const char *why)
-{
-    g_failed = true;
-    state.SkipWithError(why);
 }
 
 // Runs the work on a fresh folder (its setup untimed) and keeps its time.
@@ -146,7 +114,7 @@ void Run(benchmark::State &state, const std::string &operation, Setup setup, Wor
     for (auto _ : state) {
         state.PauseTiming();
         if (!FreshFolder(records) || !setup()) {
-            Fail(state, "cannot prepare the table");
+            g_table.Fail(state, "cannot prepare the table");
             return;
         }
         state.ResumeTiming();
@@ -154,17 +122,17 @@ void Run(benchmark::State &state, const std::string &operation, Setup setup, Wor
         const double wire = work(records);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (wire < 0) {
-            Fail(state, (operation + " failed").c_str());
+            g_table.Fail(state, operation + " failed");
             return;
         }
-        Keep(state, operation, records, seconds, wire);
+        g_table.Keep(state, operation, records, seconds, wire);
     }
 }
 
 void EndCallIf(bool eachCall)
 {
     if (eachCall)
-        EndTableTurn();
+        CurrentRun().EndTurn();
 }
 
 double SendAllWork(long records)
@@ -207,7 +175,7 @@ double StoreNewWork(long records, bool eachCall, const std::vector<Bytes> &image
         EndCallIf(eachCall);
         wire += WireSeconds(image.size());
     }
-    return EndTableTurn() == CALL_DONE ? wire : -1;
+    return CurrentRun().EndTurn() == CallResult::Done ? wire : -1;
 }
 
 // The handheld's new records: ids above the table's.
@@ -250,42 +218,21 @@ BENCHMARK(BM_StoreNew)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(2)->UseManual
 BENCHMARK(BM_SendNewEachCall)->Arg(500)->Arg(2000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreNewEachCall)->Arg(500)->Arg(2000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void PrintTable()
-{
-    std::printf("\n%-28s %6s %12s %14s %14s %8s %10s\n", "operation", "N", "total ms", "us per record",
-                "wire ms/record", "ratio", "vs N=500");
-    for (const auto &[operation, sizes] : g_measured) {
-        const auto smallest = sizes.find(kSmallest);
-        for (const auto &[records, measured] : sizes) {
-            const double perRecord = measured.seconds / double(records);
-            const double ratio = measured.seconds / measured.wireSeconds;
-            std::printf("%-28s %6ld %12.1f %14.1f %14.2f %8.4f", operation.c_str(), records, measured.seconds * 1e3,
-                        perRecord * 1e6, measured.wireSeconds / double(records) * 1e3, ratio);
-            if (smallest != sizes.end()) {
-                const double growth = perRecord / (smallest->second.seconds / double(kSmallest));
-                std::printf(" %10.2f", growth);
-                if (records == 5000 && operation.find("each call") == std::string::npos)
-                    std::printf("  %s", ratio <= kTargetRatio && growth <= kTargetGrowth ? "within target"
-                                                                                          : "OVER TARGET");
-            }
-            std::printf("\n");
-        }
-    }
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     setenv("ZELKOR_HOME", g_data.c_str(), 1);
     fs::create_directories(g_user);
-    UserFolder = "u";
+    CurrentRun().UseUserFolder("u");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    EndTableTurn();
-    PrintTable();
-    return g_failed ? 1 : 0;
+    CurrentRun().EndTurn();
+    // The ways that end the turn after every call are there to compare.
+    g_table.Print("record",
+                  [](const std::string &operation) { return operation.find("each call") == std::string::npos; });
+    return g_table.Failed() ? 1 : 0;
 }

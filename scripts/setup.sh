@@ -13,6 +13,8 @@ packages=(
   python3-dbfread
   clang libclang-rt-14-dev
   binutils-m68k-linux-gnu
+  libical-dev
+  python3-icalendar python3-dateutil khal khard todoman
 )
 
 missing=()

@@ -1,4 +1,5 @@
-// The sync data layer: the start and end of a run, and the full re-key.
+// The sync data layer: the start of a run with its user mapping, and the
+// full re-key; and the run the free functions of sync/Function.h work on.
 #include "sync/Function.h"
 
 #include "Pim/Data/DMSession.h"
@@ -8,21 +9,16 @@
 #include "Pim/Data/PIMIDCounter.h"
 #include "Pim/Data/PIMSchema.h"
 #include "Pim/Data/SettingsFile.h"
-#include "Pim/Users/PIMUser.h"
 #include "platform/datafolder.h"
-#include "platform/dialogs.h"
 #include "platform/userfolder.h"
-#include "sync/FunctionRun.h"
-#include "sync/TableTurn.h"
+#include "sync/SyncRun.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <system_error>
 
 namespace fs = std::filesystem;
-
-std::optional<std::string> UserFolder;
-std::vector<uint8_t> BlockBuffer;
 
 namespace {
 
@@ -42,17 +38,9 @@ constexpr uint16_t kLastTable = PIM_ADDRESS;
 
 // The desktop user the handheld belongs to, as far as SyncStart has found.
 struct UserMapping {
-    int result = -1;     // 1: new or chosen in the dialog; 0: same handheld as last time
-    std::string folder;  // as Users.dm stores it; meaningful unless result is -1
+    StartResult result = StartResult::NoRun;
+    std::string folder;  // as Users.dm stores it; meaningful unless there is no run
 };
-
-// Makes one level of folder; true when a folder is there afterwards.
-bool MakeFolder(const fs::path &folder)
-{
-    std::error_code error;
-    fs::create_directory(folder, error);
-    return fs::is_directory(folder, error);
-}
 
 // The handheld's user name: its field up to the first NUL, at most 19
 // bytes (a name cut inside a character names no folder, so it is asked for).
@@ -94,26 +82,38 @@ bool UserListExists()
     return !data.empty() && fs::exists(data / USERS_DM_NAME, error);
 }
 
-// The user dialog, preset with the handheld's name and presetFolder. The
-// name field is cleared, and on OK holds the chosen user's name.
-UserMapping AskUser(uint8_t *syncInfo, std::string_view presetFolder)
+// The person at the PC picks the user, asked with the handheld's name and
+// presetFolder. The name field is cleared, and on a choice holds the chosen
+// user's name. No one to ask: no user.
+UserMapping AskUser(UserChooser *chooser, uint8_t *syncInfo, std::string_view presetFolder)
 {
-    char folder[USER_PATH_SIZE] = {};
-    StoreCp936Name(folder, sizeof folder, presetFolder);
-    if (!SelectUser(reinterpret_cast<char *>(syncInfo + SYNC_INFO_NAME_OFFSET), folder))
+    char *nameField = reinterpret_cast<char *>(syncInfo + SYNC_INFO_NAME_OFFSET);
+    const std::string name(FieldText(nameField, SYNC_INFO_NAME_SIZE));
+    // The preset goes as a Path field would hold it.
+    char preset[USER_PATH_SIZE] = {};
+    StoreCp936Name(preset, sizeof preset, presetFolder);
+    std::optional<ChosenUser> chosen;
+    if (chooser)
+        chosen = chooser->ChooseUser(name, FieldText(preset, sizeof preset));
+    std::memset(nameField, 0, SYNC_INFO_NAME_SIZE);
+    if (!chosen)
         return {};
-    return {1, std::string(FieldText(folder, sizeof folder))};
+    StoreCp936Name(nameField, SYNC_INFO_NAME_SIZE, chosen->name);
+    // The folder as a Path field holds it.
+    char folder[USER_PATH_SIZE] = {};
+    StoreCp936Name(folder, sizeof folder, chosen->folder);
+    return {StartResult::Everything, std::string(FieldText(folder, sizeof folder))};
 }
 
 // A name the list does not hold: a folder of its own and a row. Nothing is
 // added when no folder name is free or the folder cannot be made.
-UserMapping AddUser(UserList &list, const std::string &name, const std::string &folderName)
+UserMapping AddUser(UserChooser *chooser, UserList &list, const std::string &name, const std::string &folderName)
 {
     const std::optional<std::string> folder = FreeUserFolder(folderName, kLastFolderNumber);
     if (!folder) {
         list.Close();
-        ShowMessageBox(nullptr, QString::fromLatin1(kNoFolderText), QString::fromLatin1(kNoFolderCaption),
-                       MessageButtons::Ok, MessageIcon::Warning);
+        if (chooser)
+            chooser->Tell(kNoFolderText, kNoFolderCaption);
         return {};
     }
     const std::optional<fs::path> path = UserFolderPath(*folder);
@@ -124,13 +124,13 @@ UserMapping AddUser(UserList &list, const std::string &name, const std::string &
         fs::remove(*path, error);
         return {};
     }
-    return {1, *folder};
+    return {StartResult::Everything, *folder};
 }
 
 // A listed user: the same handheld as last time when the folder's Sync.Inf
 // holds the same serial number; otherwise, and when the stored folder may
-// not become a path, the user dialog decides.
-UserMapping KnownUser(const UserRow &row, uint8_t *syncInfo)
+// not become a path, the person at the PC chooses.
+UserMapping KnownUser(UserChooser *chooser, const UserRow &row, uint8_t *syncInfo)
 {
     if (row.path) {
         MakeFolder(*row.path);
@@ -138,54 +138,28 @@ UserMapping KnownUser(const UserRow &row, uint8_t *syncInfo)
         const uint8_t *serial = syncInfo + SYNC_INFO_SERIAL_OFFSET;
         if (ReadSettingsFile(*row.path / SYNC_INFO_FILE_NAME, SYNC_INFO_SIZE, stored) == SettingsRead::Whole &&
             std::equal(serial, serial + SYNC_INFO_SERIAL_SIZE, stored.begin() + SYNC_INFO_SERIAL_OFFSET))
-            return {0, row.folder};
+            return {StartResult::ChangesOnly, row.folder};
     }
-    return AskUser(syncInfo, row.folder);
+    return AskUser(chooser, syncInfo, row.folder);
 }
 
-UserMapping MapUser(uint8_t *syncInfo)
+UserMapping MapUser(UserChooser *chooser, uint8_t *syncInfo)
 {
     const std::string name = HandheldUserName(syncInfo);
     const std::string folderName = FolderNameFor(name);
     // A name that cannot name a folder counts as no name; and a folder named
     // like the user without a user list may hold someone's data already.
     if (!IsAllowedUserFolderName(folderName) || (!UserListExists() && IsFolder(UserFolderPath(name))))
-        return AskUser(syncInfo, {});
+        return AskUser(chooser, syncInfo, {});
 
     UserList list;
     if (!list.Open())
         return {};
     const std::optional<UserRow> row = list.Find(name);
     if (!row)
-        return AddUser(list, name, folderName);
+        return AddUser(chooser, list, name, folderName);
     list.Close();
-    return KnownUser(*row, syncInfo);
-}
-
-// Sets the run's user folder and stores the SyncInfo there; re-keys every
-// table when the user is new or chosen, or has never completed a sync here.
-int BeginRun(const UserMapping &user, const uint8_t *syncInfo, char folder[USER_PATH_SIZE])
-{
-    if (user.folder.size() > USER_FOLDER_NAME_MAX)
-        return -1;
-    UserFolder = user.folder;
-    const std::optional<fs::path> path = RunUserFolderPath();
-    if (!path || !MakeFolder(*path) || !ReplaceSettingsFile(*path / SYNC_INFO_FILE_NAME, syncInfo, SYNC_INFO_SIZE)) {
-        UserFolder.reset();
-        return -1;
-    }
-    const fs::path lastSync = *path / QUAYLINK_INI_NAME;
-    std::error_code error;
-    if (user.result == 1 || !fs::exists(lastSync, error)) {
-        for (uint16_t table = kFirstTable; table <= kLastTable; ++table)
-            if (!SendAll(table)) {
-                fs::remove(lastSync, error);
-                UserFolder.reset();
-                return -1;
-            }
-    }
-    StoreCp936Name(folder, USER_PATH_SIZE, *UserFolder);
-    return user.result;
+    return KnownUser(chooser, *row, syncInfo);
 }
 
 // Gives one record the id and, where the table has categories, category 1.
@@ -216,62 +190,65 @@ bool RemoveLists(const fs::path &module, uint16_t table)
 
 } // namespace
 
-void FreeBlockBuffer()
-{
-    std::vector<uint8_t>().swap(BlockBuffer);
-}
-
-std::optional<fs::path> RunUserFolderPath()
-{
-    if (!UserFolder)
-        return std::nullopt;
-    return UserFolderPath(*UserFolder);
-}
-
-std::optional<fs::path> MakeRunModuleFolder(uint16_t table)
-{
-    const PIMModuleFiles *files = FindPIMModule(table);
-    const std::optional<fs::path> user = RunUserFolderPath();
-    if (!files || !user)
-        return std::nullopt;
-    const fs::path module = *user / files->pszFolder;
-    if (!MakeFolder(*user) || !MakeFolder(module))
-        return std::nullopt;
-    return module;
-}
-
-int SyncStart(uint8_t syncInfo[SYNC_INFO_SIZE], char folder[USER_PATH_SIZE])
+StartResult SyncRun::SyncStart(uint8_t syncInfo[SYNC_INFO_SIZE], char folder[USER_PATH_SIZE])
 {
     SyncEnd();
-    const UserMapping user = MapUser(syncInfo);
-    if (user.result < 0)
-        return -1;
-    return BeginRun(user, syncInfo, folder);
+    const UserMapping user = MapUser(m_chooser, syncInfo);
+    if (user.result == StartResult::NoRun)
+        return StartResult::NoRun;
+    return BeginRun(user.result, user.folder, syncInfo, folder);
 }
 
-int SendAll(uint16_t table)
+// Sets the run's user folder and stores the SyncInfo there; re-keys every
+// table when the user is new or chosen, or has never completed a sync here.
+StartResult SyncRun::BeginRun(StartResult mapped, const std::string &userFolder, const uint8_t *syncInfo,
+                              char folder[USER_PATH_SIZE])
+{
+    if (userFolder.size() > USER_FOLDER_NAME_MAX)
+        return StartResult::NoRun;
+    m_userFolder = userFolder;
+    const std::optional<fs::path> path = UserFolderPath();
+    if (!path || !MakeFolder(*path) || !ReplaceSettingsFile(*path / SYNC_INFO_FILE_NAME, syncInfo, SYNC_INFO_SIZE)) {
+        m_userFolder.reset();
+        return StartResult::NoRun;
+    }
+    const fs::path lastSync = *path / QUAYLINK_INI_NAME;
+    std::error_code error;
+    if (mapped == StartResult::Everything || !fs::exists(lastSync, error)) {
+        for (uint16_t table = kFirstTable; table <= kLastTable; ++table)
+            if (SendAll(table) != CallResult::Done) {
+                fs::remove(lastSync, error);
+                m_userFolder.reset();
+                return StartResult::NoRun;
+            }
+    }
+    StoreCp936Name(folder, USER_PATH_SIZE, *m_userFolder);
+    return mapped;
+}
+
+CallResult SyncRun::SendAll(uint16_t table)
 {
     const PIMModuleFiles *files = FindPIMModule(table);
-    const std::optional<fs::path> module = MakeRunModuleFolder(table);
+    const std::optional<fs::path> module = MakeModuleFolder(table);
     if (!files || !module)
-        return 0;
+        return CallResult::Nothing;
     // The re-key rewrites a table and its log: no turn keeps them open.
-    EndTableTurn();
+    EndTurn();
 
     // The table is opened first: one that cannot be used stops the re-key
     // before anything is changed.
     DMSession records;
     if (records.Open(*module / files->pszDatabase, {}, {files->pSchema, files->wFieldCount}) !=
         DMOpenResult::Opened)
-        return 0;
+        return CallResult::Failed;
     const fs::path logFile = *module / MODIFY_DM_NAME;
     std::error_code error;
     DMDBDelete(logFile.c_str());
     if (fs::exists(logFile, error))
-        return 0;
+        return CallResult::Failed;
     DMSession log;
     if (log.Open(logFile, {}, ModifyTableField) != DMOpenResult::Opened)
-        return 0;
+        return CallResult::Failed;
 
     const fs::path idFile = *module / ID_FILE_NAME;
     // A re-keyed table's ids start again above the fresh counter; the word
@@ -286,20 +263,17 @@ int SendAll(uint16_t table)
         ++counter.dwLastID;
         if (!RekeyRecord(records.Handle(), record, counter.dwLastID, files->nGroupField) ||
             !AppendModifyEntry(log.Handle(), NEW_TABLE, counter.dwLastID))
-            return 0;
+            return CallResult::Failed;
     }
     if (records.Close() != DMCloseResult::Closed || log.Close() != DMCloseResult::Closed)
-        return 0;
+        return CallResult::Failed;
     if (!WriteIDCounter(idFile, counter))
-        return 0;
-    return RemoveLists(*module, table) ? 1 : 0;
+        return CallResult::Failed;
+    return RemoveLists(*module, table) ? CallResult::Done : CallResult::Failed;
 }
 
-bool SyncEnd()
+SyncRun &CurrentRun()
 {
-    EndTableTurn();
-    ForgetHandedOut();
-    UserFolder.reset();
-    FreeBlockBuffer();
-    return true;
+    static SyncRun run;
+    return run;
 }

@@ -1,6 +1,11 @@
-// The sync data layer of the cable sync program: free functions that the
+// The sync data layer of the cable sync program: the operations that the
 // link state machine calls during one sync run, over the desktop's files of
 // one user (Users.dm and the user's folder in the data folder).
+//
+// The free functions below work on the current run (CurrentRun) and give the
+// numbers the link reports; a caller that owns its runs calls the same
+// operations on its own SyncRun (sync/SyncRun.h), whose results are those of
+// sync/DataResults.h with the same numbers.
 //
 // Order within a run: SyncStart once, when the handheld's SyncInfo has
 // arrived; then the table operations; SyncEnd once when the run ends, however
@@ -9,9 +14,9 @@
 // a run (before SyncStart, after SyncEnd or a SyncStart that gave -1).
 //
 // Threads: one run at a time, on the one thread that runs the link (the main
-// thread), never two calls at once. SyncStart may show the user dialog and a
-// message box, modally, from that thread. The run state (sync/FunctionRun.h)
-// is module-level and unlocked.
+// thread), never two calls at once. SyncStart may ask the run's UserChooser
+// (sync/UserChooser.h) which user the handheld belongs to, or tell it a
+// message; the data layer shows nothing itself.
 //
 // Results are plain integers; nothing throws and nothing ends the program.
 // Within one table's turn (from its first call until its new records are all
@@ -25,29 +30,39 @@
 
 #include "Pim/Users/UserList.h"
 #include "sync/LinkProtocol.h"
+#include "sync/SyncRun.h"
 
 #include <cstdint>
 
-// The SyncInfo's name field is the user dialog's name buffer.
+// The SyncInfo's name field holds what the user list's Name field holds.
 static_assert(SYNC_INFO_NAME_SIZE == USER_NAME_SIZE);
 
+// The run the functions below work on: one for the process, no chooser
+// until one is set on it.
+SyncRun &CurrentRun();
+
 // Starts a run: finds the desktop user the handheld belongs to (adding a
-// new user with a folder of its own, or asking in the user dialog when the
-// handheld is not the one seen last time or its name cannot name a folder),
-// stores syncInfo as the user folder's Sync.Inf and, when everything must be
-// sent again, re-keys all six tables (SendAll).
-//   1: a new user, or one chosen in the user dialog; the tables are re-keyed.
+// new user with a folder of its own, or asking the run's UserChooser when
+// the handheld is not the one seen last time or its name cannot name a
+// folder; no chooser counts as no choice), stores syncInfo as the user
+// folder's Sync.Inf and, when everything must be sent again, re-keys all six
+// tables (SendAll).
+//   1: a new user, or one chosen; the tables are re-keyed.
 //   0: a known user and the same handheld as last time (the tables are
 //      re-keyed only when the folder holds no Quaylink.ini).
-//  -1: no run: the dialog was cancelled, no free folder name was left for a
+//  -1: no run: no user was chosen, no free folder name was left for a
 //      new user, the user list or the user's folder could not be used, or a
 //      re-key failed (Quaylink.ini is then removed, so the next run re-keys
 //      from the start).
-// syncInfo's name field is rewritten when the dialog was shown: the chosen
-// user's name, all zeros when it was cancelled. folder receives the user
+// syncInfo's name field is rewritten when the chooser was asked: the chosen
+// user's name, all zeros when none was chosen. folder receives the user
 // folder as Users.dm stores it (code page 936, NUL-terminated; a path only
-// through UserFolderPath) on 1 and 0, and is left untouched on -1.
-int SyncStart(uint8_t syncInfo[SYNC_INFO_SIZE], char folder[USER_PATH_SIZE]);
+// through UserFolderPath) on 1 and 0, and is left untouched on -1. When no
+// folder name is left for a new user, the chooser is told so.
+inline int SyncStart(uint8_t syncInfo[SYNC_INFO_SIZE], char folder[USER_PATH_SIZE])
+{
+    return int(CurrentRun().SyncStart(syncInfo, folder));
+}
 
 // Re-keys a whole table of the run's user: the records get the ids
 // 0x80000001, 0x80000002 ... in storage order and category 1 ("Unfiled"),
@@ -56,7 +71,10 @@ int SyncStart(uint8_t syncInfo[SYNC_INFO_SIZE], char folder[USER_PATH_SIZE]);
 // defaults. 1 when done; 0 for a table outside 1 to 6, outside a run, or
 // when a database, Modify.dm or ID.dat cannot be created, opened or written
 // (the table may then be half re-keyed: the next full re-key mends it).
-int SendAll(uint16_t table);
+inline int SendAll(uint16_t table)
+{
+    return CurrentRun().SendAll(table) == CallResult::Done ? 1 : 0;
+}
 
 // Stores one block the handheld sent for a table (1 to 6): its DeletedTable
 // (kind DELETED_TABLE), an edited record or a new record (EDITED_TABLE,
@@ -82,16 +100,28 @@ int SendAll(uint16_t table);
 // plus 1, written at once; a missing or damaged counter restarts above the
 // highest PC-made id of the table). The same change on both sides, or a
 // deletion on both, only removes the PC's row.
-int SyncSetToPC(uint32_t length, const uint8_t *block, uint16_t table, uint32_t kind);
+inline int SyncSetToPC(uint32_t length, const uint8_t *block, uint16_t table, uint32_t kind)
+{
+    return int(CurrentRun().SyncSetToPC(length, block, table, kind));
+}
 
 // The three kinds of SyncSetToPC, on the block in the BlockBuffer (length
 // bytes of it). ApplyDeletedTable: the handheld's deleted ids, then its
 // type lists (Cus.typ, Pay.typ, Currency.typ of the expense table,
 // Custitle.typ of the address table) and its categories (Group.grp; a
 // category changed or removed takes the PC's records of it to "Unfiled").
-int ApplyDeletedTable(uint32_t length, uint16_t table);
-int ApplyEditedRecord(uint32_t length, uint16_t table);
-int ApplyNewRecord(uint32_t length, uint16_t table);
+inline int ApplyDeletedTable(uint32_t length, uint16_t table)
+{
+    return int(CurrentRun().ApplyDeletedTable(length, table));
+}
+inline int ApplyEditedRecord(uint32_t length, uint16_t table)
+{
+    return int(CurrentRun().ApplyEditedRecord(length, table));
+}
+inline int ApplyNewRecord(uint32_t length, uint16_t table)
+{
+    return int(CurrentRun().ApplyNewRecord(length, table));
+}
 
 // Gives the next block the PC sends for a table (1 to 6), of a kind:
 // DELETED_TABLE (BuildDeletedTable), EDITED_TABLE or NEW_TABLE
@@ -101,7 +131,10 @@ int ApplyNewRecord(uint32_t length, uint16_t table);
 // kind unknown. -1: the change log, the table or a list cannot be read or
 // opened. *block is set in every case; *length as each kind says. The kind
 // NEW_TABLE giving 0 ends the table's turn.
-int SyncGetFromPC(uint32_t *length, const uint8_t **block, uint16_t table, uint32_t kind);
+inline int SyncGetFromPC(uint32_t *length, const uint8_t **block, uint16_t table, uint32_t kind)
+{
+    return int(CurrentRun().SyncGetFromPC(length, block, table, kind));
+}
 
 // The handheld acknowledged the last block of that kind for the table: its
 // change-log rows go (packed when the turn ends). For kinds 2 and 3 the row
@@ -111,7 +144,10 @@ int SyncGetFromPC(uint32_t *length, const uint8_t **block, uint16_t table, uint3
 // handed out, or its rows are gone), also for no run, no change log or an
 // unknown table or kind; -1 when the change log cannot be opened or changed.
 // Frees the block.
-int SyncGetOK(uint16_t table, uint32_t kind);
+inline int SyncGetOK(uint16_t table, uint32_t kind)
+{
+    return int(CurrentRun().SyncGetOK(table, kind));
+}
 
 // The PC's DeletedTable of a table, built into the BlockBuffer from a fresh
 // look at Modify.dm (nothing of the table stays open after it). The table's
@@ -124,7 +160,10 @@ int SyncGetOK(uint16_t table, uint32_t kind);
 // carries the ids of the DELETED_TABLE rows in log order: 1; none: 0 and
 // *length 0. No Modify.dm: 0, *length untouched. -1 when the log or a list
 // cannot be read or written.
-int BuildDeletedTable(uint32_t *length, uint16_t table);
+inline int BuildDeletedTable(uint32_t *length, uint16_t table)
+{
+    return int(CurrentRun().BuildDeletedTable(length, table));
+}
 
 // The next edited (kind 2) or new (kind 3) record of the table's change
 // log, in log order, as its whole image in the handheld's byte order: 1. A
@@ -132,10 +171,17 @@ int BuildDeletedTable(uint32_t *length, uint16_t table);
 // (*length untouched); the next call gives the next row. No row of the kind:
 // 0 and *length 0; no table or no Modify.dm: 0. A failed index build or open
 // is reported as a failed assertion and gives -1.
-int NextChangedRecord(uint32_t *length, uint16_t table, uint32_t kind);
+inline int NextChangedRecord(uint32_t *length, uint16_t table, uint32_t kind)
+{
+    return int(CurrentRun().NextChangedRecord(length, table, kind));
+}
 
 // Ends the run: ends the open table turn, forgets the user folder and what
 // was handed out, and frees the block. Always true.
-bool SyncEnd();
+inline bool SyncEnd()
+{
+    CurrentRun().SyncEnd();
+    return true;
+}
 
 #endif

@@ -8,7 +8,7 @@
 // (a re-keyed PC record is logged before the handheld's record is stored), so
 // a call that fails half-way and is answered -1 can be repeated in the next
 // run: applying the same block twice gives what applying it once gives.
-#include "sync/Function.h"
+#include "sync/SyncRun.h"
 
 #include "Pim/Data/DMSession.h"
 #include "Pim/Data/GbkName.h"
@@ -20,9 +20,7 @@
 #include "Pim/Data/TypeLists.h"
 #include "platform/byteorder.h"
 #include "sync/DeletedTable.h"
-#include "sync/FunctionRun.h"
 #include "sync/SyncLists.h"
-#include "sync/TableTurn.h"
 
 #include <algorithm>
 #include <cstring>
@@ -70,25 +68,10 @@ bool ImageFitsSchema(const uint8_t *image, size_t length, const PIMModuleFiles &
     return size == length;
 }
 
-// The run's turn of a table with both files open, for storing: CALL_DONE,
-// CALL_NOTHING outside a run or for a table outside 1 to 6, CALL_FAILED when
-// a folder, table, log or index cannot be made or opened, or the table is
-// full.
-int OpenForStoring(uint16_t table, TableTurn *&turn)
-{
-    const int begun = BeginTurn(table, turn);
-    if (begun != CALL_DONE)
-        return begun;
-    if (turn->OpenLog() != CALL_DONE || turn->OpenRecords() != CALL_DONE)
-        return CALL_FAILED;
-    // The engine writes nothing into a table that holds 65,535 records.
-    return DMGetRecordCount(turn->Records()) == kFullTable ? CALL_FAILED : CALL_DONE;
-}
-
 // --- The handheld's deleted ids ---
 
 // Ids whose rule gives the PC's record a fresh id.
-int CountRekeys(TableTurn &call, const std::vector<DeletedTableSection> &sections, uint64_t &count)
+CallResult CountRekeys(TableTurn &call, const std::vector<DeletedTableSection> &sections, uint64_t &count)
 {
     count = 0;
     for (const DeletedTableSection &section : sections) {
@@ -98,30 +81,30 @@ int CountRekeys(TableTurn &call, const std::vector<DeletedTableSection> &section
             uint32_t type = 0;
             const long row = call.FindRow(GetBE32(section.entries + DELETED_ID_SIZE * i), type);
             if (SearchFailed(row))
-                return CALL_FAILED;
+                return CallResult::Failed;
             count += Found(row) && (type == EDITED_TABLE || type == NEW_TABLE);
         }
     }
-    return CALL_DONE;
+    return CallResult::Done;
 }
 
-int ApplyDeletedID(TableTurn &call, uint32_t id)
+CallResult ApplyDeletedID(TableTurn &call, uint32_t id)
 {
     uint32_t type = 0;
     const long row = call.FindRow(id, type);
     if (SearchFailed(row))
-        return CALL_FAILED;
+        return CallResult::Failed;
     long record = FindFirst(call.Records(), &id, sizeof id);
     if (SearchFailed(record))
-        return CALL_FAILED;
+        return CallResult::Failed;
     if (!Found(row)) {
         // Deleted on the handheld only: so it is on the PC.
         while (Found(record)) {
             if (DMDelete(call.Records()) < 0)
-                return CALL_FAILED;
+                return CallResult::Failed;
             record = FindFirst(call.Records(), &id, sizeof id);
         }
-        return SearchFailed(record) ? CALL_FAILED : CALL_DONE;
+        return SearchFailed(record) ? CallResult::Failed : CallResult::Done;
     }
     switch (type) {
     case DELETED_TABLE:
@@ -132,7 +115,7 @@ int ApplyDeletedID(TableTurn &call, uint32_t id)
         // handheld as new.
         return call.Rekey(record, row);
     default:
-        return CALL_DONE;
+        return CallResult::Done;
     }
 }
 
@@ -243,10 +226,10 @@ public:
     // A category section is the table's whole list: each slot 2 to 254 it
     // changes (renamed, removed or added) takes its records, by the old id,
     // to "Unfiled" first.
-    int Apply(TableTurn &call, const DeletedTableSection &section)
+    CallResult Apply(TableTurn &call, const DeletedTableSection &section)
     {
         if (section.kind != SECTION_CATEGORIES)
-            return CALL_DONE;
+            return CallResult::Done;
         PIMGroupTable handheld;
         MakeSyncStartingGroups(handheld);
         for (uint16_t i = 0; i < section.count; ++i) {
@@ -262,30 +245,30 @@ public:
             const PIMGroupSlot &now = handheld.slot[s];
             if (old.wID == now.wID && std::memcmp(old.szName, now.szName, GROUP_NAME_SIZE) == 0)
                 continue;
-            if (call.HasCategories() && MoveToUnfiled(call, old.wID) != CALL_DONE)
-                return CALL_FAILED;
+            if (call.HasCategories() && MoveToUnfiled(call, old.wID) != CallResult::Done)
+                return CallResult::Failed;
             old = now;
         }
-        return CALL_DONE;
+        return CallResult::Done;
     }
 
     bool Write() const { return !m_wanted || WriteGroupTable(m_file, m_table); }
 
 private:
-    static int MoveToUnfiled(TableTurn &call, uint16_t group)
+    static CallResult MoveToUnfiled(TableTurn &call, uint16_t group)
     {
         if (group == kUnfiled)
-            return CALL_DONE;
+            return CallResult::Done;
         DMCS *records = call.Records();
         const WORD field = WORD(call.Files().nGroupField);
         if (DMSetMasterNDX(records, 1) < 0)
-            return CALL_FAILED;
+            return CallResult::Failed;
         long record;
         while (Found(record = FindFirst(records, &group, sizeof group)))
             if (DMWrite(records, field, &kUnfiled, sizeof kUnfiled) < 0)
                 break;
         const bool moved = record == DMERR_NO_RECORD;
-        return DMSetMasterNDX(records, 0) >= 0 && moved ? CALL_DONE : CALL_FAILED;
+        return DMSetMasterNDX(records, 0) >= 0 && moved ? CallResult::Done : CallResult::Failed;
     }
 
     bool m_wanted = false;
@@ -308,7 +291,7 @@ bool ListBelongsTo(uint16_t kind, uint16_t table)
     }
 }
 
-int ApplyDeletedSections(TableTurn &call, const std::vector<DeletedTableSection> &sections)
+CallResult ApplyDeletedSections(TableTurn &call, const std::vector<DeletedTableSection> &sections)
 {
     TypeListUpdate<TypeListSlot> cusTypes(SECTION_CUS_TYPES, CUS_TYPE_FILE_NAME, SyncDefaultCusTypes);
     TypeListUpdate<TypeListSlot> payTypes(SECTION_PAY_TYPES, PAY_TYPE_FILE_NAME, SyncDefaultPayTypes);
@@ -319,43 +302,57 @@ int ApplyDeletedSections(TableTurn &call, const std::vector<DeletedTableSection>
     // Everything that can be checked is, before the first change.
     if (!cusTypes.Load(call.Folder(), sections) || !payTypes.Load(call.Folder(), sections) ||
         !currencies.Load(call.Folder(), sections) || !titles.Load(call.Folder(), sections) ||
-        !categories.Load(call.Folder(), sections) || CountRekeys(call, sections, rekeys) != CALL_DONE ||
+        !categories.Load(call.Folder(), sections) || CountRekeys(call, sections, rekeys) != CallResult::Done ||
         !call.IDs().CanIssue(rekeys))
-        return CALL_FAILED;
+        return CallResult::Failed;
 
     for (const DeletedTableSection &section : sections) {
         if (section.kind == SECTION_DELETED_IDS) {
             for (uint16_t i = 0; i < section.count; ++i)
-                if (ApplyDeletedID(call, GetBE32(section.entries + DELETED_ID_SIZE * i)) != CALL_DONE)
-                    return CALL_FAILED;
+                if (ApplyDeletedID(call, GetBE32(section.entries + DELETED_ID_SIZE * i)) != CallResult::Done)
+                    return CallResult::Failed;
         }
         cusTypes.Apply(section);
         payTypes.Apply(section);
         currencies.Apply(section);
         titles.Apply(section);
-        if (categories.Apply(call, section) != CALL_DONE)
-            return CALL_FAILED;
+        if (categories.Apply(call, section) != CallResult::Done)
+            return CallResult::Failed;
     }
     return cusTypes.Write() && payTypes.Write() && currencies.Write() && titles.Write() && categories.Write()
-               ? CALL_DONE
-               : CALL_FAILED;
+               ? CallResult::Done
+               : CallResult::Failed;
 }
 
-// --- Edited and new records ---
+} // namespace
 
-int ApplyRecord(uint32_t length, uint16_t table)
+// The run's turn of a table with both files open, for storing: Done,
+// Nothing outside a run or for a table outside 1 to 6, Failed when a folder,
+// table, log or index cannot be made or opened, or the table is full.
+CallResult SyncRun::OpenForStoring(uint16_t table, TableTurn *&turn)
+{
+    const CallResult begun = BeginTurn(table, turn);
+    if (begun != CallResult::Done)
+        return begun;
+    if (turn->OpenLog() != CallResult::Done || turn->OpenRecords() != CallResult::Done)
+        return CallResult::Failed;
+    // The engine writes nothing into a table that holds 65,535 records.
+    return DMGetRecordCount(turn->Records()) == kFullTable ? CallResult::Failed : CallResult::Done;
+}
+
+CallResult SyncRun::StoreRecord(uint32_t length, uint16_t table)
 {
     const PIMModuleFiles *files = FindPIMModule(table);
-    if (!files || !UserFolder)
-        return CALL_NOTHING;
-    const uint8_t *image = BlockBuffer.data();
-    length = uint32_t(std::min<size_t>(length, BlockBuffer.size()));
+    if (!files || !m_userFolder)
+        return CallResult::Nothing;
+    const uint8_t *image = m_block.data();
+    length = uint32_t(std::min<size_t>(length, m_block.size()));
     if (!ImageFitsSchema(image, length, *files))
-        return CALL_NOTHING;
+        return CallResult::Nothing;
 
     TableTurn *turn = nullptr;
-    const int opened = OpenForStoring(table, turn);
-    if (opened != CALL_DONE)
+    const CallResult opened = OpenForStoring(table, turn);
+    if (opened != CallResult::Done)
         return opened;
     TableTurn &call = *turn;
     const uint32_t id = GetBE32(image + 2 * size_t(files->wFieldCount));
@@ -363,15 +360,15 @@ int ApplyRecord(uint32_t length, uint16_t table)
     const long row = call.FindRow(id, type);
     const long record = FindFirst(call.Records(), &id, sizeof id);
     if (SearchFailed(row) || SearchFailed(record))
-        return CALL_FAILED;
+        return CallResult::Failed;
 
-    int result = CALL_DONE;
+    CallResult result = CallResult::Done;
     if (!Found(row)) {
         result = call.StoreImage(record, image, length);
     } else if (type == DELETED_TABLE) {
         // Deleted on the PC, changed on the handheld: the record comes back.
         result = call.RemoveRow(row);
-        if (result == CALL_DONE)
+        if (result == CallResult::Done)
             result = call.StoreImage(DMERR_NO_RECORD, image, length);
     } else if (type == EDITED_TABLE && call.HoldsImage(record, image, length)) {
         result = call.RemoveRow(row);  // the same change on both sides
@@ -379,47 +376,45 @@ int ApplyRecord(uint32_t length, uint16_t table)
         // Changed on both sides (a new handheld record under an id the PC
         // made a record of counts as changed): both versions stay, the PC's
         // under a fresh id.
-        result = call.IDs().CanIssue(1) ? call.Rekey(record, row) : CALL_FAILED;
-        if (result == CALL_DONE)
+        result = call.IDs().CanIssue(1) ? call.Rekey(record, row) : CallResult::Failed;
+        if (result == CallResult::Done)
             result = call.StoreImage(DMERR_NO_RECORD, image, length);
     } else {
-        return CALL_NOTHING;
+        return CallResult::Nothing;
     }
     return result;
 }
 
-} // namespace
-
-int ApplyDeletedTable(uint32_t length, uint16_t table)
+CallResult SyncRun::ApplyDeletedTable(uint32_t length, uint16_t table)
 {
-    length = uint32_t(std::min<size_t>(length, BlockBuffer.size()));
-    std::vector<DeletedTableSection> sections = ReadDeletedTable(BlockBuffer.data(), length);
+    length = uint32_t(std::min<size_t>(length, m_block.size()));
+    std::vector<DeletedTableSection> sections = ReadDeletedTable(m_block.data(), length);
     std::erase_if(sections, [table](const DeletedTableSection &s) { return !ListBelongsTo(s.kind, table); });
     TableTurn *turn = nullptr;
-    const int opened = OpenForStoring(table, turn);
-    if (opened != CALL_DONE)
+    const CallResult opened = OpenForStoring(table, turn);
+    if (opened != CallResult::Done)
         return EndTurnOnFailure(opened);
     return EndTurnOnFailure(ApplyDeletedSections(*turn, sections));
 }
 
-int ApplyEditedRecord(uint32_t length, uint16_t table)
+CallResult SyncRun::ApplyEditedRecord(uint32_t length, uint16_t table)
 {
-    return EndTurnOnFailure(ApplyRecord(length, table));
+    return EndTurnOnFailure(StoreRecord(length, table));
 }
 
-int ApplyNewRecord(uint32_t length, uint16_t table)
+CallResult SyncRun::ApplyNewRecord(uint32_t length, uint16_t table)
 {
-    return EndTurnOnFailure(ApplyRecord(length, table));
+    return EndTurnOnFailure(StoreRecord(length, table));
 }
 
-int SyncSetToPC(uint32_t length, const uint8_t *block, uint16_t table, uint32_t kind)
+CallResult SyncRun::SyncSetToPC(uint32_t length, const uint8_t *block, uint16_t table, uint32_t kind)
 {
-    FreeBlockBuffer();
+    FreeBlock();
     try {
         if (length > 0)
-            BlockBuffer.assign(block, block + length);
+            m_block.assign(block, block + length);
     } catch (const std::bad_alloc &) {
-        return EndTurnOnFailure(CALL_FAILED);
+        return EndTurnOnFailure(CallResult::Failed);
     }
     switch (kind) {
     case DELETED_TABLE:
@@ -429,6 +424,6 @@ int SyncSetToPC(uint32_t length, const uint8_t *block, uint16_t table, uint32_t 
     case NEW_TABLE:
         return ApplyNewRecord(length, table);
     default:
-        return CALL_NOTHING;
+        return CallResult::Nothing;
     }
 }

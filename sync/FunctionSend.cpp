@@ -3,7 +3,7 @@
 // each edited record, then each new one), and taken out of the log only once
 // the handheld has acknowledged them, so that a run that breaks off loses
 // nothing.
-#include "sync/Function.h"
+#include "sync/SyncRun.h"
 
 #include "Pim/Data/ModifyLog.h"
 #include "Pim/Data/PIMFiles.h"
@@ -12,9 +12,7 @@
 #include "platform/assertion.h"
 #include "platform/byteorder.h"
 #include "sync/DeletedTable.h"
-#include "sync/FunctionRun.h"
 #include "sync/SyncLists.h"
-#include "sync/TableTurn.h"
 
 #include <array>
 #include <cstring>
@@ -25,16 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// What a table's last block was, so that its acknowledgement removes exactly
-// the rows the block carried.
-struct HandedOut {
-    uint32_t kind = 0;                 // 0: nothing handed out
-    uint32_t id = 0;                   // EDITED_TABLE, NEW_TABLE: the record's id
-    std::vector<uint32_t> deletedIds;  // DELETED_TABLE: the ids the block carried (none for a lists block)
-};
-
-std::array<HandedOut, PIM_ADDRESS + 1> g_handedOut;
 
 // The slots of each list the PC sends; it never sends the others.
 struct SlotRange {
@@ -56,17 +44,6 @@ bool IsFile(const fs::path &path)
 {
     std::error_code error;
     return fs::is_regular_file(path, error);
-}
-
-// The module folder of a table of the run; nothing for a table outside 1 to
-// 6 or outside a run.
-std::optional<fs::path> RunModuleFolder(uint16_t table)
-{
-    const PIMModuleFiles *files = FindPIMModule(table);
-    const std::optional<fs::path> user = RunUserFolderPath();
-    if (!files || !user)
-        return std::nullopt;
-    return *user / files->pszFolder;
 }
 
 // --- Lists ---
@@ -213,44 +190,34 @@ bool RowIdsOfKind(const TableTurn &turn, uint32_t kind, std::vector<uint32_t> &i
     }
 }
 
-void TakeBlock(std::vector<uint8_t> &&block, uint32_t *length)
-{
-    BlockBuffer = std::move(block);
-    *length = uint32_t(BlockBuffer.size());
-}
-
 // The block from the open log: the lists when a GROUP_TABLE row asks for
-// them (the row is then consumed), else the deleted ids.
-int BuildFromLog(TableTurn &turn, uint32_t *length, HandedOut &handed)
+// them (the row is then consumed), else the deleted ids, which deletedIds
+// receives (no deletions: Nothing and *length 0).
+CallResult BuildFromLog(TableTurn &turn, uint32_t *length, std::vector<uint8_t> &block,
+                        std::vector<uint32_t> &deletedIds)
 {
-    if (turn.OpenLog() != CALL_DONE)
-        return CALL_FAILED;
+    if (turn.OpenLog() != CallResult::Done)
+        return CallResult::Failed;
     uint32_t uid = 0;
     const long groupRow = turn.RowOfKind(GROUP_TABLE, 0, uid);
     ModuleLists lists;
     if (SearchFailed(groupRow) || !LoadModuleLists(turn.Folder(), turn.Table(), lists))
-        return CALL_FAILED;
+        return CallResult::Failed;
 
     if (!Found(groupRow)) {
-        std::vector<uint32_t> ids;
-        if (!RowIdsOfKind(turn, DELETED_TABLE, ids))
-            return CALL_FAILED;
-        if (ids.empty()) {
+        if (!RowIdsOfKind(turn, DELETED_TABLE, deletedIds))
+            return CallResult::Failed;
+        if (deletedIds.empty()) {
             *length = 0;
-            return CALL_NOTHING;
+            return CallResult::Nothing;
         }
-        TakeBlock(DeletedIdsBlock(turn.Table(), ids), length);
-        handed = {DELETED_TABLE, 0, std::move(ids)};
-        return CALL_DONE;
+        block = DeletedIdsBlock(turn.Table(), deletedIds);
+        return CallResult::Done;
     }
     if (!turn.HasCategories())
-        return turn.RemoveRow(groupRow) == CALL_DONE ? CALL_NOTHING : CALL_FAILED;
-    std::vector<uint8_t> block = ListsBlock(turn.Table(), lists);
-    if (turn.RemoveRow(groupRow) != CALL_DONE)
-        return CALL_FAILED;
-    TakeBlock(std::move(block), length);
-    handed = {DELETED_TABLE, 0, {}};
-    return CALL_DONE;
+        return turn.RemoveRow(groupRow) == CallResult::Done ? CallResult::Nothing : CallResult::Failed;
+    block = ListsBlock(turn.Table(), lists);
+    return turn.RemoveRow(groupRow);
 }
 
 // Reports the open that failed under the expression the program's messages
@@ -262,141 +229,144 @@ void ReportOpenFailure(TurnFailure failure)
     ZELKOR_CHECK_AS(failure != TurnFailure::Log, "iModifyH > 0");
 }
 
-// Reads the record's whole image, in the handheld's byte order, into the
-// block.
-int ReadImage(const TableTurn &turn, uint32_t id, uint32_t *length)
+// Reads the record's whole image, in the handheld's byte order.
+CallResult ReadImage(const TableTurn &turn, uint32_t id, std::vector<uint8_t> &image)
 {
     DMCS *records = turn.Records();
     const long size = Found(FindFirst(records, &id, sizeof id)) ? DMGetRecordSize(records) : -1;
     if (size < 0)
-        return CALL_FAILED;
+        return CallResult::Failed;
     try {
-        std::vector<uint8_t> image(2 * size_t(turn.Files().wFieldCount) + size_t(size), 0);
+        image.assign(2 * size_t(turn.Files().wFieldCount) + size_t(size), 0);
         DWORD held = DWORD(image.size());
         if (_DMRead_68k(records, DM_NO_FIELD, image.data(), &held) < 0)
-            return CALL_FAILED;
-        TakeBlock(std::move(image), length);
+            return CallResult::Failed;
     } catch (const std::bad_alloc &) {
-        return CALL_FAILED;
+        return CallResult::Failed;
     }
-    return CALL_DONE;
+    return CallResult::Done;
 }
 
-// Removes the row of uid when it is of the kind; CALL_NOTHING when there is
-// no such row.
-int RemoveRowOf(TableTurn &turn, uint32_t uid, uint32_t kind)
+// Removes the row of uid when it is of the kind; Nothing when there is no
+// such row.
+CallResult RemoveRowOf(TableTurn &turn, uint32_t uid, uint32_t kind)
 {
     uint32_t type = 0;
     const long row = turn.FindRow(uid, type);
     if (row == DMERR_NO_RECORD || (Found(row) && type != kind))
-        return CALL_NOTHING;
+        return CallResult::Nothing;
     if (!Found(row))
-        return CALL_FAILED;
+        return CallResult::Failed;
     return turn.RemoveRow(row);
 }
 
-int AcknowledgeBlock(uint16_t table, uint32_t kind)
-{
-    const std::optional<fs::path> folder = RunModuleFolder(table);
-    if (!folder || !IsFile(*folder / MODIFY_DM_NAME))
-        return CALL_NOTHING;
-    TableTurn *turn = nullptr;
-    const int begun = BeginTurn(table, turn);
-    if (begun != CALL_DONE)
-        return begun;
-    if (turn->OpenLog() != CALL_DONE)
-        return CALL_FAILED;
+} // namespace
 
-    const HandedOut handed = std::exchange(g_handedOut[table], HandedOut{});
+CallResult SyncRun::AcknowledgeBlock(uint16_t table, uint32_t kind)
+{
+    const std::optional<fs::path> folder = ModuleFolder(table);
+    if (!folder || !IsFile(*folder / MODIFY_DM_NAME))
+        return CallResult::Nothing;
+    TableTurn *turn = nullptr;
+    const CallResult begun = BeginTurn(table, turn);
+    if (begun != CallResult::Done)
+        return begun;
+    if (turn->OpenLog() != CallResult::Done)
+        return CallResult::Failed;
+
+    const HandedOut handed = std::exchange(m_handedOut[table], HandedOut{});
     if (handed.kind != kind)
-        return CALL_NOTHING;
+        return CallResult::Nothing;
     std::vector<uint32_t> ids = handed.deletedIds;
     if (kind != DELETED_TABLE)
         ids = {handed.id};
     bool removed = false;
     for (uint32_t id : ids) {
-        const int result = RemoveRowOf(*turn, id, kind);
-        if (result == CALL_FAILED)
-            return CALL_FAILED;
-        removed = removed || result == CALL_DONE;
+        const CallResult result = RemoveRowOf(*turn, id, kind);
+        if (result == CallResult::Failed)
+            return CallResult::Failed;
+        removed = removed || result == CallResult::Done;
     }
     if (!removed)
-        return CALL_NOTHING;
+        return CallResult::Nothing;
     turn->PackAtEnd();
-    return CALL_DONE;
+    return CallResult::Done;
 }
 
-} // namespace
-
-void ForgetHandedOut()
+CallResult SyncRun::BuildDeletedTable(uint32_t *length, uint16_t table)
 {
-    g_handedOut.fill(HandedOut{});
-}
-
-int BuildDeletedTable(uint32_t *length, uint16_t table)
-{
-    if (!RunModuleFolder(table))
-        return CALL_NOTHING;
-    HandedOut &handed = g_handedOut[table];
+    if (!ModuleFolder(table))
+        return CallResult::Nothing;
+    HandedOut &handed = m_handedOut[table];
     handed = {};
     // Built from a fresh look at the log, in its stored order; nothing of
     // this table stays open after it.
-    EndTableTurn();
+    EndTurn();
     TableTurn *turn = nullptr;
-    const int begun = BeginTurn(table, turn);
-    if (begun != CALL_DONE)
+    const CallResult begun = BeginTurn(table, turn);
+    if (begun != CallResult::Done)
         return begun;
-    int result = CALL_NOTHING;
-    if (IsFile(turn->Folder() / MODIFY_DM_NAME))
-        result = BuildFromLog(*turn, length, handed);
-    if (EndTableTurn() == CALL_FAILED)
-        result = CALL_FAILED;
-    if (result == CALL_FAILED)
+    CallResult result = CallResult::Nothing;
+    std::vector<uint8_t> block;
+    std::vector<uint32_t> deletedIds;
+    if (IsFile(turn->Folder() / MODIFY_DM_NAME)) {
+        result = BuildFromLog(*turn, length, block, deletedIds);
+        if (result == CallResult::Done) {
+            TakeBlock(std::move(block), length);
+            handed = {DELETED_TABLE, 0, std::move(deletedIds)};
+        }
+    }
+    if (EndTurn() == CallResult::Failed)
+        result = CallResult::Failed;
+    if (result == CallResult::Failed)
         handed = {};
     return result;
 }
 
-int NextChangedRecord(uint32_t *length, uint16_t table, uint32_t kind)
+CallResult SyncRun::NextChangedRecord(uint32_t *length, uint16_t table, uint32_t kind)
 {
-    const std::optional<fs::path> folder = RunModuleFolder(table);
+    const std::optional<fs::path> folder = ModuleFolder(table);
     if (!folder || (kind != EDITED_TABLE && kind != NEW_TABLE))
-        return CALL_NOTHING;
-    HandedOut &handed = g_handedOut[table];
+        return CallResult::Nothing;
+    HandedOut &handed = m_handedOut[table];
     handed = {};
     if (!IsFile(*folder / FindPIMModule(table)->pszDatabase) || !IsFile(*folder / MODIFY_DM_NAME))
-        return CALL_NOTHING;
+        return CallResult::Nothing;
     TableTurn *turn = nullptr;
-    const int begun = BeginTurn(table, turn);
-    if (begun != CALL_DONE)
+    const CallResult begun = BeginTurn(table, turn);
+    if (begun != CallResult::Done)
         return begun;
-    if (turn->OpenLog() != CALL_DONE || turn->OpenRecords() != CALL_DONE) {
+    if (turn->OpenLog() != CallResult::Done || turn->OpenRecords() != CallResult::Done) {
         ReportOpenFailure(turn->Failure());
-        return CALL_FAILED;
+        return CallResult::Failed;
     }
 
     uint32_t id = 0;
     const long row = turn->RowOfKind(kind, 0, id);
     if (row == DMERR_NO_RECORD) {
         *length = 0;
-        return CALL_NOTHING;
+        return CallResult::Nothing;
     }
     if (!Found(row))
-        return CALL_FAILED;
+        return CallResult::Failed;
     const WORD records = DMSearchCount(turn->Records(), &id, sizeof id);
     if (records == 0 && DMGetLastError() != DMERR_NOT_FOUND)
-        return CALL_FAILED;
+        return CallResult::Failed;
     // A row whose record is missing, or doubled, cannot be sent: it goes.
     if (records != 1)
-        return turn->RemoveRow(row) == CALL_DONE ? CALL_NOTHING : CALL_FAILED;
-    const int read = ReadImage(*turn, id, length);
-    if (read == CALL_DONE)
+        return turn->RemoveRow(row) == CallResult::Done ? CallResult::Nothing : CallResult::Failed;
+    std::vector<uint8_t> image;
+    const CallResult read = ReadImage(*turn, id, image);
+    if (read == CallResult::Done) {
+        TakeBlock(std::move(image), length);
         handed = {kind, id, {}};
+    }
     return read;
 }
 
-int SyncGetFromPC(uint32_t *length, const uint8_t **block, uint16_t table, uint32_t kind)
+CallResult SyncRun::SyncGetFromPC(uint32_t *length, const uint8_t **block, uint16_t table, uint32_t kind)
 {
-    int result = CALL_NOTHING;
+    CallResult result = CallResult::Nothing;
     switch (kind) {
     case DELETED_TABLE:
         result = BuildDeletedTable(length, table);
@@ -409,16 +379,16 @@ int SyncGetFromPC(uint32_t *length, const uint8_t **block, uint16_t table, uint3
         break;
     }
     // The last new record sent ends the table's turn.
-    if (result == CALL_NOTHING && kind == NEW_TABLE && RunModuleFolder(table) && EndTableTurn() == CALL_FAILED)
-        result = CALL_FAILED;
-    *block = BlockBuffer.data();
+    if (result == CallResult::Nothing && kind == NEW_TABLE && ModuleFolder(table) && EndTurn() == CallResult::Failed)
+        result = CallResult::Failed;
+    *block = m_block.data();
     return EndTurnOnFailure(result);
 }
 
-int SyncGetOK(uint16_t table, uint32_t kind)
+CallResult SyncRun::SyncGetOK(uint16_t table, uint32_t kind)
 {
-    const int result = AcknowledgeBlock(table, kind);
-    if (RunModuleFolder(table))
-        FreeBlockBuffer();
+    const CallResult result = AcknowledgeBlock(table, kind);
+    if (ModuleFolder(table))
+        FreeBlock();
     return EndTurnOnFailure(result);
 }

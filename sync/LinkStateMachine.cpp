@@ -1,9 +1,6 @@
 #include "sync/LinkStateMachine.h"
 
 #include "Pim/Data/ModifyLog.h"
-#include "platform/userfolder.h"
-#include "sync/Function.h"
-#include "sync/QuaylinkFiles.h"
 #include "sync/SyncMessages.h"
 
 #include <cstdarg>
@@ -14,7 +11,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Waits that keep the handheld's pace: after the ACK of a new record's
+// Pauses that keep the handheld's pace: after the ACK of a new record's
 // length, and between SyncStart and the answer to the SyncInfo.
 const auto kNewRecordPause = 100ms;
 const auto kStartPause = 200ms;
@@ -50,38 +47,42 @@ bool IsTableCommand(uint8_t command)
 
 } // namespace
 
-int FunctionLinkData::SyncStart(uint8_t syncInfo[SYNC_INFO_SIZE], char folder[USER_PATH_SIZE])
+// The PC's edited records, then its new ones, go the same way: the ACK of
+// the frame before them (waitFrom) or of the last record sent asks for the
+// next record, which goes as begin frame, length and bytes, each after the
+// handheld's ACK; no record left ends the kind with its end frame.
+struct LinkStateMachine::PcRecordPath {
+    uint32_t kind;
+    LinkState waitFrom;
+    uint8_t begin, end;
+    LinkState beginSent, lengthSent, recordSent, endSent;
+    const char *beginTrace, *lengthTrace, *recordTrace, *endTrace, *resendTrace, *acknowledgedTrace;
+};
+
+namespace {
+
+const LinkStateMachine::PcRecordPath kPcEdited = {
+    EDITED_TABLE, PC_DELETED_END_SENT, EDIT_TBL_BEGIN, EDIT_TBL_END,
+    PC_EDIT_BEGIN_SENT, PC_EDIT_LENGTH_SENT, PC_EDIT_SENT, PC_EDIT_END_SENT,
+    "EDIT_TBL_BEGIN sent", "Edited record length sent", "STATE_EDIT_REC_CONT_SENT", "EDIT_TBL_END sent",
+    "Edit record has been resent", "Call SyncGetOK, EDITED_TABLE"};
+const LinkStateMachine::PcRecordPath kPcNew = {
+    NEW_TABLE, PC_EDIT_END_SENT, NEW_TBL_BEGIN, NEW_TBL_END,
+    PC_NEW_BEGIN_SENT, PC_NEW_LENGTH_SENT, PC_NEW_SENT, PC_NEW_END_SENT,
+    "STATE_NEW_TBL_SENT", "New record length sent", "STATE_NEW_REC_CONT_SENT ", "NEW_TBL_END sent",
+    "New Record has been resent", "Call SyncGetOK, NEW_TABLE"};
+
+// The way a state of the PC's records belongs to; none for other states.
+const LinkStateMachine::PcRecordPath *PcRecordPathOf(LinkState state)
 {
-    return ::SyncStart(syncInfo, folder);
+    for (const LinkStateMachine::PcRecordPath *path : {&kPcEdited, &kPcNew})
+        if (state == path->waitFrom || state == path->beginSent || state == path->lengthSent ||
+            state == path->recordSent)
+            return path;
+    return nullptr;
 }
 
-int FunctionLinkData::SendAll(uint16_t table) { return ::SendAll(table); }
-
-int FunctionLinkData::SyncSetToPC(uint32_t length, const uint8_t *block, uint16_t table, uint32_t kind)
-{
-    return ::SyncSetToPC(length, block, table, kind);
-}
-
-int FunctionLinkData::SyncGetFromPC(uint32_t *length, const uint8_t **block, uint16_t table, uint32_t kind)
-{
-    return ::SyncGetFromPC(length, block, table, kind);
-}
-
-int FunctionLinkData::SyncGetOK(uint16_t table, uint32_t kind) { return ::SyncGetOK(table, kind); }
-
-bool FunctionLinkData::SyncEnd() { return ::SyncEnd(); }
-
-int32_t FunctionLinkData::ReadLastSyncTime(const std::string &folder)
-{
-    const std::optional<std::filesystem::path> path = UserFolderPath(folder);
-    return path ? ::ReadLastSyncTime(*path) : 0;
-}
-
-bool FunctionLinkData::WriteLastSyncTime(const std::string &folder, int32_t seconds)
-{
-    const std::optional<std::filesystem::path> path = UserFolderPath(folder);
-    return path && ::WriteLastSyncTime(*path, seconds);
-}
+} // namespace
 
 LinkStateMachine::LinkStateMachine(LinkHost &host, LinkData &data)
     : m_host(host), m_data(data), m_send([this](const void *bytes, int32_t length) { return m_host.Send(bytes, length); })
@@ -94,18 +95,45 @@ void LinkStateMachine::RxChar(const uint8_t *data, int length)
     m_idleSeconds = 0;
     if (length <= 0)
         return;
-    if (m_handling) {
-        m_pending.emplace_back(data, data + length);
+    m_pending.emplace_back(data, data + length);
+    if (m_handling)
         return;
-    }
     m_handling = true;
-    Handle(data, length);
-    while (!m_pending.empty()) {
+    HandleKeptChunks();
+    m_handling = false;
+}
+
+void LinkStateMachine::HandleKeptChunks()
+{
+    while (!m_pending.empty() && !Paused()) {
         const std::vector<uint8_t> chunk = std::move(m_pending.front());
         m_pending.pop_front();
         Handle(chunk.data(), int(chunk.size()));
     }
+}
+
+void LinkStateMachine::PauseTimerTimer()
+{
+    if (!Paused())
+        return;
+    // Called from inside a transition (a host that lets no time pass): the
+    // handling there goes on with the kept chunks.
+    const bool inside = m_handling;
+    m_handling = true;
+    if (m_state == PAUSE_BEFORE_ANSWER)
+        AnswerUnitRecord();
+    else
+        Enter(WAIT_NEW_RECORD);
+    if (inside)
+        return;
+    HandleKeptChunks();
     m_handling = false;
+}
+
+void LinkStateMachine::Pause(LinkState state, std::chrono::milliseconds duration)
+{
+    Enter(state);
+    m_host.StartPauseTimer(duration);
 }
 
 void LinkStateMachine::ConnectTimerTimer()
@@ -134,6 +162,8 @@ void LinkStateMachine::PortOpened()
         m_host.SetAnimation(false);
         LetRunGo();
     }
+    // What came before the port opened belongs to no run.
+    m_pending.clear();
     Enter(LINK_IDLE);
     m_idleSeconds = 0;
 }
@@ -163,7 +193,11 @@ void LinkStateMachine::Enter(LinkState state)
     case WAIT_DELETED_BLOCK:
     case WAIT_EDIT_RECORD:
     case WAIT_NEW_RECORD:
+    case PAUSE_BEFORE_NEW_RECORD:
         // LengthArrived has said how long.
+        break;
+    case PAUSE_BEFORE_ANSWER:
+        // Nothing is fed during a pause.
         break;
     default:
         m_rx.ExpectFrame();
@@ -231,6 +265,8 @@ void LinkStateMachine::Handle(const uint8_t *data, int length)
 
 void LinkStateMachine::Command(uint8_t code)
 {
+    if (const PcRecordPath *path = PcRecordPathOf(m_state))
+        return PcRecordCommand(*path, code);
     switch (m_state) {
     case LINK_IDLE:
         if (code == LINK_REQUEST || code == LINK_REQUEST_HIGH_SPEED)
@@ -286,47 +322,17 @@ void LinkStateMachine::Command(uint8_t code)
     case PC_DELETED_SENT:
         if (code == ACK) {
             Trace("DELETED_TBL_END sent");
-            if (m_data.SyncGetOK(uint16_t(m_table), DELETED_TABLE) < 0)
+            if (m_data.SyncGetOK(uint16_t(m_table), DELETED_TABLE) == CallResult::Failed)
                 return Abandon(TableName(m_table) + ": the change log could not be updated");
             Trace("Call SyncGetOK, DELETED_TABLE");
             Send(DELETED_TBL_END);
             Enter(PC_DELETED_END_SENT);
         }
         break;
-    case PC_DELETED_END_SENT:
-    case PC_EDIT_SENT:
-        if (code == ACK)
-            AcknowledgedRecord(EDITED_TABLE);
-        else if (code == RESEND)
-            Resend("Edit record has been resent");
-        break;
-    case PC_EDIT_BEGIN_SENT:
-        if (code == ACK)
-            SendRecordLength("Edited record length sent", PC_EDIT_LENGTH_SENT);
-        break;
-    case PC_EDIT_LENGTH_SENT:
-        if (code == ACK)
-            SendRecord("STATE_EDIT_REC_CONT_SENT", PC_EDIT_SENT);
-        break;
-    case PC_EDIT_END_SENT:
-    case PC_NEW_SENT:
-        if (code == ACK)
-            AcknowledgedRecord(NEW_TABLE);
-        else if (code == RESEND)
-            Resend("New Record has been resent");
-        break;
-    case PC_NEW_BEGIN_SENT:
-        if (code == ACK)
-            SendRecordLength("New record length sent", PC_NEW_LENGTH_SENT);
-        break;
-    case PC_NEW_LENGTH_SENT:
-        if (code == ACK)
-            SendRecord("STATE_NEW_REC_CONT_SENT ", PC_NEW_SENT);
-        break;
     case PC_NEW_END_SENT:
         if (code == TBL_NEXT) {
             Trace("Jump back to start line...");
-            if (m_needSendAll == 1) {
+            if (m_scope == RunScope::Everything) {
                 Trace("Call SEND_ALL");
                 Trace("bNeedSendAll == true");
                 Send(SEND_ALL);
@@ -356,6 +362,35 @@ void LinkStateMachine::Command(uint8_t code)
         break;
     default:
         break;
+    }
+}
+
+void LinkStateMachine::PcRecordCommand(const PcRecordPath &path, uint8_t code)
+{
+    if (m_state == path.waitFrom || m_state == path.recordSent) {
+        if (code == RESEND)
+            return Resend(path.resendTrace);
+        if (code != ACK)
+            return;
+        if (m_state == path.recordSent) {
+            // A change log that keeps the row would hand the same record out again.
+            if (m_data.SyncGetOK(uint16_t(m_table), path.kind) == CallResult::Failed)
+                return Abandon(TableName(m_table) + ": the change log could not be updated");
+            Trace(path.acknowledgedTrace);
+        }
+        return OfferRecord(path);
+    }
+    if (code != ACK)
+        return;
+    if (m_state == path.beginSent) {
+        SendLength();
+        Trace(path.lengthTrace);
+        Enter(path.lengthSent);
+    } else {
+        SendBuffer();
+        Trace(path.recordTrace);
+        Trace(Format("Length is %ld", long(m_sendBuffer.size())));
+        Enter(path.recordSent);
     }
 }
 
@@ -430,9 +465,12 @@ void LinkStateMachine::UnitRecord()
     m_host.TakeRunLock();
 
     char folder[USER_PATH_SIZE] = {};
-    m_needSendAll = m_data.SyncStart(m_info.bytes, folder);
+    const StartResult start = m_data.SyncStart(m_info.bytes, folder);
+    m_scope = start == StartResult::Everything ? RunScope::Everything
+              : start == StartResult::NoRun    ? RunScope::NoRun
+                                               : RunScope::Changes;
     m_host.SetConnectTimer(true);
-    if (m_needSendAll < 0) {
+    if (m_scope == RunScope::NoRun) {
         // No desktop user for this handheld: nothing may be stored, so the
         // handheld is told at once and keeps its changes.
         Trace("No desktop user for this handheld, Quaylink canceled");
@@ -441,20 +479,26 @@ void LinkStateMachine::UnitRecord()
         return;
     }
     m_folder.assign(folder, strnlen(folder, sizeof folder));
-    if (m_needSendAll == 1)
+    if (m_scope == RunScope::Everything)
         Trace("syncstart return 1");
+    Pause(PAUSE_BEFORE_ANSWER, kStartPause);
+}
 
-    m_host.Wait(kStartPause);
+void LinkStateMachine::AnswerUnitRecord()
+{
     const int32_t pcTime = m_data.ReadLastSyncTime(m_folder);
     Trace(Format("PC sync total: %ld", long(pcTime)));
     if (SyncInfoTime(m_info) == 0) {
         Trace("PC send all...");
+        // A table left half re-keyed would miss records the handheld,
+        // told to take everything, no longer has.
         for (uint16_t table = 1; table < SYNC_TABLE_COUNT; ++table)
-            m_data.SendAll(table);
+            if (m_data.SendAll(table) != CallResult::Done)
+                return Abandon(TableName(table) + ": the table could not be re-keyed");
     }
     if (pcTime == 0)
-        m_needSendAll = 1;
-    if (m_needSendAll != 1) {
+        m_scope = RunScope::Everything;
+    if (m_scope != RunScope::Everything) {
         Send(ACK);
         m_idleSeconds = 0;
         Trace("STATE_GOT_UNIT_ID_ACK ACK");
@@ -530,10 +574,11 @@ void LinkStateMachine::LengthArrived(const AssembledUnit &unit, uint32_t kind, L
         break;
     }
     Send(ACK);
-    Enter(next);
     m_rx.ExpectBlock(kind, m_table, unit.length);
+    // The handheld is given time before its new record is read.
     if (kind == NEW_TABLE)
-        m_host.Wait(kNewRecordPause);
+        return Pause(PAUSE_BEFORE_NEW_RECORD, kNewRecordPause);
+    Enter(next);
 }
 
 void LinkStateMachine::BlockArrived(uint32_t kind)
@@ -546,7 +591,7 @@ void LinkStateMachine::BlockArrived(uint32_t kind)
     }
     // A block refused as damaged (0) is acknowledged and lost; one the PC
     // could not store (-1) is not, so the handheld keeps its change.
-    if (m_data.SyncSetToPC(uint32_t(block.size()), block.data(), uint16_t(m_table), kind) < 0)
+    if (m_data.SyncSetToPC(uint32_t(block.size()), block.data(), uint16_t(m_table), kind) == CallResult::Failed)
         return Abandon(TableName(m_table) + ": the handheld's change could not be stored");
     switch (kind) {
     case DELETED_TABLE:
@@ -575,10 +620,10 @@ void LinkStateMachine::OfferDeletedTable()
 {
     uint32_t length = 0;
     const uint8_t *block = nullptr;
-    const int found = m_data.SyncGetFromPC(&length, &block, uint16_t(m_table), DELETED_TABLE);
-    if (found < 0)
+    const CallResult found = m_data.SyncGetFromPC(&length, &block, uint16_t(m_table), DELETED_TABLE);
+    if (found == CallResult::Failed)
         return Abandon(TableName(m_table) + ": the PC's deletions could not be read");
-    if (found == 1 && length != 0) {
+    if (found == CallResult::Done && length != 0) {
         m_sendBuffer.assign(block, block + length);
         Trace("DELETED_TBL_BEGIN sent");
         Send(DELETED_TBL_BEGIN);
@@ -590,53 +635,23 @@ void LinkStateMachine::OfferDeletedTable()
     }
 }
 
-void LinkStateMachine::AcknowledgedRecord(uint32_t kind)
-{
-    // The ACK is of the record sent last (in states 43 and 42), or of the end
-    // frame before the records of this kind.
-    if (m_state == PC_EDIT_SENT || m_state == PC_NEW_SENT) {
-        const uint32_t sent = m_state == PC_EDIT_SENT ? EDITED_TABLE : NEW_TABLE;
-        // A change log that keeps the row would hand the same record out again.
-        if (m_data.SyncGetOK(uint16_t(m_table), sent) < 0)
-            return Abandon(TableName(m_table) + ": the change log could not be updated");
-        Trace(sent == EDITED_TABLE ? "Call SyncGetOK, EDITED_TABLE" : "Call SyncGetOK, NEW_TABLE");
-    }
-    OfferRecord(kind);
-}
-
-void LinkStateMachine::OfferRecord(uint32_t kind)
+void LinkStateMachine::OfferRecord(const PcRecordPath &path)
 {
     uint32_t length = 0;
     const uint8_t *block = nullptr;
-    const int found = m_data.SyncGetFromPC(&length, &block, uint16_t(m_table), kind);
-    if (found < 0)
+    const CallResult found = m_data.SyncGetFromPC(&length, &block, uint16_t(m_table), path.kind);
+    if (found == CallResult::Failed)
         return Abandon(TableName(m_table) + ": the PC's records could not be read");
-    const bool edited = kind == EDITED_TABLE;
-    if (found == 1 && length != 0) {
+    if (found == CallResult::Done && length != 0) {
         m_sendBuffer.assign(block, block + length);
-        Trace(edited ? "EDIT_TBL_BEGIN sent" : "STATE_NEW_TBL_SENT");
-        Send(edited ? EDIT_TBL_BEGIN : NEW_TBL_BEGIN);
-        Enter(edited ? PC_EDIT_BEGIN_SENT : PC_NEW_BEGIN_SENT);
+        Trace(path.beginTrace);
+        Send(path.begin);
+        Enter(path.beginSent);
     } else {
-        Trace(edited ? "EDIT_TBL_END sent" : "NEW_TBL_END sent");
-        Send(edited ? EDIT_TBL_END : NEW_TBL_END);
-        Enter(edited ? PC_EDIT_END_SENT : PC_NEW_END_SENT);
+        Trace(path.endTrace);
+        Send(path.end);
+        Enter(path.endSent);
     }
-}
-
-void LinkStateMachine::SendRecordLength(const char *trace, LinkState next)
-{
-    SendLength();
-    Trace(trace);
-    Enter(next);
-}
-
-void LinkStateMachine::SendRecord(const char *trace, LinkState next)
-{
-    SendBuffer();
-    Trace(trace);
-    Trace(Format("Length is %ld", long(m_sendBuffer.size())));
-    Enter(next);
 }
 
 void LinkStateMachine::Resend(const char *trace)
@@ -726,7 +741,7 @@ void LinkStateMachine::ForgetRun()
     m_info = SyncInfo();
     m_folder.clear();
     m_sendBuffer.clear();
-    m_needSendAll = 0;
+    m_scope = RunScope::Changes;
 }
 
 void LinkStateMachine::Send(uint8_t code)

@@ -1,25 +1,33 @@
 // The PC's side of the link protocol (sync/LinkProtocol.h) in the cable sync
 // program: one state per unit the PC waits for, one transition function fed
-// the received chunks (RxChar) and the one-second ticks (ConnectTimerTimer).
-// A run starts with the handheld's link request and ends back in state 0
-// with its second PACK, a cancel, or the time-out routine (60 silent ticks,
-// an unknown table command, a block the PC cannot take or store).
+// the received chunks (RxChar), the one-second ticks (ConnectTimerTimer) and
+// the end of each pause (PauseTimerTimer). A run starts with the handheld's
+// link request and ends back in state 0 with its second PACK, a cancel, or
+// the time-out routine (60 silent ticks, an unknown table command, a block
+// the PC cannot take or store, a table it cannot re-key).
 //
 // It reaches the world through two narrow interfaces: LinkHost (the port,
-// the window, the desktop's locks and messages) and LinkData (the sync data
-// layer of sync/Function.h and the user folder's Quaylink.ini). No Qt here,
-// so tests drive it with scripted chunks and ticks without a line or a clock.
+// the window, the timers, the desktop's locks and messages) and LinkData (a
+// sync data layer and the user folder's Quaylink.ini). No Qt here, so tests
+// drive it with scripted chunks, ticks and timers without a line or a clock.
+//
+// It never waits inside a transition: where the link pauses to keep the
+// handheld's pace (after SyncStart, and after the ACK of a new record's
+// length), the transition ends in a pause state and the host's one-shot
+// pause timer (LinkHost::StartPauseTimer) goes on with the run.
 //
 // Threads: one thread owns it (the main thread in the program) and makes
 // every call. A call into the host or the data layer may wait modally (the
 // version message, the user dialog inside SyncStart) and so run events: a
-// chunk that reaches RxChar meanwhile is kept and handled after the current
-// one, in order, and ticks meanwhile are not counted, so RxChar is never
-// re-entered and a box left open does not time the run out.
+// chunk that reaches RxChar meanwhile, or during a pause, is kept and
+// handled after the current one, in order, and ticks meanwhile are not
+// counted, so RxChar is never re-entered and a box left open does not time
+// the run out. Ticks during a pause are counted like any others.
 #ifndef SYNC_LINKSTATEMACHINE_H
 #define SYNC_LINKSTATEMACHINE_H
 
 #include "Pim/Users/UserList.h"
+#include "sync/DataResults.h"
 #include "sync/LinkProtocol.h"
 #include "sync/UnitAssembler.h"
 
@@ -69,6 +77,8 @@ enum LinkState {
     PACK_SENT = 47,              // the second PACK (or RESEND)
     VERSION_MISMATCH = 51,       // PACK after a refused version (or RESEND)
     START_REFUSED = 52,          // PACK after a run with no user (or RESEND)
+    PAUSE_BEFORE_ANSWER = 53,    // the pause timer, then the answer to the SyncInfo
+    PAUSE_BEFORE_NEW_RECORD = 54, // the pause timer, then the new record (state 22)
 };
 
 // The port, the window and the desktop, as the link uses them.
@@ -103,41 +113,39 @@ public:
     // on either way; releasing a lock not held does nothing.
     virtual void TakeRunLock() = 0;
     virtual void ReleaseRunLock() = 0;
-    // Waits without handling anything received meanwhile.
-    virtual void Wait(std::chrono::milliseconds duration) = 0;
+    // Starts the one-shot pause timer (again, when it runs): once duration
+    // has passed, on the machine's thread, the host calls PauseTimerTimer.
+    virtual void StartPauseTimer(std::chrono::milliseconds duration) = 0;
     // Seconds since 1970-01-01 00:00 UTC.
     virtual int32_t Now() = 0;
 };
 
-// The sync data layer and the user folder's Quaylink.ini. Results as
-// sync/Function.h gives them; folder is the user folder as SyncStart
-// reported it.
+// A sync data layer as the link uses it, and the user folder's
+// Quaylink.ini. The calls and their arguments are sync/Function.h's, in the
+// order the states give; the results are sync/DataResults.h's (the link
+// acts on Failed, on Nothing from SyncGetFromPC and on the start's result).
+// folder is the user folder as SyncStart reported it. The cable sync
+// program's is FunctionLinkData (sync/FunctionLinkData.h).
 class LinkData {
 public:
     virtual ~LinkData() = default;
-    virtual int SyncStart(uint8_t syncInfo[SYNC_INFO_SIZE], char folder[USER_PATH_SIZE]) = 0;
-    virtual int SendAll(uint16_t table) = 0;
-    virtual int SyncSetToPC(uint32_t length, const uint8_t *block, uint16_t table, uint32_t kind) = 0;
-    virtual int SyncGetFromPC(uint32_t *length, const uint8_t **block, uint16_t table, uint32_t kind) = 0;
-    virtual int SyncGetOK(uint16_t table, uint32_t kind) = 0;
+    virtual StartResult SyncStart(uint8_t syncInfo[SYNC_INFO_SIZE], char folder[USER_PATH_SIZE]) = 0;
+    virtual CallResult SendAll(uint16_t table) = 0;
+    virtual CallResult SyncSetToPC(uint32_t length, const uint8_t *block, uint16_t table, uint32_t kind) = 0;
+    // Done: *block holds *length bytes, the data layer's until its next call.
+    virtual CallResult SyncGetFromPC(uint32_t *length, const uint8_t **block, uint16_t table, uint32_t kind) = 0;
+    virtual CallResult SyncGetOK(uint16_t table, uint32_t kind) = 0;
     virtual bool SyncEnd() = 0;
     // 0 when there is no Quaylink.ini or it cannot be read.
     virtual int32_t ReadLastSyncTime(const std::string &folder) = 0;
     virtual bool WriteLastSyncTime(const std::string &folder, int32_t seconds) = 0;
 };
 
-// The program's data layer: sync/Function.h, and Quaylink.ini in the user
-// folder, which becomes a path only through platform/userfolder.h.
-class FunctionLinkData : public LinkData {
-public:
-    int SyncStart(uint8_t syncInfo[SYNC_INFO_SIZE], char folder[USER_PATH_SIZE]) override;
-    int SendAll(uint16_t table) override;
-    int SyncSetToPC(uint32_t length, const uint8_t *block, uint16_t table, uint32_t kind) override;
-    int SyncGetFromPC(uint32_t *length, const uint8_t **block, uint16_t table, uint32_t kind) override;
-    int SyncGetOK(uint16_t table, uint32_t kind) override;
-    bool SyncEnd() override;
-    int32_t ReadLastSyncTime(const std::string &folder) override;
-    bool WriteLastSyncTime(const std::string &folder, int32_t seconds) override;
+// What a run exchanges, from SyncStart's result and the stored last-sync time.
+enum class RunScope {
+    NoRun,       // no user for the handheld: nothing is stored
+    Changes,     // each side's changes since the last sync
+    Everything,  // every record again: SEND_ALL answers the SyncInfo and each TBL_NEXT
 };
 
 class LinkStateMachine {
@@ -156,6 +164,9 @@ public:
     void RxChar(const uint8_t *data, int length);
     // One second has passed.
     void ConnectTimerTimer();
+    // The pause timer has run out: the run goes on from its pause state (a
+    // timer of a pause the run has left does nothing).
+    void PauseTimerTimer();
     // The port has been opened: state 0, no silence counted. A run the port
     // was closed under is ended without a word to the line.
     void PortOpened();
@@ -170,23 +181,33 @@ public:
     // New records received from the handheld since the program started.
     long NewRecordCount() const { return m_newRecords; }
 
+    // The way of the PC's edited or new records: states, codes and traces
+    // of one kind.
+    struct PcRecordPath;
+
 private:
+    // Handles the chunks kept, in order, until none is left or a pause begins.
+    void HandleKeptChunks();
     void Handle(const uint8_t *data, int length);
     void Enter(LinkState state);
+    // Ends the transition in a pause state; the pause timer goes on.
+    void Pause(LinkState state, std::chrono::milliseconds duration);
+    bool Paused() const { return m_state == PAUSE_BEFORE_ANSWER || m_state == PAUSE_BEFORE_NEW_RECORD; }
     void Command(uint8_t code);
 
     void LinkRequest(uint8_t code);
     void SyncInfoChunk(const AssembledUnit &unit);
     void UnitRecord();
+    // After the pause that follows SyncStart: the re-key the handheld asks
+    // for, and the answer.
+    void AnswerUnitRecord();
     void TableOpening(const AssembledUnit &unit);
     void LengthArrived(const AssembledUnit &unit, uint32_t kind, LinkState next);
     void BlockArrived(uint32_t kind);
     void OfferDeletedTable();
-    void OfferRecord(uint32_t kind);
-    void AcknowledgedRecord(uint32_t kind);
-    // The PC's edited or new record: its length, then its bytes.
-    void SendRecordLength(const char *trace, LinkState next);
-    void SendRecord(const char *trace, LinkState next);
+    // A frame in a state of the PC's edited or new records.
+    void PcRecordCommand(const PcRecordPath &path, uint8_t code);
+    void OfferRecord(const PcRecordPath &path);
     void Resend(const char *trace);
     void Pack();
 
@@ -214,12 +235,13 @@ private:
     unsigned m_table = 0;
     int m_idleSeconds = 0;
     long m_newRecords = 0;
-    int m_needSendAll = 0;
+    RunScope m_scope = RunScope::Changes;
     SyncInfo m_info;
     std::string m_folder;
     // The last block the PC sent in this run, for RESEND.
     std::vector<uint8_t> m_sendBuffer;
-    // Chunks that arrived while one was being handled.
+    // Chunks not handled yet: they came while one was being handled, or
+    // during a pause.
     bool m_handling = false;
     std::deque<std::vector<uint8_t>> m_pending;
 };

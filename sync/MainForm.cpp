@@ -118,7 +118,7 @@ public:
     }
     void TakeRunLock() override { m_runLock.TryLock(kRunLockWait); }
     void ReleaseRunLock() override { m_runLock.Release(); }
-    void Wait(std::chrono::milliseconds duration) override { QThread::msleep(duration.count()); }
+    void StartPauseTimer(std::chrono::milliseconds duration) override { m_form.PauseTimer->start(duration); }
     int32_t Now() override { return int32_t(QDateTime::currentSecsSinceEpoch()); }
 
 private:
@@ -225,6 +225,8 @@ TForm1::TForm1(QWidget *parent)
     BmpTimer = Timer(this, "BmpTimer", 300);
     ShowPanelTimer = Timer(this, "ShowPanelTimer", int(kDeferral.count()));
     ShowPanelTimer->setSingleShot(true);
+    PauseTimer = Timer(this, "PauseTimer", 0);
+    PauseTimer->setSingleShot(true);
 
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -236,6 +238,7 @@ TForm1::TForm1(QWidget *parent)
     connect(Clear1, &QAction::triggered, this, &TForm1::Clear1Click);
     connect(TrayIcon1, &QSystemTrayIcon::activated, this, &TForm1::TrayIcon1Click);
     connect(ConnectTimer, &QTimer::timeout, this, &TForm1::ConnectTimerTimer);
+    connect(PauseTimer, &QTimer::timeout, this, &TForm1::PauseTimerTimer);
     connect(BmpTimer, &QTimer::timeout, this, &TForm1::BmpTimerTimer);
     connect(ShowPanelTimer, &QTimer::timeout, this, &TForm1::ShowPanelTimerTimer);
 
@@ -292,6 +295,7 @@ void TForm1::FormClose()
     ShowPanelTimer->stop();
     m_deferred.clear();
     ConnectTimer->stop();
+    PauseTimer->stop();
     BmpTimer->stop();
     BroadcastMessage(MsgSyncStopped);
     m_link->FormClose();
@@ -444,6 +448,11 @@ void TForm1::WriteLog(int table, const QString &message)
 void TForm1::ConnectTimerTimer()
 {
     m_link->ConnectTimerTimer();
+}
+
+void TForm1::PauseTimerTimer()
+{
+    m_link->PauseTimerTimer();
 }
 
 void TForm1::BmpTimerTimer()

@@ -16,15 +16,20 @@
 //
 // The window owns the link state machine (sync/LinkStateMachine.h) and is
 // its host: RxChar hands it each received chunk, ConnectTimerTimer each
-// one-second tick (IdleSeconds counts the ticks since the last chunk); it
-// reaches back through StoreDeferredAction (work to run 50 ms later, outside
-// the current handler), SendToPort (bytes out on the open port), Trace,
-// SetStatus, WriteLog, ClosePort, the timers and the message boxes.
+// one-second tick (IdleSeconds counts the ticks since the last chunk),
+// PauseTimerTimer the end of each of its pauses; it reaches back through
+// StoreDeferredAction (work to run 50 ms later, outside the current
+// handler), SendToPort (bytes out on the open port), Trace, SetStatus,
+// WriteLog, ClosePort, the timers and the message boxes. The machine's data
+// layer is a run of sync/SyncRun.h per sync run (sync/FunctionLinkData.h),
+// which asks the users dialog which user a handheld belongs to.
 #ifndef SYNC_MAINFORM_H
 #define SYNC_MAINFORM_H
 
 #include "sync/ComRx.h"
+#include "sync/FunctionLinkData.h"
 #include "sync/LinkStateMachine.h"
+#include "sync/UsersDialogChooser.h"
 #include "sync/YmodemHeader.h"
 
 #include <QMainWindow>
@@ -92,6 +97,8 @@ public:
     QTimer *ConnectTimer;
     QTimer *BmpTimer;
     QTimer *ShowPanelTimer;
+    // One-shot: the end of the link's pause.
+    QTimer *PauseTimer;
 
     // Every chunk the handheld sent, in arrival order, for the link.
     virtual void RxChar(const uint8_t *data, int length);
@@ -150,6 +157,7 @@ public slots:
     void DownloadAP1Click();
     void Clear1Click();
     void ConnectTimerTimer();
+    void PauseTimerTimer();
     void BmpTimerTimer();
     void ShowPanelTimerTimer();
     void TrayIcon1Click(QSystemTrayIcon::ActivationReason reason);
@@ -203,7 +211,8 @@ private:
     std::vector<uint8_t> m_fileBytes;
     YmodemHeader m_block0{};
     std::unique_ptr<LinkHost> m_linkHost;
-    FunctionLinkData m_linkData;
+    UsersDialogChooser m_userChooser;
+    FunctionLinkData m_linkData{m_userChooser};
     std::unique_ptr<LinkStateMachine> m_link;
     int m_bmpCount = 0;
     std::deque<Deferred> m_deferred;

@@ -2,7 +2,6 @@
 
 #include "Pim/Data/PIMSchema.h"
 #include "platform/byteorder.h"
-#include "sync/FunctionRun.h"
 
 #include <algorithm>
 #include <vector>
@@ -17,8 +16,6 @@ constexpr uint16_t kNewCounterWord = 0x0101;
 // restarts from the highest such id of the table, or from this value alone
 // when there is none.
 constexpr uint32_t kPCIDBit = 0x80000000;
-
-std::optional<TableTurn> g_turn;
 
 // The image as the engine stores it: the pad byte after an odd value is 0.
 std::vector<uint8_t> StoredForm(const uint8_t *image, size_t length, WORD fields)
@@ -97,39 +94,39 @@ bool FreshIDs::HighestPCID(uint32_t &highest) const
 
 // --- TableTurn ---
 
-int TableTurn::OpenLog()
+CallResult TableTurn::OpenLog()
 {
     if (m_log.IsOpen())
-        return CALL_DONE;
+        return CallResult::Done;
     const DMOpenResult opened = OpenModifyLogWithKinds(m_log, m_folder);
     if (opened == DMOpenResult::Opened)
-        return CALL_DONE;
+        return CallResult::Done;
     m_failure = FailureOf(opened, TurnFailure::Log);
-    return CALL_FAILED;
+    return CallResult::Failed;
 }
 
-int TableTurn::OpenRecords()
+CallResult TableTurn::OpenRecords()
 {
     if (m_records.IsOpen())
-        return CALL_DONE;
+        return CallResult::Done;
     std::vector<DMSessionIndex> indexes = {{m_folder / m_files->pszIndex, {0}}};
     if (HasCategories()) {
         indexes.push_back({m_folder / GROUP_NDX_NAME, {WORD(m_files->nGroupField)}});
     } else if (!DeleteIndexFile(m_folder / GROUP_NDX_NAME)) {
         m_failure = TurnFailure::Index;
-        return CALL_FAILED;
+        return CallResult::Failed;
     }
     const DMOpenResult opened =
         m_records.Open(m_folder / m_files->pszDatabase, indexes, {m_files->pSchema, m_files->wFieldCount});
     if (opened != DMOpenResult::Opened) {
         m_failure = FailureOf(opened, TurnFailure::Table);
-        return CALL_FAILED;
+        return CallResult::Failed;
     }
     m_ids.emplace(m_records.Handle(), m_folder / ID_FILE_NAME);
-    return CALL_DONE;
+    return CallResult::Done;
 }
 
-int TableTurn::End()
+CallResult TableTurn::End()
 {
     // Packing only gives space back: the acknowledged rows are gone either way.
     if (m_packDue && m_log.IsOpen())
@@ -138,7 +135,7 @@ int TableTurn::End()
     m_ids.reset();
     const DMCloseResult records = m_records.Close();
     const DMCloseResult log = m_log.Close();
-    return records == DMCloseResult::Closed && log == DMCloseResult::Closed ? CALL_DONE : CALL_FAILED;
+    return records == DMCloseResult::Closed && log == DMCloseResult::Closed ? CallResult::Done : CallResult::Failed;
 }
 
 long TableTurn::FindRow(uint32_t uid, uint32_t &type) const
@@ -168,40 +165,40 @@ long TableTurn::RowOfKind(uint32_t kind, long nth, uint32_t &uid) const
     return master < 0 ? master : row;
 }
 
-int TableTurn::RemoveRow(long row)
+CallResult TableTurn::RemoveRow(long row)
 {
-    return DMSeek(Log(), row, DMSEEK_SET) >= 0 && DMDelete(Log()) >= 0 ? CALL_DONE : CALL_FAILED;
+    return DMSeek(Log(), row, DMSEEK_SET) >= 0 && DMDelete(Log()) >= 0 ? CallResult::Done : CallResult::Failed;
 }
 
-int TableTurn::Rekey(long record, long row)
+CallResult TableTurn::Rekey(long record, long row)
 {
     const uint32_t fresh = IDs().Issue();
     if (fresh == 0)
-        return CALL_FAILED;
+        return CallResult::Failed;
     if (Found(record) &&
         (DMSeek(Records(), record, DMSEEK_SET) < 0 || DMWrite(Records(), 0, &fresh, sizeof fresh) < 0))
-        return CALL_FAILED;
+        return CallResult::Failed;
     const uint32_t type = NEW_TABLE;
     if (DMSeek(Log(), row, DMSEEK_SET) < 0 || DMWrite(Log(), MODIFY_TYPE_FIELD, &type, sizeof type) < 0 ||
         DMWrite(Log(), MODIFY_UID_FIELD, &fresh, sizeof fresh) < 0)
-        return CALL_FAILED;
-    return CALL_DONE;
+        return CallResult::Failed;
+    return CallResult::Done;
 }
 
-int TableTurn::StoreImage(long record, const uint8_t *image, size_t length)
+CallResult TableTurn::StoreImage(long record, const uint8_t *image, size_t length)
 {
     DMCS *records = Records();
     if (Found(record))
         return DMSeek(records, record, DMSEEK_SET) >= 0 && _DMWrite_68k_Image(records, image, DWORD(length)) >= 0
-                   ? CALL_DONE
-                   : CALL_FAILED;
+                   ? CallResult::Done
+                   : CallResult::Failed;
     if (DMAppend(records) < 0)
-        return CALL_FAILED;
+        return CallResult::Failed;
     if (_DMWrite_68k_Image(records, image, DWORD(length)) < 0 || DMFlush(records) < 0) {
         DMDelete(records);
-        return CALL_FAILED;
+        return CallResult::Failed;
     }
-    return CALL_DONE;
+    return CallResult::Done;
 }
 
 bool TableTurn::HoldsImage(long record, const uint8_t *image, size_t length) const
@@ -215,40 +212,4 @@ bool TableTurn::HoldsImage(long record, const uint8_t *image, size_t length) con
     DWORD held = DWORD(length);
     return _DMRead_68k(Records(), DM_NO_FIELD, stored.data(), &held) >= 0 &&
            stored == StoredForm(image, length, m_files->wFieldCount);
-}
-
-// --- The run's turn ---
-
-int BeginTurn(uint16_t table, TableTurn *&turn)
-{
-    turn = nullptr;
-    const PIMModuleFiles *files = FindPIMModule(table);
-    if (!files || !RunUserFolderPath())
-        return CALL_NOTHING;
-    if (g_turn && g_turn->Table() == table) {
-        turn = &*g_turn;
-        return CALL_DONE;
-    }
-    EndTableTurn();
-    const std::optional<fs::path> folder = MakeRunModuleFolder(table);
-    if (!folder)
-        return CALL_FAILED;
-    turn = &g_turn.emplace(table, *files, *folder);
-    return CALL_DONE;
-}
-
-int EndTableTurn()
-{
-    if (!g_turn)
-        return CALL_DONE;
-    const int ended = g_turn->End();
-    g_turn.reset();
-    return ended;
-}
-
-int EndTurnOnFailure(int result)
-{
-    if (result == CALL_FAILED)
-        EndTableTurn();
-    return result;
 }

@@ -1,17 +1,17 @@
-// One table's turn of a sync run, shared by the data layer's units: from the
-// first call for a table until its sending is done, the table and its change
-// log stay open with their index files, so that each record stored or sent
+// One table's turn of a sync run (sync/SyncRun.h keeps it): from the first
+// call for a table until its sending is done, the table and its change log
+// stay open with their index files, so that each record stored or sent
 // costs index updates, not index builds and reopened files. The change log
 // is packed once, when the turn ends, when rows were acknowledged in it.
 //
-// A turn ends (both files closed, every index file of the turn deleted,
-// the engine use ended) when a call for another table comes, when a call
-// fails, when the PC's new records of the table are all sent, when the
+// The run ends a turn (both files closed, every index file of the turn
+// deleted, the engine use ended) when a call for another table comes, when a
+// call fails, when the PC's new records of the table are all sent, when the
 // deleted-records block is built, and with the run (SyncEnd, SyncStart,
 // SendAll). Between two calls of a turn nothing else writes these files: the
 // desktop writes nothing while a sync runs.
 //
-// One thread, the one that runs the link, like the rest of the data layer.
+// One thread, the one that uses the run.
 #ifndef SYNC_TABLETURN_H
 #define SYNC_TABLETURN_H
 
@@ -19,13 +19,11 @@
 #include "Pim/Data/ModifyLog.h"
 #include "Pim/Data/PIMFiles.h"
 #include "Pim/Data/PIMIDCounter.h"
+#include "sync/DataResults.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-
-// The results of the data layer's calls.
-enum CallResult { CALL_FAILED = -1, CALL_NOTHING = 0, CALL_DONE = 1 };
 
 // The first record (in the master index's order) whose key is key, made
 // current; DMERR_NO_RECORD when none, another negative code when the search
@@ -71,20 +69,19 @@ public:
     }
 
     // Modify.dm (created when missing) with its index on UID (the master)
-    // and on ModifyType; nothing to do when it is open. CALL_DONE or
-    // CALL_FAILED.
-    int OpenLog();
+    // and on ModifyType; nothing to do when it is open. Done or Failed.
+    CallResult OpenLog();
     // The table (created when missing) with its id index (the master) and,
     // when it has categories, Group.Ndx on the category field.
-    int OpenRecords();
+    CallResult OpenRecords();
     // Which open failed last.
     TurnFailure Failure() const { return m_failure; }
 
     // The change log is packed when the turn ends.
     void PackAtEnd() { m_packDue = true; }
-    // Packs when due and closes both; CALL_FAILED when a file could not be
+    // Packs when due and closes both; Failed when a file could not be
     // written back or an index file stays.
-    int End();
+    CallResult End();
 
     uint16_t Table() const { return m_table; }
     const PIMModuleFiles &Files() const { return *m_files; }
@@ -102,15 +99,15 @@ public:
     // the turn made or changed. Made current, with its UID; DMERR_NO_RECORD
     // when there is none.
     long RowOfKind(uint32_t kind, long nth, uint32_t &uid) const;
-    int RemoveRow(long row);
+    CallResult RemoveRow(long row);
 
     // Gives the PC's record (if found) a fresh id and logs it as new under
     // that id in the row.
-    int Rekey(long record, long row);
+    CallResult Rekey(long record, long row);
 
     // Stores the image over the record, or appends it when record is not a
     // found one. An appended record that cannot be stored is dropped.
-    int StoreImage(long record, const uint8_t *image, size_t length);
+    CallResult StoreImage(long record, const uint8_t *image, size_t length);
 
     // Whether the stored record holds exactly this image.
     bool HoldsImage(long record, const uint8_t *image, size_t length) const;
@@ -125,17 +122,5 @@ private:
     TurnFailure m_failure = TurnFailure::None;
     bool m_packDue = false;
 };
-
-// The run's turn of table, begun (ending the turn of another table, making
-// the module folder) when there is none. CALL_NOTHING outside a run or for a
-// table outside 1 to 6, CALL_FAILED when the module folder cannot be made.
-int BeginTurn(uint16_t table, TableTurn *&turn);
-
-// Ends the run's open turn, if any; CALL_FAILED when it could not be ended
-// cleanly (its files are closed all the same).
-int EndTableTurn();
-
-// A call's result, after which a failed call's turn is ended.
-int EndTurnOnFailure(int result);
 
 #endif

@@ -52,6 +52,7 @@ void HandheldSim::Send(const std::vector<uint8_t> &bytes)
     if (m_answerDue)
         ADD_FAILURE() << "the handheld sends " << Hex(bytes) << " before looking for the PC's answer";
     m_line.Send(bytes);
+    m_transcript.push_back({true, bytes});
     m_answerDue = true;
 }
 
@@ -78,7 +79,10 @@ void HandheldSim::SendRaw(const std::vector<uint8_t> &bytes)
 std::vector<uint8_t> HandheldSim::Receive(size_t count, std::chrono::milliseconds within)
 {
     m_answerDue = false;
-    return m_line.Receive(count, within);
+    std::vector<uint8_t> bytes = m_line.Receive(count, within);
+    if (!bytes.empty())
+        m_transcript.push_back({false, bytes});
+    return bytes;
 }
 
 AssertionResult HandheldSim::ExpectBytes(size_t count, std::vector<uint8_t> &bytes, std::chrono::milliseconds within)
@@ -125,6 +129,8 @@ AssertionResult HandheldSim::ExpectHangUp(std::chrono::milliseconds within)
     m_answerDue = false;
     std::vector<uint8_t> arrived;
     bool closed = m_line.AwaitHangUp(within, arrived);
+    if (!arrived.empty())
+        m_transcript.push_back({false, arrived});
     if (closed && arrived.empty())
         return AssertionSuccess();
     if (!closed)

@@ -36,6 +36,13 @@ struct TableChanges {
     std::vector<std::vector<uint8_t>> added;
 };
 
+// One unit that crossed the line: sent by the handheld, or read by it from
+// the PC (what arrived of what it looked for).
+struct LineUnit {
+    bool fromHandheld;
+    std::vector<uint8_t> bytes;
+};
+
 class HandheldSim {
 public:
     // How long an answer of the PC may take unless a test says otherwise.
@@ -80,6 +87,9 @@ public:
     // take from a handheld either (MaxBlockLength) is a failure.
     ::testing::AssertionResult TakePcTurn(unsigned table, TableChanges &changes);
 
+    // Every unit sent and every non-empty answer read, in order.
+    const std::vector<LineUnit> &Transcript() const { return m_transcript; }
+
     // The receiving end of an XMODEM transfer on this line, as the handheld
     // takes a download: it sends 'C', NAK, ACK or CAN and reads the PC's
     // blocks byte for byte. It keeps the transfer's own pace, outside the
@@ -96,6 +106,7 @@ private:
     PseudoLine m_line;
     XmodemReceiver m_xmodem{m_line};
     bool m_answerDue = false;
+    std::vector<LineUnit> m_transcript;
 };
 
 #endif

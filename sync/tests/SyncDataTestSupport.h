@@ -1,6 +1,7 @@
 // Test support for the sync data layer: a fresh data folder per test (the
-// user list's own test fixture), the handheld's SyncInfo, and the desktop's
-// files read back through the engine as the desktop would read them.
+// user list's own test fixture), the run of sync/Function.h asking the real
+// users dialog, the handheld's SyncInfo, and the desktop's files read back
+// through the engine as the desktop would read them.
 #ifndef SYNC_TESTS_SYNCDATATESTSUPPORT_H
 #define SYNC_TESTS_SYNCDATATESTSUPPORT_H
 
@@ -8,7 +9,7 @@
 #include "Pim/Data/PIMSchema.h"
 #include "Pim/Users/tests/UsersTestSupport.h"
 #include "sync/Function.h"
-#include "sync/TableTurn.h"
+#include "sync/UsersDialogChooser.h"
 #include "testsupport/HandheldUnits.h"
 
 #include <algorithm>
@@ -38,6 +39,22 @@ inline Bytes InfoBytes(const SyncInfo &info)
     return Bytes(std::begin(info.bytes), std::end(info.bytes));
 }
 
+// The current run's table turn ended, as a reader of its files needs it.
+inline CallResult EndTableTurn()
+{
+    return CurrentRun().EndTurn();
+}
+
+// Where the current run's user folder lies, and a module folder made in it.
+inline std::optional<fs::path> RunUserFolderPath()
+{
+    return CurrentRun().UserFolderPath();
+}
+inline std::optional<fs::path> MakeRunModuleFolder(uint16_t table)
+{
+    return CurrentRun().MakeModuleFolder(table);
+}
+
 // The six module folders' names, from the suite's one table.
 inline std::vector<std::string> ModuleFolderNames()
 {
@@ -62,7 +79,21 @@ inline void PrintTo(const TableRow &row, std::ostream *out)
 
 class SyncDataTest : public DataFolderTest {
 protected:
-    void TearDown() override { SyncEnd(); }
+    void SetUp() override
+    {
+        DataFolderTest::SetUp();
+        CurrentRun().SetUserChooser(&m_usersDialog);
+    }
+
+    void TearDown() override
+    {
+        SyncEnd();
+        CurrentRun().SetUserChooser(nullptr);
+    }
+
+    // The current run's user folder and block.
+    const std::optional<std::string> &UserFolder = CurrentRun().UserFolder();
+    const std::vector<uint8_t> &BlockBuffer = CurrentRun().Block();
 
     // A run for the known user Ann whose handheld synced here before: no
     // dialog and no re-key. Gives Ann's folder.
@@ -198,6 +229,9 @@ protected:
         for (const std::string &module : ModuleFolderNames())
             EXPECT_FALSE(fs::exists(userFolder / module)) << userFolder / module;
     }
+
+private:
+    UsersDialogChooser m_usersDialog;
 };
 
 #endif

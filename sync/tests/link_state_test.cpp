@@ -10,7 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <deque>
 #include <functional>
 #include <map>
@@ -44,7 +48,29 @@ const int32_t kNow = 0x665F1A2B;
 
 Bytes InfoBytes(const SyncInfo &info) { return Bytes(info.bytes, info.bytes + SYNC_INFO_SIZE); }
 
+std::string ReadFile(const std::filesystem::path &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
 const SyncInfo kInfo = HandheldSyncInfo(1, kHandheldTime, "Ann", "SN-1");
+
+// Every call of a fake, in order, when a test keeps the journal.
+using Journal = std::vector<std::string>;
+
+std::string Hex(const uint8_t *bytes, size_t length)
+{
+    std::string text;
+    for (size_t i = 0; i < length; ++i) {
+        char byte[4];
+        snprintf(byte, sizeof byte, "%s%02X", i ? " " : "", bytes[i]);
+        text += byte;
+    }
+    return text;
+}
 
 // What the machine asked of the window, in order; bytes sent apart.
 class FakeHost : public LinkHost {
@@ -53,32 +79,95 @@ public:
     {
         const uint8_t *bytes = static_cast<const uint8_t *>(data);
         sent.insert(sent.end(), bytes, bytes + length);
+        Note("send " + Hex(bytes, size_t(length)));
         return length;
     }
-    void ClosePort() override { events.push_back("close port"); }
-    void Trace(const std::string &line) override { traces.push_back(line); }
-    void ClearTrace() override { traces.clear(); }
-    void SetStatus(const std::string &text) override { status = text; }
+    void ClosePort() override
+    {
+        events.push_back("close port");
+        Note(events.back());
+    }
+    void Trace(const std::string &line) override
+    {
+        traces.push_back(line);
+        Note("trace " + line);
+    }
+    void ClearTrace() override
+    {
+        traces.clear();
+        Note("clear trace");
+    }
+    void SetStatus(const std::string &text) override
+    {
+        status = text;
+        Note("status " + text);
+    }
     void WriteLog(unsigned table, const std::string &message) override
     {
         events.push_back("log " + std::to_string(table) + " " + message);
+        Note(events.back());
     }
-    void StoreDeferredAction(DeferredAction action) override { events.push_back("action " + std::to_string(action)); }
-    void RestoreControls() override { events.push_back("controls back"); }
-    void SetConnectTimer(bool on) override { connectTimer = on; }
-    void SetAnimation(bool on) override { animation = on; }
-    void Broadcast(const char *text) override { events.push_back(std::string("broadcast ") + text); }
+    void StoreDeferredAction(DeferredAction action) override
+    {
+        events.push_back("action " + std::to_string(action));
+        Note(events.back());
+    }
+    void RestoreControls() override
+    {
+        events.push_back("controls back");
+        Note(events.back());
+    }
+    void SetConnectTimer(bool on) override
+    {
+        connectTimer = on;
+        Note(on ? "connect timer on" : "connect timer off");
+    }
+    void SetAnimation(bool on) override
+    {
+        animation = on;
+        Note(on ? "animation on" : "animation off");
+    }
+    void Broadcast(const char *text) override
+    {
+        events.push_back(std::string("broadcast ") + text);
+        Note(events.back());
+    }
     void ShowVersionMessage(const std::string &text) override
     {
         events.push_back("message " + text);
+        Note(events.back());
         if (whileMessageShown)
             whileMessageShown();
     }
-    bool DesktopIdle() override { return desktopIdle; }
-    void WriteBaudRate(int value) override { baudRate = value; }
-    void TakeRunLock() override { runLock = true; }
-    void ReleaseRunLock() override { runLock = false; }
-    void Wait(std::chrono::milliseconds duration) override { waits.push_back(int(duration.count())); }
+    bool DesktopIdle() override
+    {
+        Note("desktop idle?");
+        return desktopIdle;
+    }
+    void WriteBaudRate(int value) override
+    {
+        baudRate = value;
+        Note("BaudRate " + std::to_string(value));
+    }
+    void TakeRunLock() override
+    {
+        runLock = true;
+        Note("take run lock");
+    }
+    void ReleaseRunLock() override
+    {
+        runLock = false;
+        Note("release run lock");
+    }
+    // The pause timer runs out at once, unless the test holds it to end it
+    // itself (link->PauseTimerTimer()).
+    void StartPauseTimer(std::chrono::milliseconds duration) override
+    {
+        waits.push_back(int(duration.count()));
+        Note("wait " + std::to_string(duration.count()));
+        if (!holdPause && link)
+            link->PauseTimerTimer();
+    }
     int32_t Now() override { return kNow; }
 
     bool Has(const std::string &event) const { return std::count(events.begin(), events.end(), event) > 0; }
@@ -96,66 +185,85 @@ public:
     bool runLock = false;
     int baudRate = -1;
     std::function<void()> whileMessageShown;
+    Journal *journal = nullptr;
+    // The machine whose pause timer this is.
+    LinkStateMachine *link = nullptr;
+    bool holdPause = false;
+
+private:
+    void Note(const std::string &line)
+    {
+        if (journal)
+            journal->push_back(line);
+    }
 };
 
 // A data layer with scripted answers; each call is noted.
 class FakeData : public LinkData {
 public:
-    int SyncStart(uint8_t syncInfo[SYNC_INFO_SIZE], char folder[USER_PATH_SIZE]) override
+    // Notes a call, and in the journal what it gave.
+    void Called(const std::string &call, const std::string &gave = {})
     {
-        calls.push_back("SyncStart");
+        calls.push_back(call);
+        if (journal)
+            journal->push_back("data " + call + (gave.empty() ? "" : " -> " + gave));
+    }
+
+    StartResult SyncStart(uint8_t syncInfo[SYNC_INFO_SIZE], char folder[USER_PATH_SIZE]) override
+    {
+        Called("SyncStart", std::to_string(startResult));
         startInfo.assign(syncInfo, syncInfo + SYNC_INFO_SIZE);
         if (startResult >= 0)
             strcpy(folder, "Ann");
-        return startResult;
+        return StartResult(startResult);
     }
-    int SendAll(uint16_t table) override
+    CallResult SendAll(uint16_t table) override
     {
-        calls.push_back("SendAll " + std::to_string(table));
-        return 1;
+        Called("SendAll " + std::to_string(table));
+        return table == failingSendAll ? CallResult::Failed : CallResult::Done;
     }
-    int SyncSetToPC(uint32_t length, const uint8_t *block, uint16_t table, uint32_t kind) override
+    CallResult SyncSetToPC(uint32_t length, const uint8_t *block, uint16_t table, uint32_t kind) override
     {
-        calls.push_back("SyncSetToPC " + std::to_string(table) + " " + std::to_string(kind));
+        Called("SyncSetToPC " + std::to_string(table) + " " + std::to_string(kind), Hex(block, length));
         stored.emplace_back(block, block + length);
-        return setResult;
+        return CallResult(setResult);
     }
-    int SyncGetFromPC(uint32_t *length, const uint8_t **block, uint16_t table, uint32_t kind) override
+    CallResult SyncGetFromPC(uint32_t *length, const uint8_t **block, uint16_t table, uint32_t kind) override
     {
-        calls.push_back("SyncGetFromPC " + std::to_string(table) + " " + std::to_string(kind));
+        Called("SyncGetFromPC " + std::to_string(table) + " " + std::to_string(kind));
         if (getResult < 0)
-            return getResult;
+            return CallResult(getResult);
         std::deque<Bytes> &queue = pc[kind];
         if (queue.empty()) {
             *length = 0;
-            return 0;
+            return CallResult::Nothing;
         }
         *length = uint32_t(queue.front().size());
         *block = queue.front().data();
-        return 1;
+        return CallResult::Done;
     }
-    int SyncGetOK(uint16_t table, uint32_t kind) override
+    CallResult SyncGetOK(uint16_t table, uint32_t kind) override
     {
-        calls.push_back("SyncGetOK " + std::to_string(table) + " " + std::to_string(kind));
+        Called("SyncGetOK " + std::to_string(table) + " " + std::to_string(kind));
         if (okResult < 0)
-            return okResult;
+            return CallResult(okResult);
         if (!pc[kind].empty())
             pc[kind].pop_front();
-        return 1;
+        return CallResult::Done;
     }
     bool SyncEnd() override
     {
-        calls.push_back("SyncEnd");
+        Called("SyncEnd");
         return true;
     }
     int32_t ReadLastSyncTime(const std::string &folder) override
     {
-        calls.push_back("ReadLastSyncTime " + folder);
+        Called("ReadLastSyncTime " + folder, std::to_string(storedTime));
         return storedTime;
     }
     bool WriteLastSyncTime(const std::string &folder, int32_t seconds) override
     {
-        calls.push_back("WriteLastSyncTime " + folder + " " + std::to_string(seconds));
+        Called("WriteLastSyncTime " + folder + " " + std::to_string(seconds));
         return true;
     }
 
@@ -164,15 +272,20 @@ public:
     int setResult = 1;
     int getResult = 0;
     int okResult = 1;
+    // The table whose re-key fails; 0: none.
+    uint16_t failingSendAll = 0;
     // The PC's blocks per kind (DELETED_TABLE, EDITED_TABLE, NEW_TABLE).
     std::map<uint32_t, std::deque<Bytes>> pc;
     std::vector<std::string> calls;
     Bytes startInfo;
     std::vector<Bytes> stored;
+    Journal *journal = nullptr;
 };
 
 class LinkStateTest : public ::testing::Test {
 protected:
+    LinkStateTest() { host.link = &link; }
+
     void Feed(const Bytes &chunk) { link.RxChar(chunk.data(), int(chunk.size())); }
     void Feed(const std::vector<Bytes> &chunks)
     {
@@ -325,6 +438,7 @@ TEST_F(LinkStateTest, EachStateAnswersItsUnitsAsTheTableSays)
         if (t.added)
             rowData.pc[NEW_TABLE].push_back(kPcNew);
         LinkStateMachine row(rowHost, rowData);
+        rowHost.link = &row;
         for (const Bytes &chunk : t.path)
             row.RxChar(chunk.data(), int(chunk.size()));
         rowHost.TakeSent();
@@ -332,6 +446,114 @@ TEST_F(LinkStateTest, EachStateAnswersItsUnitsAsTheTableSays)
         EXPECT_EQ(row.State(), t.next);
         EXPECT_EQ(rowHost.TakeSent(), t.answer);
     }
+}
+
+// The pauses: the unit that starts one is answered as the table says and
+// leaves the machine in the pause state; what arrives meanwhile is kept, not
+// handled; the pause timer goes on with the run, then with what was kept,
+// in order, up to the next pause.
+struct PauseRow {
+    const char *name;
+    std::vector<Bytes> path;  // the pause timer runs out at once on the way
+    Bytes start;              // the unit that starts the pause held here
+    LinkState paused;
+    Bytes answer;             // to start
+    std::vector<Bytes> meanwhile;
+    LinkState next;           // once the timer has run out
+    Bytes answerAfter;
+};
+
+const PauseRow kPauses[] = {
+    {"the answer to the SyncInfo waits", kTo25, InfoBytes(kInfo), PAUSE_BEFORE_ANSWER, {}, {}, WAIT_TABLE,
+     Frame(ACK)},
+    {"a table opened meanwhile is kept", kTo25, InfoBytes(kInfo), PAUSE_BEFORE_ANSWER, {}, {Frame(0x17)}, WAIT_EDIT,
+     Concat({Frame(ACK), Frame(ACK)})},
+    {"a new record's length is acknowledged first", kTo21, Length(8), PAUSE_BEFORE_NEW_RECORD, Frame(ACK), {},
+     WAIT_NEW_RECORD, {}},
+    {"the record sent meanwhile is kept", kTo21, Length(8), PAUSE_BEFORE_NEW_RECORD, Frame(ACK), {Filled(8)},
+     WAIT_NEW, Frame(ACK)},
+    {"and in parts", kTo21, Length(8), PAUSE_BEFORE_NEW_RECORD, Frame(ACK), {Filled(3), Filled(5)}, WAIT_NEW,
+     Frame(ACK)},
+    {"what is kept goes on to the next pause", kTo21, Length(8), PAUSE_BEFORE_NEW_RECORD, Frame(ACK),
+     {Filled(8), Frame(NEW_TBL_BEGIN), Length(6), Filled(6)}, PAUSE_BEFORE_NEW_RECORD,
+     Concat({Frame(ACK), Frame(ACK), Frame(ACK)})},
+};
+
+TEST_F(LinkStateTest, PausesKeepWhatComesUntilTheirTimer)
+{
+    for (const PauseRow &p : kPauses) {
+        SCOPED_TRACE(p.name);
+        FakeHost rowHost;
+        FakeData rowData;
+        LinkStateMachine row(rowHost, rowData);
+        rowHost.link = &row;
+        for (const Bytes &chunk : p.path)
+            row.RxChar(chunk.data(), int(chunk.size()));
+        rowHost.TakeSent();
+        rowHost.holdPause = true;
+        rowHost.waits.clear();
+        row.RxChar(p.start.data(), int(p.start.size()));
+        EXPECT_EQ(row.State(), p.paused);
+        EXPECT_EQ(rowHost.TakeSent(), p.answer);
+        EXPECT_EQ(rowHost.waits, std::vector<int>{p.paused == PAUSE_BEFORE_ANSWER ? 200 : 100});
+        const size_t stored = rowData.stored.size();
+        const size_t calls = rowData.calls.size();
+        for (const Bytes &chunk : p.meanwhile)
+            row.RxChar(chunk.data(), int(chunk.size()));
+        EXPECT_EQ(row.State(), p.paused);
+        EXPECT_EQ(rowHost.TakeSent(), Bytes{});
+        EXPECT_EQ(rowData.calls.size(), calls);
+        row.PauseTimerTimer();
+        EXPECT_EQ(row.State(), p.next);
+        EXPECT_EQ(rowHost.TakeSent(), p.answerAfter);
+        // Each record kept is stored once, whole.
+        for (size_t i = stored; i < rowData.stored.size(); ++i)
+            EXPECT_EQ(rowData.stored[i].size(), i == stored ? 8u : 6u);
+    }
+}
+
+// A timer of a pause the run has left, or when there is no pause, does
+// nothing; a run timed out during a pause drops what was kept for it.
+TEST_F(LinkStateTest, PauseTimerOutsideAPauseDoesNothing)
+{
+    Feed(kTo21);
+    host.holdPause = true;
+    Feed({Length(8), Filled(8)});
+    Ticks(LinkStateMachine::TIME_OUT_LIMIT);
+    EXPECT_EQ(link.State(), LINK_IDLE);
+    EXPECT_TRUE(host.Has("close port"));
+    host.TakeSent();
+    link.PauseTimerTimer();
+    EXPECT_EQ(link.State(), LINK_IDLE);
+    EXPECT_EQ(host.TakeSent(), Bytes{});
+    EXPECT_TRUE(data.stored.empty());
+
+    host.holdPause = false;
+    Feed(kTo16);
+    host.TakeSent();
+    link.PauseTimerTimer();
+    EXPECT_EQ(link.State(), WAIT_EDIT);
+    EXPECT_EQ(host.TakeSent(), Bytes{});
+}
+
+// The handheld never synced: every table is re-keyed before the answer. A
+// table that cannot be leaves the handheld unanswered: the run is
+// abandoned, no later table is touched.
+TEST_F(LinkStateTest, ATableThatCannotBeReKeyedAbandonsTheRun)
+{
+    data.failingSendAll = 4;
+    Feed(Frame(LINK_REQUEST));
+    host.TakeSent();
+    Feed(InfoBytes(HandheldSyncInfo(1, 0, "Ann", "SN-1")));
+    EXPECT_EQ(host.TakeSent(), Bytes{});
+    EXPECT_EQ(link.State(), LINK_IDLE);
+    EXPECT_TRUE(host.Has("close port"));
+    EXPECT_TRUE(host.Traced("TODO: the table could not be re-keyed"));
+    EXPECT_EQ(host.status, "Quaylink Timeout.");
+    EXPECT_EQ(std::count(data.calls.begin(), data.calls.end(), "SendAll 5"), 0);
+    EXPECT_EQ(data.calls.back(), "SyncEnd");
+    EXPECT_FALSE(host.runLock);
+    EXPECT_FALSE(host.connectTimer);
 }
 
 TEST_F(LinkStateTest, RunWithoutChangesPassesItsStatesAndEndsCleanly)
@@ -406,6 +628,7 @@ TEST_F(LinkStateTest, SendAllDecision)
         rowData.startResult = c.start;
         rowData.storedTime = c.stored;
         LinkStateMachine row(rowHost, rowData);
+        rowHost.link = &row;
         const std::vector<Bytes> run = {Frame(LINK_REQUEST), InfoBytes(HandheldSyncInfo(1, c.handheld, "Ann", "S")),
                                         Frame(0x17), Frame(EDIT_TBL_END), Frame(NEW_TBL_END), Frame(ACK), Frame(ACK)};
         for (const Bytes &chunk : run)
@@ -449,6 +672,7 @@ TEST_F(LinkStateTest, VersionMismatchShowsItsMessageAndEndsAtPack)
         FakeHost rowHost;
         FakeData rowData;
         LinkStateMachine row(rowHost, rowData);
+        rowHost.link = &row;
         const SyncInfo info = HandheldSyncInfo(version, kHandheldTime, "Ann", "SN-1");
         const std::vector<Bytes> units = {Frame(LINK_REQUEST), InfoBytes(info)};
         for (const Bytes &chunk : units)
@@ -585,6 +809,7 @@ TEST_F(LinkStateTest, FailedReadsOfThePcSideAbandonTheRun)
         rowData.okResult = c.ok;
         rowData.pc[EDITED_TABLE].push_back(kPcEdited);
         LinkStateMachine row(rowHost, rowData);
+        rowHost.link = &row;
         for (const Bytes &chunk : Then(kToPcTurn, {}))
             row.RxChar(chunk.data(), int(chunk.size()));
         for (const Bytes &chunk : c.extra)
@@ -646,6 +871,64 @@ TEST_F(LinkStateTest, ALinkRequestEmptiesTheTrace)
     Feed(Bytes{LINK_REQUEST});
     EXPECT_FALSE(host.Traced("packet Length = 1"));
     EXPECT_TRUE(host.Traced("LINK_REQUEST ACK"));
+}
+
+// Whole runs through the machine alone, every call it makes of the window
+// and of the data layer in order (the bytes it sends among them), against
+// the recording of the same runs made from an earlier build of the machine
+// (tests/data/link_run_journal.txt): a run of both sides' changes with a
+// full exchange, a RESEND of each kind, silence inside a record, many new
+// records and a table the handheld could not open; a run that times out; a
+// version mismatch; a link request while the desktop is busy.
+TEST_F(LinkStateTest, WholeRunsAskWhatTheyAskedBefore)
+{
+    Journal journal;
+    host.journal = &journal;
+    data.journal = &journal;
+    data.pc[DELETED_TABLE] = {kPcDeleted};
+    data.pc[EDITED_TABLE] = {kPcEdited, Filled(10, 0xEF)};
+    data.pc[NEW_TABLE] = {kPcNew};
+    const SyncInfo neverSynced = HandheldSyncInfo(1, 0, "Ann", "SN-1");
+    const Bytes info = InfoBytes(neverSynced);
+
+    Feed({Bytes{SYNC_FRAME_BYTE}, Bytes{LINK_REQUEST_HIGH_SPEED}});
+    Feed({Bytes(info.begin(), info.begin() + 10), Bytes(info.begin() + 10, info.end())});
+    Feed({Frame(0x16), Length(10), Filled(10), Frame(DELETED_TBL_END), Frame(EDIT_TBL_BEGIN), Length(8)});
+    Feed(Filled(3));
+    Ticks(LinkStateMachine::RESEND_INTERVAL);
+    Feed({Filled(8, 0x12), Frame(EDIT_TBL_END), Frame(NEW_TBL_BEGIN), Length(8), Filled(8, 0x22), Frame(NEW_TBL_END)});
+    // The PC's deletions, two edited records (the first asked for again),
+    // one new record.
+    Feed({Frame(ACK), Frame(ACK), Frame(ACK), Frame(RESEND), Frame(ACK), Frame(ACK), Frame(ACK), Frame(RESEND),
+          Frame(ACK), Frame(ACK), Frame(ACK), Frame(ACK), Frame(ACK), Frame(ACK), Frame(ACK), Frame(ACK),
+          Frame(ACK), Frame(TBL_NEXT)});
+    Feed({Frame(0x67), Frame(EDIT_TBL_END)});
+    host.journal = data.journal = nullptr;
+    for (int record = 1; record <= 155; ++record)
+        Feed({Frame(NEW_TBL_BEGIN), Length(6), Filled(6)});
+    host.journal = &journal;
+    data.journal = &journal;
+    for (int record = 156; record <= 159; ++record)
+        Feed({Frame(NEW_TBL_BEGIN), Length(6), Filled(6, uint8_t(record))});
+    Feed({Frame(NEW_TBL_END), Frame(ACK), Frame(ACK), Frame(TBL_NEXT), Frame(0x2D), Frame(TBL_NEXT), Frame(PACK),
+          Frame(RESEND), Frame(PACK)});
+
+    journal.push_back("-- a run that times out");
+    Feed({Frame(LINK_REQUEST), InfoBytes(kInfo), Frame(0x17)});
+    Ticks(LinkStateMachine::TIME_OUT_LIMIT);
+
+    journal.push_back("-- a version mismatch");
+    Feed({Frame(LINK_REQUEST), InfoBytes(HandheldSyncInfo(2, kHandheldTime, "Ann", "SN-1")), Frame(RESEND),
+          Frame(PACK)});
+
+    journal.push_back("-- the desktop busy");
+    host.desktopIdle = false;
+    Feed(Frame(LINK_REQUEST));
+
+    std::string text;
+    for (const std::string &line : journal)
+        text += line + "\n";
+    EXPECT_EQ(text, ReadFile(std::filesystem::path(TIDEWELL_TEST_DATA) / "link_run_journal.txt"));
 }
 
 TEST_F(LinkStateTest, WindowClosingLetsTheRunGo)

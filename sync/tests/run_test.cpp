@@ -7,6 +7,7 @@
 #include "platform/dialogscript.h"
 #include "platform/namedlock.h"
 #include "platform/registry.h"
+#include "sync/DeletedTable.h"
 #include "sync/SyncLocks.h"
 #include "sync/SyncMessages.h"
 #include "sync/TidewellSettings.h"
@@ -15,11 +16,14 @@
 #include "testsupport/HandheldSim.h"
 #include "testsupport/PrivateBus.h"
 
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextBlock>
 
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <thread>
 
@@ -30,6 +34,58 @@ using namespace std::chrono_literals;
 const int kPort = 1; // COM2, the window's port when nothing is stored
 const int32_t kStoredTime = 0x5F000000;
 const int32_t kHandheldTime = 0x5F000000;
+
+// An address record: id, category, names; every other field absent.
+Bytes AddressImage(uint32_t id, uint16_t group, std::string_view last, std::string_view first)
+{
+    RecordImage image;
+    image.Number32(id).Number16(group).Text("1").Text(last).Text(first);
+    for (WORD f = 5; f < FindPIMModule(PIM_ADDRESS)->wFieldCount; ++f)
+        image.Bytes({});
+    return image.bytes();
+}
+
+// Notes the events of one kind that reach a widget.
+class EventWatch : public QObject {
+public:
+    EventWatch(QObject *watched, std::function<void(QEvent::Type)> seen) : m_seen(std::move(seen))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Paint)
+            m_seen(event->type());
+        return false;
+    }
+
+private:
+    std::function<void(QEvent::Type)> m_seen;
+};
+
+// What crossed the line, one unit a line: "H" for the handheld's units,
+// "P" for the PC's, then the bytes in hex. The time the PC writes into the
+// SyncInfo it sends back at PACK differs from run to run: it shows as "tt".
+std::string TranscriptText(const std::vector<LineUnit> &units)
+{
+    std::string text;
+    bool afterPack = false;
+    for (const LineUnit &unit : units) {
+        const bool stamped = afterPack && !unit.fromHandheld && unit.bytes.size() == SYNC_INFO_SIZE;
+        text += unit.fromHandheld ? "H" : "P";
+        for (size_t i = 0; i < unit.bytes.size(); ++i) {
+            char byte[4];
+            snprintf(byte, sizeof byte, " %02X", unit.bytes[i]);
+            text += stamped && i >= SYNC_INFO_TIME_OFFSET && i < SYNC_INFO_TIME_OFFSET + 4 ? " tt" : byte;
+        }
+        text += "\n";
+        if (unit.fromHandheld)
+            afterPack = unit.bytes == Bytes{SYNC_FRAME_BYTE, PACK};
+    }
+    return text;
+}
 
 // The known user Ann (ApplyTest): her handheld seen last time, her last
 // sync stored; no run open.
@@ -368,6 +424,127 @@ TEST_F(SyncRunTest, TwoWayNoteTable)
     EXPECT_NE(stored[0x20].find("after"), std::string::npos);
     EXPECT_NE(stored[0x40].find("made on the handheld"), std::string::npos);
     EXPECT_EQ(LogRows(user, PIM_NOTE), (std::vector<std::pair<uint32_t, uint32_t>>{}));
+}
+
+// Both sides changed their notes and their addresses; every byte each way is
+// the same as in the recording of this run made from an earlier build of the
+// program (tests/data/two_way_run.txt).
+TEST_F(SyncRunTest, TwoWayNoteAndAddressRunKeepsItsBytes)
+{
+    MakeRecords(PIM_NOTE, {NoteImage(0x80000001, "PC edit"), NoteImage(0x80000002, "PC new"),
+                           NoteImage(0x20, "before"), NoteImage(0x21, "deleted on the handheld")});
+    MakeLog(PIM_NOTE, {{DELETED_TABLE, 0x30}, {EDITED_TABLE, 0x80000001}, {NEW_TABLE, 0x80000002}});
+    MakeRecords(PIM_ADDRESS, {AddressImage(0x80000003, 1, "Lin", "PC edit"), AddressImage(0x80000004, 2, "Wu", "PC new"),
+                              AddressImage(0x80000005, 1, "Xu", "PC new too"), AddressImage(0x50, 1, "Ma", "before"),
+                              AddressImage(0x51, 3, "He", "deleted on the handheld")});
+    // The PC's categories changed: its block carries its lists, and its
+    // pending deletion waits for a later run.
+    MakeLog(PIM_ADDRESS, {{GROUP_TABLE, 0}, {DELETED_TABLE, 0x60}, {EDITED_TABLE, 0x80000003},
+                          {NEW_TABLE, 0x80000004}, {NEW_TABLE, 0x80000005}});
+
+    TableChanges notes;
+    notes.deleted = DeletedIdsBlock(PIM_NOTE, {0x21});
+    notes.edited = {NoteImage(0x20, "after")};
+    notes.added = {NoteImage(0x40, "made on the handheld")};
+    TableChanges addresses;
+    Bytes deletedIds(4);
+    PutBE32(deletedIds.data(), 0x51);
+    addresses.deleted = DeletedTableBlock(
+        PIM_ADDRESS, {{SECTION_DELETED_IDS, 1, deletedIds}, NamedSection(SECTION_CATEGORIES, {{2, "Family"}, {3, "Golf"}})});
+    addresses.edited = {AddressImage(0x50, 2, "Ma", "after")};
+    addresses.added = {AddressImage(0x41, 3, "Zhou", "made on the handheld"),
+                       AddressImage(0x42, 1, "Qian", "made there too")};
+
+    const SyncInfo info = MakeSyncInfo("Ann", kHandheldSerial, kHandheldTime);
+    SyncInfo back;
+    OpenPort();
+    RunHandheld([&] {
+        Link(info, ACK);
+        TableChanges fromPc;
+        ASSERT_TRUE(handheld.PlayTable(PIM_NOTE, notes));
+        ASSERT_TRUE(handheld.TakePcTurn(PIM_NOTE, fromPc));
+        handheld.SendFrame(TBL_NEXT);
+        ASSERT_TRUE(handheld.ExpectFrame(ACK));
+        ASSERT_TRUE(handheld.PlayTable(PIM_ADDRESS, addresses));
+        ASSERT_TRUE(handheld.TakePcTurn(PIM_ADDRESS, fromPc));
+        back = Pack();
+    });
+    EXPECT_EQ(ReadBytes(user / QUAYLINK_INI_NAME),
+              Bytes(back.bytes + SYNC_INFO_TIME_OFFSET, back.bytes + SYNC_INFO_TIME_OFFSET + 4));
+    EXPECT_EQ(TranscriptText(handheld.Transcript()), ReadFile(fs::path(TIDEWELL_TEST_DATA) / "two_way_run.txt"));
+}
+
+// The handheld never synced, so every table is re-keyed before the answer;
+// the notes' ID.dat cannot be written (a folder stands in its place). The
+// run is abandoned with a trace naming the table: the handheld gets no
+// answer and nothing of any table, no later table is re-keyed, and
+// Quaylink.ini keeps the last sync's time.
+TEST_F(SyncRunTest, TableThatCannotBeReKeyedAbandonsTheRun)
+{
+    MakeRecords(PIM_NOTE, {NoteImage(0x20, "one")});
+    fs::create_directories(Module(PIM_NOTE) / ID_FILE_NAME / "in the way");
+    MakeRecords(PIM_ADDRESS, {AddressImage(0x50, 2, "Ma", "kept")});
+    MakeLog(PIM_ADDRESS, {{EDITED_TABLE, 0x50}});
+    const Snapshot addresses = FolderSnapshot(Module(PIM_ADDRESS));
+    const Bytes lastSync = ReadBytes(user / QUAYLINK_INI_NAME);
+    const SyncInfo info = MakeSyncInfo("Ann", kHandheldSerial, 0);
+    OpenPort();
+    RunHandheld([&] {
+        handheld.SendFrame(LINK_REQUEST);
+        ASSERT_TRUE(handheld.ExpectFrame(ACK));
+        handheld.SendSyncInfo(info);
+        EXPECT_TRUE(handheld.ExpectHangUp());
+    });
+    EXPECT_TRUE(form->Memo1->toPlainText().contains("NOTE: the table could not be re-keyed"));
+    EXPECT_EQ(Status(), "Com port is closed");
+    EXPECT_EQ(ReadBytes(user / QUAYLINK_INI_NAME), lastSync);
+    EXPECT_EQ(FolderSnapshot(Module(PIM_ADDRESS)), addresses);
+    ASSERT_TRUE(WaitForBroadcasts(3));
+    EXPECT_EQ(broadcasts, (std::vector<std::string>{MsgSyncStarted, MsgSyncOK, MsgSyncStopped}));
+}
+
+// The pause after a new record's length leaves the window free: a click and
+// a repaint queued as the pause begins are handled while the link pauses,
+// before the record, which the handheld sends at once, is read.
+TEST_F(SyncRunTest, WindowTakesClicksAndPaintsDuringThePauseBeforeANewRecord)
+{
+    MakeRecords(PIM_NOTE, {});
+    TableChanges notes;
+    notes.added = {NoteImage(0x40, "first"), NoteImage(0x41, "second")};
+    QWidget *viewport = form->Memo1->viewport();
+    int queued = 0;
+    QObject::connect(form->Memo1, &QPlainTextEdit::textChanged, &listener, [&] {
+        if (form->Memo1->document()->lastBlock().text() != "Send ACK OK...")
+            return;
+        ++queued;
+        const QPointF at(4, 4);
+        QCoreApplication::postEvent(viewport, new QMouseEvent(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at),
+                                                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(viewport, new QMouseEvent(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at),
+                                                              Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        viewport->update();
+    });
+    // The records read when each click or paint came, while the link paused.
+    std::map<QEvent::Type, std::vector<long>> duringPause;
+    EventWatch watch(viewport, [&](QEvent::Type type) {
+        if (form->Link().State() == PAUSE_BEFORE_NEW_RECORD)
+            duringPause[type].push_back(form->Link().NewRecordCount());
+    });
+    const long before = form->Link().NewRecordCount();
+    const SyncInfo info = MakeSyncInfo("Ann", kHandheldSerial, kHandheldTime);
+    OpenPort();
+    RunHandheld([&] {
+        Link(info, ACK);
+        ASSERT_TRUE(handheld.PlayTable(PIM_NOTE, notes));
+        TableChanges fromPc;
+        ASSERT_TRUE(handheld.TakePcTurn(PIM_NOTE, fromPc));
+        Pack();
+    });
+    EXPECT_EQ(queued, 2);
+    EXPECT_EQ(duringPause[QEvent::MouseButtonPress], (std::vector<long>{before, before + 1}));
+    ASSERT_FALSE(duringPause[QEvent::Paint].empty());
+    EXPECT_EQ(form->Link().NewRecordCount(), before + 2);
+    EXPECT_EQ(StoredImages(PIM_NOTE), (Images{notes.added[0], notes.added[1]}));
 }
 
 TEST_F(SyncRunTest, HandheldTableFailureThenCancel)

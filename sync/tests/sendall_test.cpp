@@ -3,7 +3,6 @@
 // the files afterwards.
 #include "sync/Function.h"
 
-#include "sync/FunctionRun.h"
 #include "sync/tests/SyncDataTestSupport.h"
 
 namespace {
@@ -14,6 +13,14 @@ using Log = std::vector<LogRow>;
 class SendAllTest : public SyncDataTest {
 protected:
     fs::path Module(int module) const { return user / FindPIMModule(module)->pszFolder; }
+
+    // The run holds a block: one of the handheld's, of no kind it stores.
+    void HoldABlock()
+    {
+        const Bytes block(100, 0xEE);
+        SyncSetToPC(uint32_t(block.size()), block.data(), PIM_NOTE, 0);
+        ASSERT_EQ(BlockBuffer, block);
+    }
 
     fs::path user;
 };
@@ -183,14 +190,14 @@ TEST_F(SendAllTest, NothingOutsideARun)
     EXPECT_EQ(RunUserFolderPath(), std::nullopt);
     user = StartKnownRun();
     EXPECT_EQ(RunUserFolderPath(), user);
-    BlockBuffer.assign(100, 0xEE);
+    HoldABlock();
     EXPECT_TRUE(SyncEnd());
     EXPECT_TRUE(BlockBuffer.empty());
     EXPECT_EQ(SendAll(PIM_NOTE), 0);
     EXPECT_FALSE(fs::exists(Module(PIM_NOTE)));
 
     user = StartKnownRun();
-    BlockBuffer.assign(100, 0xEE);
+    HoldABlock();
     SyncInfo stranger = MakeSyncInfo("", kHandheldSerial);
     char folder[USER_PATH_SIZE] = {};
     {

@@ -3,7 +3,6 @@
 // re-key and the run's end, on real files in a fresh data folder.
 #include "sync/Function.h"
 
-#include "sync/FunctionRun.h"
 #include "sync/tests/SyncDataTestSupport.h"
 #include "testsupport/FormControls.h"
 
@@ -48,6 +47,22 @@ void AnswerDialog(DialogDriver &driver, Dialog dialog, const std::string &chosen
         Click(users, "OKButton");
     });
 }
+
+// Answers who the handheld belongs to from a script, and notes what the run
+// asked and told.
+class ScriptedChooser : public UserChooser {
+public:
+    std::optional<ChosenUser> ChooseUser(std::string_view name, std::string_view presetFolder) override
+    {
+        asked.emplace_back(name, presetFolder);
+        return answer;
+    }
+    void Tell(std::string_view text, std::string_view caption) override { told.emplace_back(text, caption); }
+
+    std::optional<ChosenUser> answer;
+    std::vector<std::pair<std::string, std::string>> asked;  // name, preset folder
+    std::vector<std::pair<std::string, std::string>> told;   // text, caption
+};
 
 std::string NameField(const SyncInfo &info)
 {
@@ -327,6 +342,105 @@ TEST_F(SyncStartTest, NameFilledToTheEndOfItsField)
     EXPECT_STREQ(folder, name.c_str());
     EXPECT_EQ(ListedUsers(), (std::vector<StoredRow>{{name, name}}));
     EXPECT_EQ(NameField(info), full);
+}
+
+// A run of its own asks its chooser, and nothing else: no window opens. The
+// chooser is asked with the handheld's name and the folder found for it;
+// without a chooser a handheld that needs a choice starts no run.
+TEST_F(SyncStartTest, TheRunAsksItsChooserAndShowsNothing)
+{
+    struct ChooserCase {
+        const char *what;
+        std::string name;
+        bool withChooser;
+        std::optional<ChosenUser> answer;
+        std::vector<std::pair<std::string, std::string>> asked;
+        StartResult result;
+        std::string folder;
+        std::string nameAfter;
+    };
+    const ChooserCase cases[] = {
+        {"another handheld of a known user", "Ann", true, ChosenUser{"bob", "bob_0"}, {{"Ann", "Ann"}},
+         StartResult::Everything, "bob_0", "bob"},
+        {"an empty name", "", true, ChosenUser{"Ann", "Ann"}, {{"", ""}}, StartResult::Everything, "Ann", "Ann"},
+        {"no user chosen", "Ann", true, std::nullopt, {{"Ann", "Ann"}}, StartResult::NoRun, "", ""},
+        {"no one to ask", "Ann", false, std::nullopt, {}, StartResult::NoRun, "", ""},
+    };
+    for (const ChooserCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(data);
+        fs::create_directories(data);
+        MakeUserList({{"Ann", "Ann"}, {"bob", "bob_0"}});
+        fs::create_directories(data / "Ann");
+        fs::create_directories(data / "bob_0");
+        WriteBytes(data / "Ann" / SYNC_INFO_FILE_NAME, InfoBytes(MakeSyncInfo("Ann", "another handheld")));
+        DialogScript noMessages;
+        ScriptedChooser chooser;
+        chooser.answer = c.answer;
+        SyncRun run(c.withChooser ? &chooser : nullptr);
+        SyncInfo info = MakeSyncInfo(c.name, kHandheldSerial);
+        char folder[USER_PATH_SIZE] = {};
+
+        EXPECT_EQ(run.SyncStart(info.bytes, folder), c.result);
+
+        EXPECT_EQ(chooser.asked, c.asked);
+        EXPECT_TRUE(chooser.told.empty());
+        EXPECT_TRUE(noMessages.Shown().empty());
+        EXPECT_STREQ(folder, c.folder.c_str());
+        EXPECT_EQ(NameField(info), Padded(c.nameAfter, SYNC_INFO_NAME_SIZE));
+        EXPECT_EQ(run.UserFolder(), c.result == StartResult::NoRun ? std::nullopt
+                                                                   : std::optional<std::string>(c.folder));
+        EXPECT_EQ(UserFolder, std::nullopt);  // the current run is another run
+    }
+}
+
+TEST_F(SyncStartTest, NoFreeFolderNameIsToldToTheChooser)
+{
+    MakeUserList({});
+    fs::create_directory(data / "Ann");
+    for (int n = 0; n <= 998; ++n)
+        fs::create_directory(data / ("Ann_" + std::to_string(n)));
+    DialogScript noMessages;
+    ScriptedChooser chooser;
+    SyncRun run(&chooser);
+    SyncInfo info = MakeSyncInfo("Ann", kHandheldSerial);
+    char folder[USER_PATH_SIZE] = {};
+    EXPECT_EQ(run.SyncStart(info.bytes, folder), StartResult::NoRun);
+    EXPECT_EQ(chooser.told, (std::vector<std::pair<std::string, std::string>>{
+                                {"Zelkor Desktop had tried create files more than 999 times. Please check your disk",
+                                 "File Create Error"}}));
+    EXPECT_TRUE(chooser.asked.empty());
+    EXPECT_TRUE(noMessages.Shown().empty());
+}
+
+// Two runs share nothing: each keeps its user folder and its block, and
+// one ending leaves the other as it was.
+TEST_F(SyncStartTest, RunsKeepTheirOwnState)
+{
+    MakeUserList({{"Ann", "Ann"}});
+    fs::create_directory(data / "Ann");
+    WriteBytes(data / "Ann" / SYNC_INFO_FILE_NAME, InfoBytes(MakeSyncInfo("Ann", kHandheldSerial)));
+    WriteBytes(data / "Ann" / QUAYLINK_INI_NAME, {0x00, 0x00, 0x00, 0x5F});
+    ScriptedChooser chooser;
+    SyncRun ann(&chooser);
+    SyncRun bob(&chooser);
+    SyncInfo annInfo = MakeSyncInfo("Ann", kHandheldSerial);
+    SyncInfo bobInfo = MakeSyncInfo("Bob", "Bob's handheld");
+    char folder[USER_PATH_SIZE] = {};
+    ASSERT_EQ(ann.SyncStart(annInfo.bytes, folder), StartResult::ChangesOnly);
+    ASSERT_EQ(bob.SyncStart(bobInfo.bytes, folder), StartResult::Everything);
+
+    const Bytes note = RecordImage().Number32(0x20).Text("Ann's").Number16(1).bytes();
+    EXPECT_EQ(ann.SyncSetToPC(uint32_t(note.size()), note.data(), PIM_NOTE, EDITED_TABLE), CallResult::Done);
+    bob.SyncEnd();
+
+    EXPECT_EQ(ann.UserFolder(), "Ann");
+    EXPECT_EQ(ann.Block(), note);
+    EXPECT_EQ(bob.UserFolder(), std::nullopt);
+    EXPECT_EQ(ann.EndTurn(), CallResult::Done);
+    EXPECT_EQ(TableRows(data / "Ann", PIM_NOTE), (std::vector<TableRow>{{0x20, 1}}));
+    EXPECT_EQ(TableRows(data / "Bob", PIM_NOTE), std::vector<TableRow>{});
+    EXPECT_TRUE(chooser.asked.empty());
 }
 
 } // namespace

@@ -16,8 +16,6 @@
 #include "Pim/Data/PIMFiles.h"
 #include "Pim/Data/PIMSchema.h"
 #include "platform/byteorder.h"
-#include "sync/FunctionRun.h"
-#include "sync/TableTurn.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -219,12 +217,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const auto table = uint16_t(data[1] % 8);
     fs::remove_all(g_user);
     fs::copy(g_template, g_user, fs::copy_options::recursive);
-    UserFolder = kUser;
+    CurrentRun().UseUserFolder(kUser);
 
     const int result = SyncSetToPC(uint32_t(size - 2), data + 2, table, kind);
 
     Check(result == 1 || result == 0);
-    EndTableTurn();
+    CurrentRun().EndTurn();
     Check(!IndexLeft(g_user));
     if (result == 0)
         Check(Snapshot(g_user) == g_before);

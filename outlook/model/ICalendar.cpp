@@ -1,0 +1,250 @@
+#include "outlook/model/ICalendar.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <strings.h>
+
+namespace Outlook {
+
+namespace {
+
+const char kProductId[] = "-//Zelkor//PC suite store//EN";
+const char kEmptyValueNote[] = "No value for";
+
+bool IsItemComponent(icalcomponent_kind kind)
+{
+    return kind == ICAL_VEVENT_COMPONENT || kind == ICAL_VTODO_COMPONENT || kind == ICAL_VJOURNAL_COMPONENT;
+}
+
+// The main component: the first item component without RECURRENCE-ID, else
+// the first item component at all.
+icalcomponent *FindMain(icalcomponent *root)
+{
+    icalcomponent *first = nullptr;
+    for (icalcomponent *c = icalcomponent_get_first_component(root, ICAL_ANY_COMPONENT); c;
+         c = icalcomponent_get_next_component(root, ICAL_ANY_COMPONENT)) {
+        if (!IsItemComponent(icalcomponent_isa(c)))
+            continue;
+        if (!icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY))
+            return c;
+        if (!first)
+            first = c;
+    }
+    return first;
+}
+
+// libical's notes on what it could not read: an empty property costs
+// nothing, any other note means a value that a rewrite would lose.
+bool HasLosingError(icalcomponent *component, std::string &error)
+{
+    for (icalproperty *p : ICalProperties(component, ICAL_XLICERROR_PROPERTY)) {
+        const char *note = icalproperty_get_xlicerror(p);
+        if (!note || std::strncmp(note, kEmptyValueNote, sizeof kEmptyValueNote - 1) != 0) {
+            error = note ? note : "a value libical cannot read";
+            return true;
+        }
+    }
+    for (icalcomponent *child : ICalChildren(component))
+        if (HasLosingError(child, error))
+            return true;
+    return false;
+}
+
+void RemoveNotes(icalcomponent *component)
+{
+    RemoveICalProperties(component, ICAL_XLICERROR_PROPERTY);
+    for (icalcomponent *child : ICalChildren(component))
+        RemoveNotes(child);
+}
+
+icalproperty *FindX(icalcomponent *component, const char *name)
+{
+    for (icalproperty *p : ICalProperties(component, ICAL_X_PROPERTY))
+        if (const char *xName = icalproperty_get_x_name(p); xName && strcasecmp(xName, name) == 0)
+            return p;
+    return nullptr;
+}
+
+void EnsureProperty(icalcomponent *component, icalproperty_kind kind, icalproperty *(*make)(const char *),
+                    const char *value)
+{
+    if (!icalcomponent_get_first_property(component, kind))
+        icalcomponent_add_property(component, make(value));
+}
+
+} // namespace
+
+ICalendarDocument::ICalendarDocument(icalcomponent *root) : m_root(root), m_main(FindMain(root)) {}
+
+ICalendarDocument::~ICalendarDocument()
+{
+    icalcomponent_free(m_root);
+}
+
+std::unique_ptr<ICalendarDocument> ICalendarDocument::Parse(std::string_view text, std::string &error)
+{
+    const std::string terminated(text);
+    icalcomponent *root = icalparser_parse_string(terminated.c_str());
+    if (!root) {
+        error = "not iCalendar";
+        return nullptr;
+    }
+    std::unique_ptr<ICalendarDocument> document(new ICalendarDocument(root));
+    if (icalcomponent_isa(root) != ICAL_VCALENDAR_COMPONENT) {
+        error = "not one VCALENDAR";
+        return nullptr;
+    }
+    if (!document->m_main) {
+        error = "no VEVENT, VTODO or VJOURNAL";
+        return nullptr;
+    }
+    if (HasLosingError(root, error))
+        return nullptr;
+    return document;
+}
+
+std::unique_ptr<ICalendarDocument> ICalendarDocument::New(icalcomponent_kind kind)
+{
+    icalcomponent *root = icalcomponent_new(ICAL_VCALENDAR_COMPONENT);
+    icalcomponent_add_component(root, icalcomponent_new(kind));
+    return std::unique_ptr<ICalendarDocument>(new ICalendarDocument(root));
+}
+
+std::unique_ptr<ICalendarDocument> ICalendarDocument::Around(const ICalendarDocument &calendar,
+                                                             icalcomponent *component)
+{
+    icalcomponent *root = icalcomponent_new(ICAL_VCALENDAR_COMPONENT);
+    for (icalproperty *p : ICalProperties(calendar.m_root, ICAL_ANY_PROPERTY))
+        icalcomponent_add_property(root, icalproperty_new_clone(p));
+    for (icalcomponent *zone : ICalChildren(calendar.m_root))
+        if (icalcomponent_isa(zone) == ICAL_VTIMEZONE_COMPONENT)
+            icalcomponent_add_component(root, icalcomponent_new_clone(zone));
+    icalcomponent_add_component(root, component);
+    return std::unique_ptr<ICalendarDocument>(new ICalendarDocument(root));
+}
+
+std::unique_ptr<ItemDocument> ICalendarDocument::Clone() const
+{
+    return std::unique_ptr<ItemDocument>(new ICalendarDocument(icalcomponent_new_clone(m_root)));
+}
+
+void ICalendarDocument::ForgetIdentity()
+{
+    for (icalcomponent *c : ICalChildren(m_root))
+        if (IsItemComponent(icalcomponent_isa(c)))
+            RemoveICalProperties(c, ICAL_UID_PROPERTY);
+}
+
+void ICalendarDocument::PrepareForSave(const std::string &uid)
+{
+    RemoveNotes(m_root);
+    EnsureProperty(m_root, ICAL_VERSION_PROPERTY, icalproperty_new_version, "2.0");
+    EnsureProperty(m_root, ICAL_PRODID_PROPERTY, icalproperty_new_prodid, kProductId);
+    if (!ICalText(m_main, ICAL_UID_PROPERTY))
+        SetICalText(m_main, ICAL_UID_PROPERTY, uid);
+    const std::string mainUid = *ICalText(m_main, ICAL_UID_PROPERTY);
+    const icaltimetype now = icaltime_from_timet_with_zone(std::time(nullptr), 0, icaltimezone_get_utc_timezone());
+    for (icalcomponent *c : ICalChildren(m_root)) {
+        if (!IsItemComponent(icalcomponent_isa(c)))
+            continue;
+        if (!ICalText(c, ICAL_UID_PROPERTY))
+            SetICalText(c, ICAL_UID_PROPERTY, mainUid);
+        RemoveICalProperties(c, ICAL_DTSTAMP_PROPERTY);
+        icalcomponent_add_property(c, icalproperty_new_dtstamp(now));
+        const std::string summary = ICalText(c, ICAL_SUMMARY_PROPERTY).value_or("Reminder");
+        for (icalcomponent *alarm : ICalChildren(c)) {
+            if (icalcomponent_isa(alarm) != ICAL_VALARM_COMPONENT)
+                continue;
+            icalproperty *action = icalcomponent_get_first_property(alarm, ICAL_ACTION_PROPERTY);
+            if (action && icalproperty_get_action(action) == ICAL_ACTION_DISPLAY &&
+                !ICalText(alarm, ICAL_DESCRIPTION_PROPERTY))
+                SetICalText(alarm, ICAL_DESCRIPTION_PROPERTY, summary);
+        }
+    }
+}
+
+std::string ICalendarDocument::Serialize() const
+{
+    char *text = icalcomponent_as_ical_string_r(m_root);
+    std::string bytes(text ? text : "");
+    std::free(text);
+    return bytes;
+}
+
+std::optional<std::string> ICalText(icalcomponent *component, icalproperty_kind kind)
+{
+    icalproperty *property = icalcomponent_get_first_property(component, kind);
+    if (!property)
+        return std::nullopt;
+    const icalvalue *value = icalproperty_get_value(property);
+    const char *text = value && icalvalue_isa(value) == ICAL_TEXT_VALUE ? icalvalue_get_text(value) : nullptr;
+    if (!text) {
+        // Not a TEXT value (a UID written as something else): its string form.
+        char *string = icalproperty_get_value_as_string_r(property);
+        std::string copy(string ? string : "");
+        std::free(string);
+        return copy;
+    }
+    return std::string(text);
+}
+
+void SetICalText(icalcomponent *component, icalproperty_kind kind, const std::string &text)
+{
+    RemoveICalProperties(component, kind);
+    if (text.empty())
+        return;
+    icalproperty *property = icalproperty_new(kind);
+    icalproperty_set_value(property, icalvalue_new_text(text.c_str()));
+    icalcomponent_add_property(component, property);
+}
+
+std::optional<std::string> ICalXText(icalcomponent *component, const char *name)
+{
+    icalproperty *property = FindX(component, name);
+    if (!property)
+        return std::nullopt;
+    const char *text = icalproperty_get_x(property);
+    return std::string(text ? text : "");
+}
+
+void SetICalXText(icalcomponent *component, const char *name, const std::string &text)
+{
+    while (icalproperty *old = FindX(component, name)) {
+        icalcomponent_remove_property(component, old);
+        icalproperty_free(old);
+    }
+    if (text.empty())
+        return;
+    icalproperty *property = icalproperty_new_x(text.c_str());
+    icalproperty_set_x_name(property, name);
+    icalcomponent_add_property(component, property);
+}
+
+std::vector<icalproperty *> ICalProperties(icalcomponent *component, icalproperty_kind kind)
+{
+    std::vector<icalproperty *> properties;
+    for (icalproperty *p = icalcomponent_get_first_property(component, kind); p;
+         p = icalcomponent_get_next_property(component, kind))
+        properties.push_back(p);
+    return properties;
+}
+
+std::vector<icalcomponent *> ICalChildren(icalcomponent *parent)
+{
+    std::vector<icalcomponent *> children;
+    for (icalcomponent *c = icalcomponent_get_first_component(parent, ICAL_ANY_COMPONENT); c;
+         c = icalcomponent_get_next_component(parent, ICAL_ANY_COMPONENT))
+        children.push_back(c);
+    return children;
+}
+
+void RemoveICalProperties(icalcomponent *component, icalproperty_kind kind)
+{
+    for (icalproperty *p : ICalProperties(component, kind)) {
+        icalcomponent_remove_property(component, p);
+        icalproperty_free(p);
+    }
+}
+
+} // namespace Outlook
