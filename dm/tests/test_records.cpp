@@ -531,14 +531,18 @@ TEST_F(RecordTest, FailedBlockIndexWritesLeaveTheFileAsItWas)
 // handle with them; with room again the same change succeeds.
 TEST_F(RecordTest, ChangesCutShortLeaveBothFilesAsTheyWere)
 {
-    const long DMRefuses = -1;
+    // How the writes are cut short: the disk is full once the .dat, or the
+    // .dm (the larger file here), has grown by the room given; or the .dm
+    // refuses every write.
+    enum Fault { DATFull, DMFull, DMRefuses };
     struct Case {
         const char *what;
-        long room; // bytes the .dat may still grow by, or DMRefuses
+        Fault fault;
+        long room;
         long (*change)(DMCS *db);
         long succeeds; // the change's result with room
     } cases[] = {
-        {"an append with room for 6 bytes of its block", 6,
+        {"an append with room for 6 bytes of its block", DATFull, 6,
          [](DMCS *db) {
              WORD value = 99;
              DMAppend(db);
@@ -547,24 +551,31 @@ TEST_F(RecordTest, ChangesCutShortLeaveBothFilesAsTheyWere)
              return DMFlush(db);
          },
          5},
-        {"an append whose entries the .dm refuses", DMRefuses,
+        {"an append whose block is written and whose entry finds the disk full", DMFull, 6,
          [](DMCS *db) {
              DMAppend(db);
              DMWrite(db, 1, "appended", 9);
              return DMFlush(db);
          },
          5},
-        {"the last block growing with room for 2 bytes", 2,
+        {"an append whose entries the .dm refuses", DMRefuses, 0,
+         [](DMCS *db) {
+             DMAppend(db);
+             DMWrite(db, 1, "appended", 9);
+             return DMFlush(db);
+         },
+         5},
+        {"the last block growing with room for 2 bytes", DATFull, 2,
          [](DMCS *db) { return DMSeek(db, 3, DMSEEK_SET) == 3 ? DMWrite(db, 1, "123456789", 10) : -100; }, 3},
-        {"a middle record moving to the end with room for 4 bytes", 4,
+        {"a middle record moving to the end with room for 4 bytes", DATFull, 4,
          [](DMCS *db) { return DMSeek(db, 1, DMSEEK_SET) == 1 ? DMWrite(db, 1, "123456789", 10) : -100; }, 1},
-        {"a middle record moving, the .dm refusing its entries", DMRefuses,
+        {"a middle record moving, the .dm refusing its entries", DMRefuses, 0,
          [](DMCS *db) { return DMSeek(db, 1, DMSEEK_SET) == 1 ? DMWrite(db, 1, "123456789", 10) : -100; }, 1},
-        {"the first record moving with room for no byte", 0,
+        {"the first record moving with room for no byte", DATFull, 0,
          [](DMCS *db) { return DMSeek(db, 0, DMSEEK_SET) == 0 ? DMWrite(db, 1, "123456789", 10) : -100; }, 0},
-        {"the first record moving, its place copied over, the .dm refusing", DMRefuses,
+        {"the first record moving, its place copied over, the .dm refusing", DMRefuses, 0,
          [](DMCS *db) { return DMSeek(db, 0, DMSEEK_SET) == 0 ? DMWrite(db, 1, "123456789", 10) : -100; }, 0},
-        {"the first record deleted, its place copied over, the .dm refusing", DMRefuses,
+        {"the first record deleted, its place copied over, the .dm refusing", DMRefuses, 0,
          [](DMCS *db) { return DMSeek(db, 0, DMSEEK_SET) == 0 ? DMDelete(db) : -100; }, 0},
     };
     for (const Case &c : cases) {
@@ -576,10 +587,10 @@ TEST_F(RecordTest, ChangesCutShortLeaveBothFilesAsTheyWere)
         AddExamples(4);
         const Bytes before = Files();
         long result;
-        if (c.room == DMRefuses) {
+        if (c.fault == DMRefuses) {
             result = WithWritesFailing(db->fdDB, path, [&] { return c.change(db); });
         } else {
-            FileSizeLimit full(long(ReadFileBytes(DatPathOf(path)).size()) + c.room);
+            FileSizeLimit full(long(ReadFileBytes(c.fault == DMFull ? path : DatPathOf(path)).size()) + c.room);
             result = c.change(db);
         }
         EXPECT_EQ(result, DMERR_WRITE);
