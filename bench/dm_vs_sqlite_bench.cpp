@@ -12,8 +12,11 @@
 // per record, counted in a traced child: the same on every machine. The
 // program fails when any run stopped with an error.
 //
-// Only the smallest size:  dm_vs_sqlite_bench --benchmark_filter='/1000$'
-// Steadier on a busy machine (the table takes the fastest repetition):
+// Only the smallest size:  dm_vs_sqlite_bench --benchmark_filter='/1000/'
+// (runs are named "<operation>/<store>/<records>/process_time": the time is
+// the processor time of the whole process, the kernel's io_uring workers
+// with it). Steadier on a busy machine (the table takes the fastest
+// repetition):
 //   dm_vs_sqlite_bench --benchmark_repetitions=5
 // Interleaving the repetitions makes them noisier, not steadier: each then
 // runs right after another run's copying of large files.
