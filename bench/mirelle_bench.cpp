@@ -1,19 +1,19 @@
-// The Outlook sync library's cost per note against the note's time on the
-// wire, through libMirelle.so as the sync program loads it, at 500, 2,000
-// and 5,000 notes in the store:
-//   send-all   MySendAll of the notes, then get-from-PC and get-OK of every
-//              new note until none is left;
-//   start scan the start of a run of the same user after 20 notes were
+// The Outlook sync library's cost per record against the record's time on
+// the wire, through libMirelle.so as the sync program loads it, at 500,
+// 2,000 and 5,000 notes, and as many contacts, in the store:
+//   send-all   MySendAll of the table, then get-from-PC and get-OK of every
+//              new record until none is left;
+//   start scan the start of a run of the same user after 20 items were
 //              deleted in Outlook and 20 added (the whole MySyncStart).
 // The store and the run around each measured part are made outside the
 // timing (each first save of an item takes a lock and syncs the disk).
 //
-// The table at the end gives per operation and size the time per note, the
-// ratio to the notes' time on the wire at 115,200 baud (10 bits a byte, the
-// record and 12 bytes of framing; for the start scan the table's notes as
-// they would be sent), and the growth of the time per note from 500 notes.
-// The targets: at 5,000 a ratio of at most 0.05 and at most 1.5 times the
-// time per note at 500.
+// The table at the end gives per operation and size the time per record,
+// the ratio to the records' time on the wire at 115,200 baud (10 bits a
+// byte, the record and 12 bytes of framing; for the start scan the table's
+// records as they are sent), and the growth of the time per record from
+// 500. The targets: at 5,000 a ratio of at most 0.05 and at most 1.5 times
+// the time per record at 500.
 #include "bench/wire_table.h"
 #include "outlook/library/Mirelle.h"
 #include "outlook/model/Store.h"
@@ -31,13 +31,14 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr long kChanged = 20;  // notes deleted, and notes added, before a start scan
+constexpr long kChanged = 20;  // items deleted, and items added, before a start scan
 
 TestFolders g_folders;
 WireTable g_table;
@@ -59,58 +60,79 @@ Exports &Mirelle()
     return exports;
 }
 
-std::string NoteText(long n)
+// A table measured: its number, its folder of the store, and the file of
+// its n-th item as another program would write it.
+struct Table {
+    const char *name;
+    uint16_t number;
+    const char *folder;
+    const char *extension;
+    std::string (*item)(long n);
+};
+
+std::string NoteFileText(long n)
 {
-    return "Note " + std::to_string(n) + ": bring the figures of the second quarter to Thursday's meeting";
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Zelkor//bench//EN\r\nBEGIN:VJOURNAL\r\nUID:bench-" +
+           std::to_string(n) + "\r\nDTSTAMP:20240101T000000Z\r\nDESCRIPTION:Note " + std::to_string(n) +
+           ": bring the figures of the second quarter to Thursday's meeting\r\nEND:VJOURNAL\r\nEND:VCALENDAR\r\n";
 }
 
-// The size of a note's record as the library sends it: lengths, id, text,
-// NUL, pad, category.
-size_t NoteRecordBytes(size_t textBytes)
+// A business card filled in as most are: name, company, title, e-mail,
+// four numbers, the office address and a line of note.
+std::string ContactFileText(long n)
 {
-    const size_t content = textBytes + 1;
-    return 12 + content + (content & 1);
+    char number[8];
+    std::snprintf(number, sizeof number, "%04ld", n % 10000);
+    const std::string id = std::to_string(n);
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:bench-" + id + "\r\nFN:Wei Li" + id + "\r\nN:Li" + id +
+           ";Wei;;;\r\nORG:Acme Trading\r\nTITLE:Buyer\r\nEMAIL;TYPE=WORK:wei.li" + id +
+           "@acme.example\r\nTEL;TYPE=WORK,VOICE:+86 21 5555 " + number + "\r\nTEL;TYPE=WORK,FAX:+86 21 5556 " +
+           number + "\r\nTEL;TYPE=CELL:+86 139 0000 " + number + "\r\nTEL;TYPE=HOME,VOICE:+86 21 6666 " + number +
+           "\r\nADR;TYPE=WORK:;;12 Harbour Road;Shanghai;;200000;China\r\n"
+           "NOTE:Met at the spring fair; wants the catalogue by May.\r\nEND:VCARD\r\n";
 }
 
-fs::path NoteFile(const fs::path &store, long n)
+const Table kNotes = {"notes", 1, "notes", ".ics", NoteFileText};
+const Table kContacts = {"contacts", 6, "contacts", ".vcf", ContactFileText};
+
+fs::path ItemFile(const fs::path &store, const Table &table, long n)
 {
     char name[32];
-    std::snprintf(name, sizeof name, "BENCH%010ld.ics", n);
-    return store / "notes" / name;
+    std::snprintf(name, sizeof name, "BENCH%010ld", n);
+    return store / table.folder / (name + std::string(table.extension));
 }
 
-bool PlantNote(const fs::path &store, long n)
+bool PlantItem(const fs::path &store, const Table &table, long n)
 {
-    std::ofstream file(NoteFile(store, n), std::ios::binary | std::ios::trunc);
-    file << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Zelkor//bench//EN\r\nBEGIN:VJOURNAL\r\nUID:bench-" << n
-         << "\r\nDTSTAMP:20240101T000000Z\r\nDESCRIPTION:" << NoteText(n) << "\r\nEND:VJOURNAL\r\nEND:VCALENDAR\r\n";
+    std::ofstream file(ItemFile(store, table, n), std::ios::binary | std::ios::trunc);
+    file << table.item(n);
     return bool(file.flush());
 }
 
-// The store of N notes (0 ... N - 1), made once per size and named in the
-// registry as the store of the runs.
-const fs::path *Store(long notes)
+// The store of N items (0 ... N - 1) of the table, made once per table and
+// size and named in the registry as the store of the runs.
+const fs::path *Store(const Table &table, long items)
 {
-    static std::map<long, fs::path> made;
-    auto known = made.find(notes);
+    static std::map<std::pair<uint16_t, long>, fs::path> made;
+    auto known = made.find({table.number, items});
     if (known == made.end()) {
-        const fs::path store = g_folders / ("store" + std::to_string(notes));
+        const fs::path store = g_folders / (std::string("store-") + table.name + std::to_string(items));
         try {
             Outlook::CreateStore(store, "Wei");
         } catch (const std::exception &) {
             return nullptr;
         }
-        for (long n = 0; n < notes; ++n)
-            if (!PlantNote(store, n))
+        for (long n = 0; n < items; ++n)
+            if (!PlantItem(store, table, n))
                 return nullptr;
-        known = made.emplace(notes, store).first;
+        known = made.emplace(std::make_pair(table.number, items), store).first;
     }
     if (!RegistryWriteString(Outlook::OUTLOOK_APP_PATHS_KEY, Outlook::OUTLOOK_APP_PATHS_VALUE, known->second.string()))
         return nullptr;
     return &known->second;
 }
 
-// A first run for another user: the sync store made afresh, every note new.
+// A first run for another user: the sync store made afresh, every item new.
 bool FullStart()
 {
     std::error_code error;
@@ -120,17 +142,18 @@ bool FullStart()
     return Mirelle().start(info.data(), nullptr) == 1;
 }
 
-// Every new note to the handheld; the wire time of what went, or -1.
-double SendNewNotes(long expected)
+// Every new record of the table to the handheld; the wire time of what
+// went, or -1.
+double SendNewRecords(const Table &table, long expected)
 {
     double wire = 0;
     long sent = 0;
     for (;;) {
         uint32_t length = 0;
         const uint8_t *block = nullptr;
-        if (Mirelle().getFromPC(&length, &block, 1, 3) != 1)
+        if (Mirelle().getFromPC(&length, &block, table.number, 3) != 1)
             break;
-        if (Mirelle().getOK(1, 3) != 1)
+        if (Mirelle().getOK(table.number, 3) != 1)
             return -1;
         wire += WireSeconds(length);
         ++sent;
@@ -143,19 +166,19 @@ double Since(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_SendAll(benchmark::State &state)
+void BM_SendAll(benchmark::State &state, const Table *table)
 {
-    const long notes = long(state.range(0));
+    const long items = long(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        if (!Store(notes) || !FullStart()) {
+        if (!Store(*table, items) || !FullStart()) {
             g_table.Fail(state, "cannot prepare the run");
             return;
         }
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        const bool sentAll = Mirelle().sendAll(1) == 1;
-        const double wire = sentAll ? SendNewNotes(notes) : -1;
+        const bool sentAll = Mirelle().sendAll(table->number) == 1;
+        const double wire = sentAll ? SendNewRecords(*table, items) : -1;
         const double seconds = Since(start);
         state.PauseTiming();
         Mirelle().end(nullptr);
@@ -164,30 +187,28 @@ void BM_SendAll(benchmark::State &state)
             g_table.Fail(state, "send-all failed");
             return;
         }
-        g_table.Keep(state, "send-all", notes, seconds, wire);
+        g_table.Keep(state, std::string(table->name) + " send-all", items, seconds, wire);
     }
 }
 
-void BM_StartScan(benchmark::State &state)
+void BM_StartScan(benchmark::State &state, const Table *table)
 {
-    const long notes = long(state.range(0));
+    const long items = long(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        const fs::path *store = Store(notes);
-        if (!store || !FullStart() || SendNewNotes(notes) < 0) {
+        const fs::path *store = Store(*table, items);
+        const double wire = store && FullStart() ? SendNewRecords(*table, items) : -1;
+        if (wire < 0) {
             g_table.Fail(state, "cannot prepare the run");
             return;
         }
         Mirelle().end(nullptr);
         // 20 deleted, spread over the table, and 20 added after it.
-        const long step = notes / kChanged;
+        const long step = items / kChanged;
         for (long i = 0; i < kChanged; ++i) {
-            fs::remove(NoteFile(*store, i * step));
-            PlantNote(*store, notes + i);
+            fs::remove(ItemFile(*store, *table, i * step));
+            PlantItem(*store, *table, items + i);
         }
-        double wire = 0;
-        for (long n = 0; n < notes; ++n)
-            wire += WireSeconds(NoteRecordBytes(NoteText(n).size()));
         std::array<uint8_t, 62> info{};
         std::copy_n("Wei", 3, info.begin() + 10);
         state.ResumeTiming();
@@ -199,20 +220,22 @@ void BM_StartScan(benchmark::State &state)
         state.PauseTiming();
         Mirelle().end(nullptr);
         for (long i = 0; i < kChanged; ++i) {
-            PlantNote(*store, i * step);
-            fs::remove(NoteFile(*store, notes + i));
+            PlantItem(*store, *table, i * step);
+            fs::remove(ItemFile(*store, *table, items + i));
         }
         state.ResumeTiming();
         if (started != 0) {
             g_table.Fail(state, "the start scan failed");
             return;
         }
-        g_table.Keep(state, "start scan", notes, seconds, wire);
+        g_table.Keep(state, std::string(table->name) + " start scan", items, seconds, wire);
     }
 }
 
-BENCHMARK(BM_SendAll)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartScan)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SendAll, notes, &kNotes)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StartScan, notes, &kNotes)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SendAll, contacts, &kContacts)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StartScan, contacts, &kContacts)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -228,6 +251,6 @@ int main(int argc, char **argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    g_table.Print("note", [](const std::string &) { return true; });
+    g_table.Print("record", [](const std::string &) { return true; });
     return g_table.Failed() ? 1 : 0;
 }

@@ -11,7 +11,7 @@ packages=(
   lrzsz socat libsqlite3-dev python3 faketime liburing-dev
   gcc xxd
   python3-dbfread
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   binutils-m68k-linux-gnu
   libical-dev
   python3-icalendar python3-dateutil khal khard todoman

@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: the plain
-# build, the whole suite again under AddressSanitizer and UndefinedBehavior-
-# Sanitizer, the threaded serial, handheld-simulator, sync window, build
-# runner and upgrade wizard download tests under ThreadSanitizer, and a
-# bounded fuzz run of every fuzz target (scripts/fuzz.sh).
+# Installs what is missing, builds and runs every test: the plain build of the
+# programs (what scripts/run.sh starts); every test once, under Address-
+# Sanitizer and UndefinedBehaviorSanitizer; the threaded serial, handheld-
+# simulator, sync window, build runner and upgrade wizard download tests again
+# under ThreadSanitizer; and a bounded fuzz run of every fuzz target
+# (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+
+# Runs one pass and prints its wall and processor time (scripts/ci-time.sh
+# collects these lines).
+pass() { # name, function
+  local TIMEFORMAT="-- pass $1: wall %R s, user %U s, system %S s"
+  time "$2"
+}
+
+pass setup scripts/setup.sh
 
 jobs=$(nproc)
 # Window tests run headless; tests that broadcast need a session bus.
@@ -19,22 +28,33 @@ run_ctest() { # build folder, extra ctest arguments...
   passed=$((passed + $(sed -n 's/^100% tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$dir/ctest.log")))
 }
 
-echo "== plain build"
-scripts/build.sh build
-run_ctest build
+plain() {
+  echo "== plain build of the programs"
+  scripts/build.sh build --target programs
+}
+pass plain plain
 
-echo "== address and undefined-behaviour sanitizers"
-scripts/build.sh build-asan -DZELKOR_SANITIZE=address,undefined
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asan
+asan() {
+  echo "== every test under the address and undefined-behaviour sanitizers"
+  scripts/build.sh build-asan -DZELKOR_SANITIZE=address,undefined
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asan
+}
+pass asan asan
 
-echo "== thread sanitizer (serial link, handheld simulator, the sync program's window, download and link, the build runner, the upgrade wizard's download)"
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELKOR_SANITIZE=thread >/dev/null
-cmake --build build-tsan --target serial_tests tidewell_tests vantle_build_test platform_programstart_test \
-  brevik_download_test
-TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/scripts/tsan-suppressions.txt" \
-  run_ctest build-tsan -R '^(serial|tidewell_handheld|tidewell_mainform_test|tidewell_download_test|tidewell_link_state_test|tidewell_run_test|vantle_build_test|platform_programstart|brevik_download)'
+tsan() {
+  echo "== thread sanitizer (serial link, handheld simulator, the sync program's window, download and link, the build runner, the upgrade wizard's download)"
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELKOR_SANITIZE=thread >/dev/null
+  cmake --build build-tsan --target serial_tests tidewell_tests vantle_build_test platform_programstart_test \
+    brevik_download_test
+  TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/scripts/tsan-suppressions.txt" \
+    run_ctest build-tsan -R '^(serial|tidewell_handheld|tidewell_mainform_test|tidewell_download_test|tidewell_link_state_test|tidewell_run_test|vantle_build_test|platform_programstart|brevik_download)'
+}
+pass tsan tsan
 
-echo "== fuzzing"
-scripts/fuzz.sh
+fuzz() {
+  echo "== fuzzing"
+  scripts/fuzz.sh
+}
+pass fuzz fuzz
 
 echo "all passes: $passed passed, 0 failed"

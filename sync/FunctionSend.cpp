@@ -50,14 +50,14 @@ bool IsFile(const fs::path &path)
 
 // A list read over its defaults, or written with them when it is missing.
 template <typename Slot>
-bool LoadList(const fs::path &file, std::vector<Slot> (*defaults)(), std::vector<Slot> &slots)
+bool LoadList(const fs::path &file, std::vector<Slot> (*defaults)(), std::vector<Slot> &listSlots)
 {
-    slots = defaults();
-    switch (ReadListOver(file, std::span<Slot>(slots))) {
+    listSlots = defaults();
+    switch (ReadListOver(file, std::span<Slot>(listSlots))) {
     case SettingsRead::Failed:
         return false;
     case SettingsRead::Missing:
-        return WriteList(file, std::span<const Slot>(slots));
+        return WriteList(file, std::span<const Slot>(listSlots));
     case SettingsRead::Whole:
     case SettingsRead::Short:
         return true;
@@ -129,11 +129,11 @@ void PutEntry(std::vector<uint8_t> &entries, const PIMGroupSlot &slot)
 }
 
 template <typename Slot>
-std::vector<uint8_t> SlotEntries(const std::vector<Slot> &slots, SlotRange range)
+std::vector<uint8_t> SlotEntries(const std::vector<Slot> &listSlots, SlotRange range)
 {
     std::vector<uint8_t> entries;
-    for (size_t i = range.first; i <= range.last && i < slots.size(); ++i)
-        PutEntry(entries, slots[i]);
+    for (size_t i = range.first; i <= range.last && i < listSlots.size(); ++i)
+        PutEntry(entries, listSlots[i]);
     return entries;
 }
 

@@ -10,24 +10,24 @@
 #include <filesystem>
 #include <span>
 
-inline SettingsRead ReadListOver(const std::filesystem::path &file, std::span<TypeListSlot> slots)
+inline SettingsRead ReadListOver(const std::filesystem::path &file, std::span<TypeListSlot> listSlots)
 {
-    return ReadTypeListOver(file, slots);
+    return ReadTypeListOver(file, listSlots);
 }
 
-inline SettingsRead ReadListOver(const std::filesystem::path &file, std::span<CurrencySlot> slots)
+inline SettingsRead ReadListOver(const std::filesystem::path &file, std::span<CurrencySlot> listSlots)
 {
-    return ReadCurrencyListOver(file, slots);
+    return ReadCurrencyListOver(file, listSlots);
 }
 
-inline bool WriteList(const std::filesystem::path &file, std::span<const TypeListSlot> slots)
+inline bool WriteList(const std::filesystem::path &file, std::span<const TypeListSlot> listSlots)
 {
-    return WriteTypeList(file, slots);
+    return WriteTypeList(file, listSlots);
 }
 
-inline bool WriteList(const std::filesystem::path &file, std::span<const CurrencySlot> slots)
+inline bool WriteList(const std::filesystem::path &file, std::span<const CurrencySlot> listSlots)
 {
-    return WriteCurrencyList(file, slots);
+    return WriteCurrencyList(file, listSlots);
 }
 
 #endif

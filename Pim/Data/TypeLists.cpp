@@ -224,25 +224,25 @@ void CopyPadded(char *field, size_t fieldSize, std::string_view text)
 
 std::vector<TypeListSlot> MakeTypeList(size_t slotCount, std::span<const char *const> names)
 {
-    std::vector<TypeListSlot> slots(slotCount, TypeListSlot{});
+    std::vector<TypeListSlot> listSlots(slotCount, TypeListSlot{});
     for (size_t i = 0; i < names.size() && i + 1 < slotCount; ++i) {
-        slots[i + 1].wNumber = uint16_t(i + 1);
-        StoreCp936Name(slots[i + 1].szName, TYPE_NAME_SIZE, names[i]);
+        listSlots[i + 1].wNumber = uint16_t(i + 1);
+        StoreCp936Name(listSlots[i + 1].szName, TYPE_NAME_SIZE, names[i]);
     }
-    return slots;
+    return listSlots;
 }
 
 std::vector<CurrencySlot> MakeCurrencyList(std::span<const DefaultCurrency> currencies)
 {
-    std::vector<CurrencySlot> slots(CURRENCY_SLOTS, CurrencySlot{});
+    std::vector<CurrencySlot> listSlots(CURRENCY_SLOTS, CurrencySlot{});
     for (size_t i = 0; i < currencies.size() && i + 1 < CURRENCY_SLOTS; ++i) {
-        CurrencySlot &slot = slots[i + 1];
+        CurrencySlot &slot = listSlots[i + 1];
         slot.wNumber = uint16_t(i + 1);
         StoreCp936Name(slot.szName, CURRENCY_NAME_SIZE, currencies[i].pszName);
         CopyPadded(slot.szSymbol, CURRENCY_SYMBOL_SIZE, currencies[i].pszSymbol);
         CopyPadded(slot.szRate, CURRENCY_RATE_SIZE, currencies[i].pszRate);
     }
-    return slots;
+    return listSlots;
 }
 
 void DecodeTypeSlot(const uint8_t *p, TypeListSlot &slot)
@@ -262,64 +262,64 @@ void DecodeCurrencySlot(const uint8_t *p, CurrencySlot &slot)
 // Decodes the slots the file holds into slots (a slot cut off by the end of
 // the file as far as it goes, zero beyond); the other slots stay as given.
 template <class Slot>
-SettingsRead ReadSlotsOver(const std::filesystem::path &path, std::span<Slot> slots, size_t slotSize,
+SettingsRead ReadSlotsOver(const std::filesystem::path &path, std::span<Slot> listSlots, size_t slotSize,
                            void (*decode)(const uint8_t *, Slot &))
 {
     std::vector<uint8_t> raw;
-    const SettingsRead result = ReadSettingsFile(path, slots.size() * slotSize, raw);
+    const SettingsRead result = ReadSettingsFile(path, listSlots.size() * slotSize, raw);
     if (result == SettingsRead::Missing || result == SettingsRead::Failed)
         return result;
-    const size_t held = std::min((raw.size() + slotSize - 1) / slotSize, slots.size());
-    raw.resize(slots.size() * slotSize, 0);
+    const size_t held = std::min((raw.size() + slotSize - 1) / slotSize, listSlots.size());
+    raw.resize(listSlots.size() * slotSize, 0);
     for (size_t i = 0; i < held; ++i)
-        decode(raw.data() + i * slotSize, slots[i]);
+        decode(raw.data() + i * slotSize, listSlots[i]);
     return result;
 }
 
 }  // namespace
 
-SettingsRead ReadTypeList(const std::filesystem::path &path, std::span<TypeListSlot> slots)
+SettingsRead ReadTypeList(const std::filesystem::path &path, std::span<TypeListSlot> listSlots)
 {
-    std::fill(slots.begin(), slots.end(), TypeListSlot{});
-    return ReadSlotsOver(path, slots, TYPE_SLOT_SIZE, DecodeTypeSlot);
+    std::fill(listSlots.begin(), listSlots.end(), TypeListSlot{});
+    return ReadSlotsOver(path, listSlots, TYPE_SLOT_SIZE, DecodeTypeSlot);
 }
 
-SettingsRead ReadCurrencyList(const std::filesystem::path &path, std::span<CurrencySlot> slots)
+SettingsRead ReadCurrencyList(const std::filesystem::path &path, std::span<CurrencySlot> listSlots)
 {
-    std::fill(slots.begin(), slots.end(), CurrencySlot{});
-    return ReadSlotsOver(path, slots, CURRENCY_SLOT_SIZE, DecodeCurrencySlot);
+    std::fill(listSlots.begin(), listSlots.end(), CurrencySlot{});
+    return ReadSlotsOver(path, listSlots, CURRENCY_SLOT_SIZE, DecodeCurrencySlot);
 }
 
-SettingsRead ReadTypeListOver(const std::filesystem::path &path, std::span<TypeListSlot> slots)
+SettingsRead ReadTypeListOver(const std::filesystem::path &path, std::span<TypeListSlot> listSlots)
 {
-    return ReadSlotsOver(path, slots, TYPE_SLOT_SIZE, DecodeTypeSlot);
+    return ReadSlotsOver(path, listSlots, TYPE_SLOT_SIZE, DecodeTypeSlot);
 }
 
-SettingsRead ReadCurrencyListOver(const std::filesystem::path &path, std::span<CurrencySlot> slots)
+SettingsRead ReadCurrencyListOver(const std::filesystem::path &path, std::span<CurrencySlot> listSlots)
 {
-    return ReadSlotsOver(path, slots, CURRENCY_SLOT_SIZE, DecodeCurrencySlot);
+    return ReadSlotsOver(path, listSlots, CURRENCY_SLOT_SIZE, DecodeCurrencySlot);
 }
 
-bool WriteTypeList(const std::filesystem::path &path, std::span<const TypeListSlot> slots)
+bool WriteTypeList(const std::filesystem::path &path, std::span<const TypeListSlot> listSlots)
 {
-    std::vector<uint8_t> raw(slots.size() * TYPE_SLOT_SIZE);
-    for (size_t i = 0; i < slots.size(); ++i) {
+    std::vector<uint8_t> raw(listSlots.size() * TYPE_SLOT_SIZE);
+    for (size_t i = 0; i < listSlots.size(); ++i) {
         uint8_t *p = raw.data() + i * TYPE_SLOT_SIZE;
-        PutLE16(p, slots[i].wNumber);
-        std::memcpy(p + 2, slots[i].szName, TYPE_NAME_SIZE);
+        PutLE16(p, listSlots[i].wNumber);
+        std::memcpy(p + 2, listSlots[i].szName, TYPE_NAME_SIZE);
     }
     return ReplaceSettingsFile(path, raw.data(), raw.size());
 }
 
-bool WriteCurrencyList(const std::filesystem::path &path, std::span<const CurrencySlot> slots)
+bool WriteCurrencyList(const std::filesystem::path &path, std::span<const CurrencySlot> listSlots)
 {
-    std::vector<uint8_t> raw(slots.size() * CURRENCY_SLOT_SIZE);
-    for (size_t i = 0; i < slots.size(); ++i) {
+    std::vector<uint8_t> raw(listSlots.size() * CURRENCY_SLOT_SIZE);
+    for (size_t i = 0; i < listSlots.size(); ++i) {
         uint8_t *p = raw.data() + i * CURRENCY_SLOT_SIZE;
-        PutLE16(p, slots[i].wNumber);
-        std::memcpy(p + 2, slots[i].szName, CURRENCY_NAME_SIZE);
-        std::memcpy(p + 20, slots[i].szSymbol, CURRENCY_SYMBOL_SIZE);
-        std::memcpy(p + 24, slots[i].szRate, CURRENCY_RATE_SIZE);
+        PutLE16(p, listSlots[i].wNumber);
+        std::memcpy(p + 2, listSlots[i].szName, CURRENCY_NAME_SIZE);
+        std::memcpy(p + 20, listSlots[i].szSymbol, CURRENCY_SYMBOL_SIZE);
+        std::memcpy(p + 24, listSlots[i].szRate, CURRENCY_RATE_SIZE);
     }
     return ReplaceSettingsFile(path, raw.data(), raw.size());
 }

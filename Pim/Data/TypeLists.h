@@ -46,18 +46,18 @@ struct CurrencySlot {
 // Zeroes slots and fills as many of them as the file holds (a slot cut off
 // by the end of the file as far as it goes). Whole when the file gave every
 // slot asked for; bytes beyond them are not read.
-SettingsRead ReadTypeList(const std::filesystem::path &path, std::span<TypeListSlot> slots);
-SettingsRead ReadCurrencyList(const std::filesystem::path &path, std::span<CurrencySlot> slots);
+SettingsRead ReadTypeList(const std::filesystem::path &path, std::span<TypeListSlot> listSlots);
+SettingsRead ReadCurrencyList(const std::filesystem::path &path, std::span<CurrencySlot> listSlots);
 
 // Writes exactly these slots: 20 (or 32) bytes each.
 // The same over slots that hold a list's defaults: the slots the file holds
 // replace them (a cut one as far as it goes), the others keep the defaults.
 // A missing file leaves every slot as given.
-SettingsRead ReadTypeListOver(const std::filesystem::path &path, std::span<TypeListSlot> slots);
-SettingsRead ReadCurrencyListOver(const std::filesystem::path &path, std::span<CurrencySlot> slots);
+SettingsRead ReadTypeListOver(const std::filesystem::path &path, std::span<TypeListSlot> listSlots);
+SettingsRead ReadCurrencyListOver(const std::filesystem::path &path, std::span<CurrencySlot> listSlots);
 
-bool WriteTypeList(const std::filesystem::path &path, std::span<const TypeListSlot> slots);
-bool WriteCurrencyList(const std::filesystem::path &path, std::span<const CurrencySlot> slots);
+bool WriteTypeList(const std::filesystem::path &path, std::span<const TypeListSlot> listSlots);
+bool WriteCurrencyList(const std::filesystem::path &path, std::span<const CurrencySlot> listSlots);
 
 // The desktop's lists, written when a Money folder lacks them: 40 expense
 // types, 14 ways of payment, 38 currencies, with Chinese names.

@@ -21,18 +21,18 @@ namespace {
 constexpr uint8_t LAST_CUS_TYPE = DESKTOP_CUS_TYPE_SLOTS - 1;
 constexpr uint8_t LAST_PAY_TYPE = PAY_TYPE_SLOTS - 1;
 
-std::string_view TypeName(const std::vector<TypeListSlot> &slots, unsigned id, unsigned last)
+std::string_view TypeName(const std::vector<TypeListSlot> &listSlots, unsigned id, unsigned last)
 {
-    if (id < 1 || id > last || id >= slots.size())
+    if (id < 1 || id > last || id >= listSlots.size())
         return {};
-    return FieldText(slots[id].szName, TYPE_NAME_SIZE);
+    return FieldText(listSlots[id].szName, TYPE_NAME_SIZE);
 }
 
-std::string_view CurrencySymbol(const std::vector<CurrencySlot> &slots, unsigned id)
+std::string_view CurrencySymbol(const std::vector<CurrencySlot> &listSlots, unsigned id)
 {
-    if (id >= slots.size())
+    if (id >= listSlots.size())
         return {};
-    return FieldText(slots[id].szSymbol, CURRENCY_SYMBOL_SIZE);
+    return FieldText(listSlots[id].szSymbol, CURRENCY_SYMBOL_SIZE);
 }
 
 // The leading digits of text in base; 0 without any.

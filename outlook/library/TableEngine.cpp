@@ -460,6 +460,9 @@ int GetFromPC(const TableModule &module, const SyncConnection &run, uint32_t kin
               uint32_t &length)
 {
     length = 0;
+    std::error_code error;
+    if (!module.getFromPCMakesTables && !fs::exists(TableFolder(module, run) / CHANGE_DM_NAME, error))
+        return 0;
     if (kind == CHANGE_DELETED)
         return Guarded(module, "building the deleted records' block",
                        [&] { return BuildDeletedBlock(module, run, result, length); });

@@ -96,6 +96,7 @@ struct TableModule {
     IndexStyle indexStyle;
     const IndexFilesLeft *indexFilesLeft;  // Rebuilt: one entry per TableOperation
     bool startScanMakesMap;       // false: no start scan at all while MapID.dm is missing
+    bool getFromPCMakesTables;    // false: get-from-PC gives 0 at once while ModifyTable.dm is missing
     bool sendAllAlwaysWritesCounter;  // false: ID.dat only when the folder held an item
     bool deletionReissuesNew;     // a handheld deletion of an id new in Outlook re-issues it (else nothing)
     ConflictWay conflict;

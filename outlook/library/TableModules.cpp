@@ -1,6 +1,7 @@
 // The four tables the library serves, one descriptor each.
 #include "outlook/library/TableModule.h"
 
+#include "outlook/library/ContactsModule.h"
 #include "outlook/library/NotesModule.h"
 #include "outlook/model/Item.h"
 #include "outlook/model/Store.h"
@@ -45,6 +46,7 @@ const TableModule kModules[] = {
         .indexStyle = IndexStyle::Persistent,
         .indexFilesLeft = nullptr,
         .startScanMakesMap = true,
+        .getFromPCMakesTables = true,
         .sendAllAlwaysWritesCounter = true,
         .deletionReissuesNew = true,
         .conflict = ConflictWay::ReKey,
@@ -59,6 +61,7 @@ const TableModule kModules[] = {
         .indexStyle = IndexStyle::Persistent,
         .indexFilesLeft = nullptr,
         .startScanMakesMap = true,
+        .getFromPCMakesTables = true,
         .sendAllAlwaysWritesCounter = true,
         .deletionReissuesNew = true,
         .conflict = ConflictWay::ReKey,
@@ -73,6 +76,7 @@ const TableModule kModules[] = {
         .indexStyle = IndexStyle::Rebuilt,
         .indexFilesLeft = kTaskIndexes,
         .startScanMakesMap = false,
+        .getFromPCMakesTables = true,
         .sendAllAlwaysWritesCounter = false,
         .deletionReissuesNew = true,
         .conflict = ConflictWay::Copy,
@@ -87,10 +91,11 @@ const TableModule kModules[] = {
         .indexStyle = IndexStyle::Rebuilt,
         .indexFilesLeft = kContactIndexes,
         .startScanMakesMap = false,
+        .getFromPCMakesTables = false,
         .sendAllAlwaysWritesCounter = false,
         .deletionReissuesNew = false,
         .conflict = ConflictWay::Copy,
-        .records = nullptr,
+        .records = &CONTACT_RECORDS,
     },
 };
 

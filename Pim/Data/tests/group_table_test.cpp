@@ -15,10 +15,10 @@ namespace {
 // high byte, name bytes; the rest of the slot zero) at their offsets.
 using SlotBytes = std::vector<std::pair<size_t, std::vector<uint8_t>>>;
 
-std::vector<uint8_t> TableImage(const SlotBytes &slots)
+std::vector<uint8_t> TableImage(const SlotBytes &tableSlots)
 {
     std::vector<uint8_t> image(5120, 0);
-    for (const auto &[offset, bytes] : slots)
+    for (const auto &[offset, bytes] : tableSlots)
         std::copy(bytes.begin(), bytes.end(), image.begin() + offset);
     return image;
 }
@@ -72,7 +72,7 @@ std::vector<uint8_t> Slot(uint8_t id, const std::vector<uint8_t> &name)
 struct DefaultCase {
     const char *what;
     int module;
-    SlotBytes slots;
+    SlotBytes tableSlots;
 };
 
 void PrintTo(const DefaultCase &c, std::ostream *os)
@@ -87,7 +87,7 @@ TEST_P(DesktopDefaults, WrittenByteForByte)
     TempFolder folder;
     const DefaultCase &c = GetParam();
     ASSERT_TRUE(WriteDefaultGroups(c.module, folder / "Group.grp", Text)) << c.what;
-    EXPECT_EQ(ReadBytes(folder / "Group.grp"), TableImage(c.slots)) << c.what;
+    EXPECT_EQ(ReadBytes(folder / "Group.grp"), TableImage(c.tableSlots)) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(

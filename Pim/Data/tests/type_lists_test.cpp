@@ -106,11 +106,11 @@ TEST(ReadTypeList, DesktopReadsFirstFortySlotsOfTheSyncFile)
 {
     TempFolder folder;
     ASSERT_TRUE(WriteTypeList(folder / "Cus.typ", SyncDefaultCusTypes()));
-    std::vector<TypeListSlot> slots(DESKTOP_CUS_TYPE_SLOTS);
-    EXPECT_EQ(ReadTypeList(folder / "Cus.typ", slots), SettingsRead::Whole);
-    EXPECT_EQ(slots[39].wNumber, 39);
-    EXPECT_STREQ(slots[39].szName, "Other4");
-    EXPECT_STREQ(slots[1].szName, "Airfare");
+    std::vector<TypeListSlot> listSlots(DESKTOP_CUS_TYPE_SLOTS);
+    EXPECT_EQ(ReadTypeList(folder / "Cus.typ", listSlots), SettingsRead::Whole);
+    EXPECT_EQ(listSlots[39].wNumber, 39);
+    EXPECT_STREQ(listSlots[39].szName, "Other4");
+    EXPECT_STREQ(listSlots[1].szName, "Airfare");
 }
 
 TEST(ReadTypeList, ShortFileLeavesTheRestEmpty)
@@ -121,24 +121,24 @@ TEST(ReadTypeList, ShortFileLeavesTheRestEmpty)
     bytes.resize(50);  // slots 0 and 1, and 10 bytes of slot 2
     WriteBytes(folder / "Pay.typ", bytes);
 
-    std::vector<TypeListSlot> slots(PAY_TYPE_SLOTS);
-    EXPECT_EQ(ReadTypeList(folder / "Pay.typ", slots), SettingsRead::Short);
-    EXPECT_EQ(slots[1].wNumber, 1);
-    EXPECT_EQ(slots[2].wNumber, 2);
-    EXPECT_EQ(std::string(slots[2].szName), "\xcf\xd6\xbd\xf0");
-    for (size_t i = 3; i < slots.size(); ++i) {
-        EXPECT_EQ(slots[i].wNumber, 0) << i;
-        EXPECT_EQ(slots[i].szName[0], '\0') << i;
+    std::vector<TypeListSlot> listSlots(PAY_TYPE_SLOTS);
+    EXPECT_EQ(ReadTypeList(folder / "Pay.typ", listSlots), SettingsRead::Short);
+    EXPECT_EQ(listSlots[1].wNumber, 1);
+    EXPECT_EQ(listSlots[2].wNumber, 2);
+    EXPECT_EQ(std::string(listSlots[2].szName), "\xcf\xd6\xbd\xf0");
+    for (size_t i = 3; i < listSlots.size(); ++i) {
+        EXPECT_EQ(listSlots[i].wNumber, 0) << i;
+        EXPECT_EQ(listSlots[i].szName[0], '\0') << i;
     }
 }
 
 TEST(ReadTypeList, MissingFileGivesEmptySlots)
 {
     TempFolder folder;
-    std::vector<TypeListSlot> slots(CUSTOM_TITLE_SLOTS, TypeListSlot{7, "x"});
-    EXPECT_EQ(ReadTypeList(folder / "Custitle.typ", slots), SettingsRead::Missing);
-    EXPECT_EQ(slots[3].wNumber, 0);
-    EXPECT_EQ(slots[3].szName[0], '\0');
+    std::vector<TypeListSlot> listSlots(CUSTOM_TITLE_SLOTS, TypeListSlot{7, "x"});
+    EXPECT_EQ(ReadTypeList(folder / "Custitle.typ", listSlots), SettingsRead::Missing);
+    EXPECT_EQ(listSlots[3].wNumber, 0);
+    EXPECT_EQ(listSlots[3].szName[0], '\0');
 }
 
 TEST(ReadCurrencyList, RoundTripsEveryField)

@@ -39,20 +39,9 @@ protected:
 
     // Runs Debian's khard on the store's Contacts folder, configured in
     // the test's own folder.
-    ProgramRun Khard(std::vector<std::string> args)
+    ProgramRun Khard(const std::vector<std::string> &args)
     {
-        const std::filesystem::path config = store.folders() / "khard.conf";
-        std::ofstream out(config);
-        out << "[addressbooks]\n[[store]]\npath = " << store.Folder(olFolderContacts).string() << "\n"
-            << "[general]\ndefault_action = list\neditor = /bin/false\nmerge_editor = /bin/false\n"
-            << "[contact table]\ndisplay = first_name\ngroup_by_addressbook = no\nreverse = no\n"
-            << "show_nicknames = no\nshow_uids = yes\nsort = last_name\nlocalize_dates = yes\n"
-            << "[vcard]\npreferred_version = 3.0\nsearch_in_source_files = no\nskip_unparsable = no\n";
-        out.close();
-        std::vector<std::string> argv = {"/usr/bin/env", "HOME=" + store.folders().path().string(), "/usr/bin/khard",
-                                         "-c", config.string()};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return RunProgram(argv, store.folders().path());
+        return RunKhard(store.Folder(olFolderContacts), store.folders().path(), args);
     }
 
     // A contact made by khard from its YAML form; its EntryID.

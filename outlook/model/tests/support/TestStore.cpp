@@ -91,6 +91,23 @@ ProgramRun RunRruleCheck(const std::vector<std::filesystem::path> &files)
     return RunSupportScript("rrule_check.py", files);
 }
 
+ProgramRun RunKhard(const std::filesystem::path &contactsFolder, const std::filesystem::path &folder,
+                    const std::vector<std::string> &arguments)
+{
+    const std::filesystem::path config = folder / "khard.conf";
+    std::ofstream out(config);
+    out << "[addressbooks]\n[[store]]\npath = " << contactsFolder.string() << "\n"
+        << "[general]\ndefault_action = list\neditor = /bin/false\nmerge_editor = /bin/false\n"
+        << "[contact table]\ndisplay = first_name\ngroup_by_addressbook = no\nreverse = no\n"
+        << "show_nicknames = no\nshow_uids = yes\nsort = last_name\nlocalize_dates = yes\n"
+        << "[vcard]\npreferred_version = 3.0\nsearch_in_source_files = no\nskip_unparsable = no\n";
+    out.close();
+    std::vector<std::string> argv = {"/usr/bin/env", "HOME=" + folder.string(), "/usr/bin/khard", "-c",
+                                     config.string()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return RunProgram(argv, folder);
+}
+
 ProgramRun RunKhal(TestStore &store, const std::vector<std::string> &args)
 {
     const std::filesystem::path config = store.folders() / "khal.conf";

@@ -54,6 +54,11 @@ private:
 // /usr/bin/python3 support/ics_check.py on the files, in the store folder.
 ProgramRun RunIcsCheck(const std::vector<std::filesystem::path> &files);
 
+// Debian's khard on a Contacts folder, with its configuration (one address
+// book "store" on that folder) and HOME in the folder given; run there.
+ProgramRun RunKhard(const std::filesystem::path &contactsFolder, const std::filesystem::path &folder,
+                    const std::vector<std::string> &arguments);
+
 // /usr/bin/python3 support/rrule_check.py on the files, in the store folder.
 ProgramRun RunRruleCheck(const std::vector<std::filesystem::path> &files);
 
