@@ -526,6 +526,14 @@ TEST_F(RecordTest, FailedBlockIndexWritesLeaveTheFileAsItWas)
     EXPECT_STREQ(text, "123456789");
 }
 
+// An append of one record that gives only its text.
+long AppendText(DMCS *db)
+{
+    DMAppend(db);
+    DMWrite(db, 1, "appended", 9);
+    return DMFlush(db);
+}
+
 // A change whose writes are cut short, on a full disk or by a .dm that
 // refuses writes, leaves both files as they were before the call, and the
 // handle with them; with room again the same change succeeds.
@@ -551,20 +559,8 @@ TEST_F(RecordTest, ChangesCutShortLeaveBothFilesAsTheyWere)
              return DMFlush(db);
          },
          5},
-        {"an append whose block is written and whose entry finds the disk full", DMFull, 6,
-         [](DMCS *db) {
-             DMAppend(db);
-             DMWrite(db, 1, "appended", 9);
-             return DMFlush(db);
-         },
-         5},
-        {"an append whose entries the .dm refuses", DMRefuses, 0,
-         [](DMCS *db) {
-             DMAppend(db);
-             DMWrite(db, 1, "appended", 9);
-             return DMFlush(db);
-         },
-         5},
+        {"an append whose block is written and whose entry finds the disk full", DMFull, 6, AppendText, 5},
+        {"an append whose entries the .dm refuses", DMRefuses, 0, AppendText, 5},
         {"the last block growing with room for 2 bytes", DATFull, 2,
          [](DMCS *db) { return DMSeek(db, 3, DMSEEK_SET) == 3 ? DMWrite(db, 1, "123456789", 10) : -100; }, 3},
         {"a middle record moving to the end with room for 4 bytes", DATFull, 4,
