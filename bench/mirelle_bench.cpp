@@ -1,10 +1,11 @@
 // The Outlook sync library's cost per record against the record's time on
 // the wire, through libMirelle.so as the sync program loads it, at 500,
-// 2,000 and 5,000 notes, and as many contacts, in the store:
+// 2,000 and 5,000 notes, and as many contacts and to-dos, in the store:
 //   send-all   MySendAll of the table, then get-from-PC and get-OK of every
 //              new record until none is left;
 //   start scan the start of a run of the same user after 20 items were
-//              deleted in Outlook and 20 added (the whole MySyncStart).
+//              deleted in Outlook and 20 added (the whole MySyncStart);
+//              for the notes and the contacts.
 // The store and the run around each measured part are made outside the
 // timing (each first save of an item takes a lock and syncs the disk).
 //
@@ -92,8 +93,21 @@ std::string ContactFileText(long n)
            "NOTE:Met at the spring fair; wants the catalogue by May.\r\nEND:VCARD\r\n";
 }
 
+// A to-do as most are: a line of text, a line of note, a status, a
+// priority and a due date.
+std::string TaskFileText(long n)
+{
+    char due[16];
+    std::snprintf(due, sizeof due, "2024%02ld%02ld", 1 + n % 12, 1 + n % 28);
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Zelkor//bench//EN\r\nBEGIN:VTODO\r\nUID:bench-" +
+           std::to_string(n) + "\r\nDTSTAMP:20240101T000000Z\r\nSUMMARY:Send the offer to customer " +
+           std::to_string(n) + "\r\nDESCRIPTION:With the new prices and the delivery dates\r\nSTATUS:IN-PROCESS\r\n"
+           "PRIORITY:1\r\nDUE;VALUE=DATE:" + due + "\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+}
+
 const Table kNotes = {"notes", 1, "notes", ".ics", NoteFileText};
 const Table kContacts = {"contacts", 6, "contacts", ".vcf", ContactFileText};
+const Table kTasks = {"to-dos", 4, "tasks", ".ics", TaskFileText};
 
 fs::path ItemFile(const fs::path &store, const Table &table, long n)
 {
@@ -236,6 +250,7 @@ BENCHMARK_CAPTURE(BM_SendAll, notes, &kNotes)->Arg(500)->Arg(2000)->Arg(5000)->I
 BENCHMARK_CAPTURE(BM_StartScan, notes, &kNotes)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SendAll, contacts, &kContacts)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StartScan, contacts, &kContacts)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SendAll, todos, &kTasks)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

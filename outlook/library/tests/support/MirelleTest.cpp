@@ -10,6 +10,7 @@
 #include "outlook/model/Store.h"
 #include "outlook/model/tests/support/TestStore.h"
 #include "platform/byteorder.h"
+#include "testsupport/FileBytes.h"
 #include "testsupport/RunProgram.h"
 
 #include <algorithm>
@@ -174,6 +175,15 @@ bool AddChangeRow(const fs::path &tableFolder, uint32_t id, uint16_t kind)
     return true;
 }
 
+std::map<fs::path, std::string> FilesUnder(const fs::path &folder)
+{
+    std::map<fs::path, std::string> files;
+    for (const auto &entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[entry.path()] = ReadFile(entry.path());
+    return files;
+}
+
 // --- HostProcess ---
 
 HostProcess::HostProcess(const fs::path &store, bool ignoreTerm)
@@ -310,6 +320,25 @@ std::vector<std::string> MirelleTest::NoteEntryIDs() const
 void MirelleTest::DeleteItem(const std::string &entryId) const
 {
     Outlook::Application::Create()->GetNamespace("MAPI")->GetItemFromID(entryId)->Delete();
+}
+
+std::vector<std::string> MirelleTest::ItemFiles(const std::string &folder, const std::string &extension) const
+{
+    std::vector<std::string> entryIds;
+    for (const auto &entry : fs::directory_iterator(store / folder))
+        if (entry.path().extension() == extension)
+            entryIds.push_back(entry.path().stem().string());
+    std::sort(entryIds.begin(), entryIds.end());
+    return entryIds;
+}
+
+std::string MirelleTest::MappedItem(uint16_t table, const std::string &tableFolder, const Bytes &record)
+{
+    EXPECT_EQ(Start("bob"), 1);
+    EXPECT_EQ(SetToPC(table, 3, record), 1);
+    End();
+    const std::vector<MapRowSeen> rows = MapRows(TableFolder(tableFolder)).value_or(std::vector<MapRowSeen>{});
+    return rows.size() == 1 ? rows[0].entryId : std::string();
 }
 
 std::optional<Bytes> MirelleTest::GetFromPC(uint16_t table, uint32_t kind)

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -123,6 +124,15 @@ protected:
     std::vector<std::string> NoteEntryIDs() const;
     void DeleteItem(const std::string &entryId) const;
 
+    // The EntryIDs of the items of a store folder ("tasks") whose files
+    // have that extension (".ics"), in name order.
+    std::vector<std::string> ItemFiles(const std::string &folder, const std::string &extension) const;
+
+    // A run in which the handheld gave one new record of a table (a full
+    // start on an otherwise empty table); the EntryID its one map row then
+    // names, "" when there is not one row.
+    std::string MappedItem(uint16_t table, const std::string &tableFolder, const Bytes &record);
+
     // The next block of a kind (nothing when the export gives 0).
     std::optional<Bytes> GetFromPC(uint16_t table, uint32_t kind);
     uint8_t SetToPC(uint16_t table, uint32_t kind, const Bytes &block);
@@ -131,6 +141,9 @@ protected:
     std::filesystem::path store = folders / "store";
     std::optional<MirelleLibrary> mirelle;
 };
+
+// Every file under a folder, with its bytes.
+std::map<std::filesystem::path, std::string> FilesUnder(const std::filesystem::path &folder);
 
 // The outlookstore tool, run in the test's folder.
 int RunOutlookStore(const std::vector<std::string> &arguments, const std::filesystem::path &folder);

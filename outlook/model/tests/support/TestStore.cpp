@@ -108,6 +108,20 @@ ProgramRun RunKhard(const std::filesystem::path &contactsFolder, const std::file
     return RunProgram(argv, folder);
 }
 
+ProgramRun RunTodoman(const std::filesystem::path &tasksFolder, const std::filesystem::path &folder,
+                      const std::vector<std::string> &arguments)
+{
+    const std::filesystem::path config = folder / "todoman.py";
+    std::ofstream(config) << "path = \"" << tasksFolder.string() << "\"\n"
+                          << "cache_path = \"" << (folder / "todoman.cache").string() << "\"\n"
+                          << "date_format = \"%Y-%m-%d\"\ntime_format = \"%H:%M\"\n"
+                          << "default_list = \"tasks\"\ndefault_due = 0\n";
+    std::vector<std::string> argv = {"/usr/bin/env", "TZ=UTC", "HOME=" + folder.string(), "/usr/bin/todoman",
+                                     "--config", config.string()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return RunProgram(argv, folder);
+}
+
 ProgramRun RunKhal(TestStore &store, const std::vector<std::string> &args)
 {
     const std::filesystem::path config = store.folders() / "khal.conf";

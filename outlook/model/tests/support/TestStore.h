@@ -59,6 +59,11 @@ ProgramRun RunIcsCheck(const std::vector<std::filesystem::path> &files);
 ProgramRun RunKhard(const std::filesystem::path &contactsFolder, const std::filesystem::path &folder,
                     const std::vector<std::string> &arguments);
 
+// Debian's todoman on a Tasks folder (its list "tasks"), with its
+// configuration, cache and HOME in the folder given, under TZ=UTC; run there.
+ProgramRun RunTodoman(const std::filesystem::path &tasksFolder, const std::filesystem::path &folder,
+                      const std::vector<std::string> &arguments);
+
 // /usr/bin/python3 support/rrule_check.py on the files, in the store folder.
 ProgramRun RunRruleCheck(const std::vector<std::filesystem::path> &files);
 
