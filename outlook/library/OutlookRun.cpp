@@ -1,6 +1,7 @@
 #include "outlook/library/OutlookRun.h"
 
 #include "Pim/Data/GbkName.h"
+#include "outlook/library/AppointmentSplitter.h"
 #include "outlook/library/StoreHost.h"
 #include "outlook/library/SyncStoreFiles.h"
 #include "outlook/model/AddIn.h"
@@ -14,7 +15,9 @@
 #include "sync/LinkProtocol.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fcntl.h>
 #include <memory>
 #include <optional>
@@ -187,6 +190,17 @@ bool SameUser(const uint8_t *syncInfo, const std::string &outlookName)
     return given == std::string_view(outlookName).substr(0, Cp936FitLength(outlookName, SYNC_INFO_NAME_SIZE - 1));
 }
 
+// The appointment splitter at a start; a failure is reported and the run
+// goes on.
+void SplitForTheRun(Outlook::NameSpace &mapi)
+{
+    try {
+        SplitAppointments(mapi);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "Mirelle: the appointment splitter stopped: %s\n", error.what());
+    }
+}
+
 } // namespace
 
 int32_t SyncStart(uint8_t *syncInfo)
@@ -219,10 +233,16 @@ int32_t SyncStart(uint8_t *syncInfo)
         SyncEnd();
         return -2;
     }
-    // 9: the sync folder; 10, the appointment splitter, has nothing to split
-    // until the calendar's records are built.
-    // 11: the run lock, the marker and a fresh ResultBuffer.
-    if (!MakeSyncFolder() || !g_run.runLock.TryLock(kRunLockWait) || !OpenMarker()) {
+    // 9: the sync folder, and the run lock, taken before the splitter so
+    // that two runs never split the same appointments.
+    if (!MakeSyncFolder() || !g_run.runLock.TryLock(kRunLockWait)) {
+        SyncEnd();
+        return -2;
+    }
+    // 10: what the splitter could not do stays for the scans to send as it is.
+    SplitForTheRun(*g_run.outlookNamespace);
+    // 11: the marker and a fresh ResultBuffer.
+    if (!OpenMarker()) {
         SyncEnd();
         return -2;
     }
