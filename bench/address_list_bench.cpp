@@ -1,14 +1,18 @@
-// The address list's two refills a person waits for: the fill of all
-// categories (entering the module, after every change) and the refill after
-// one keystroke in the lookup text (surnames beginning with one letter),
-// through the frame TAddress in an offscreen window, against the engine
-// alone doing the same work (the temporary index built, every record of the
-// index read field by field, the lookup compared, the index deleted) without
-// a list. Runs are named "<Fill|Lookup>/<List|Engine>/<records>"; a table
-// of both times, their ratio and the peak memory ends the output. The
-// program fails when any run stopped with an error.
+// The address list's fills a person waits for: the first fill on entering
+// the module (FirstFill: the list empty before), the refill of all
+// categories after every change (Fill: the list full of the same records
+// before, so its peak shows whether old and new rows are ever held at
+// once), and the refill after one keystroke in the lookup text (Lookup:
+// surnames beginning with one letter), through the frame TAddress in an
+// offscreen window, against the engine alone doing the same work (the
+// temporary index built, every record of the index read field by field, the
+// lookup compared, the index deleted) without a list. Runs are named
+// "<FirstFill|Fill|Lookup>/<List|Engine>/<records>"; a table of both times,
+// their ratio and the peak memory ends the output. The program fails when
+// any run stopped with an error.
 //
 // The largest table alone:  address_list_bench --benchmark_filter='/65535$'
+#include "bench/address_list_table.h"
 #include "bench/peak_memory.h"
 #include "bench/ratio_table.h"
 
@@ -17,7 +21,7 @@
 #include "Pim/Data/CategoryRows.h"
 #include "Pim/Data/LineEnds.h"
 #include "Pim/Data/PIMGroupTable.h"
-#include "Pim/Main/ReportList.h"
+#include "Pim/Frame/ReportList.h"
 #include "testsupport/TempFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -36,55 +40,6 @@
 namespace {
 
 constexpr char kLookupLetter[] = "K";
-
-// A surname, given name, company and e-mail per record, from a fixed seed;
-// a few surnames in twenty begin with the lookup letter.
-void WriteAddressTable(const std::filesystem::path &folder, long records)
-{
-    static const char *const kSyllables[] = {"li", "wang", "zhang", "chen", "yang", "huang", "zhao", "wu",
-                                             "zhou", "xu", "sun", "ma", "zhu", "hu", "guo", "he",
-                                             "lin", "gao", "luo", "ke"};
-    uint32_t seed = 20261217;
-    auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-    };
-    auto word = [&](int syllables) {
-        std::string text;
-        for (int i = 0; i < syllables; ++i)
-            text += kSyllables[next() % std::size(kSyllables)];
-        text[0] = char(text[0] - 'a' + 'A');
-        return text;
-    };
-    DMSession session;
-    if (session.Open(folder / "Address.dm", {}, AddrDMField) != DMOpenResult::Opened)
-        throw std::runtime_error("Address.dm cannot be made");
-    DMCS *table = session.Handle();
-    for (long i = 0; i < records; ++i) {
-        const uint32_t id = uint32_t(i + 1);
-        const uint16_t group = uint16_t(1 + i % 4);
-        const std::string surname = word(1 + int(next() % 2));
-        const std::string given = word(1);
-        const std::map<WORD, std::string> texts = {{ADDR_LASTNAME, surname},
-                                                   {ADDR_FIRSTNAME, given},
-                                                   {ADDR_COMPANY, word(2) + " Ltd"},
-                                                   {ADDR_EMAIL, given + "." + surname + "@example.com"},
-                                                   {ADDR_PHONE1, std::to_string(next())}};
-        bool stored = DMAppend(table) >= 0 && DMWrite(table, ADDR_UNIQUEID, &id, sizeof id) >= 0 &&
-                      DMWrite(table, ADDR_GROUP, &group, sizeof group) >= 0;
-        for (WORD field = ADDR_HOMEOFFICE; stored && field < ADDR_FIELD_COUNT; ++field) {
-            const auto text = texts.find(field);
-            stored = WriteCp936Field(table, field, text == texts.end() ? std::string() : text->second);
-        }
-        if (!stored || DMFlush(table) < 0)
-            throw std::runtime_error("record " + std::to_string(i) + " not stored");
-    }
-    if (session.Close() != DMCloseResult::Closed)
-        throw std::runtime_error("Address.dm not closed");
-    PIMGroupTable groups{};
-    if (!MakeDefaultGroups(PIM_ADDRESS, {}, groups) || !WriteGroupTable(folder / GROUP_FILE_NAME, groups))
-        throw std::runtime_error("Group.grp not written");
-}
 
 // One folder per size, made on first use and kept for the run.
 class Tables {
@@ -128,21 +83,33 @@ long EngineRefill(const std::filesystem::path &folder, const std::string &lookup
     return rows;
 }
 
-// The frame on the folder, set up and started as the main window does.
+// The frame on the folder, set up and started as the main window does,
+// shown offscreen.
 struct ListSide {
     explicit ListSide(const std::filesystem::path &folder)
     {
         frame.ModuleFolder = folder;
         frame.resize(800, 500);
+        frame.show();
         frame.SetUp->trigger();
         frame.Start->trigger();
         frame.ComboBox1->setCurrentIndex(2);  // surname
     }
 
+    // Set up again (the list emptied), as on entering the module.
+    void Empty() { frame.SetUp->trigger(); }
+
+    long FirstFill()
+    {
+        frame.Start->trigger();
+        frame.ComboBox1->setCurrentIndex(2);
+        return frame.AddressView->model()->rowCount();
+    }
+
     long Fill()
     {
         frame.AddressGroupBoxChange();
-        return frame.AddressView->topLevelItemCount();
+        return frame.AddressView->model()->rowCount();
     }
 
     long Keystroke()
@@ -152,13 +119,13 @@ struct ListSide {
             frame.Edit1->clear();
         }
         frame.Edit1->insert(kLookupLetter);
-        return frame.AddressView->topLevelItemCount();
+        return frame.AddressView->model()->rowCount();
     }
 
     TAddress frame;
 };
 
-enum class Operation { Fill, Lookup };
+enum class Operation { FirstFill, Fill, Lookup };
 
 void Measure(benchmark::State &state, Tables &tables, Operation operation, bool list, const std::string &name)
 {
@@ -168,18 +135,29 @@ void Measure(benchmark::State &state, Tables &tables, Operation operation, bool 
         std::unique_ptr<ListSide> side;
         if (list)
             side = std::make_unique<ListSide>(folder);
+        const bool first = list && operation == Operation::FirstFill;
         const std::string lookup = operation == Operation::Lookup ? kLookupLetter : "";
         auto run = [&] {
-            const long rows = !list ? EngineRefill(folder, lookup)
-                              : operation == Operation::Fill ? side->Fill()
-                                                             : side->Keystroke();
-            if (operation == Operation::Fill && rows != records)
+            const long rows = !list                         ? EngineRefill(folder, lookup)
+                              : operation == Operation::Lookup ? side->Keystroke()
+                              : first                        ? side->FirstFill()
+                                                             : side->Fill();
+            if (operation != Operation::Lookup && rows != records)
                 throw std::runtime_error(std::to_string(rows) + " rows of " + std::to_string(records));
             benchmark::DoNotOptimize(rows);
         };
-        CountPeakKiB(state, name, run);
-        for (auto _ : state)
+        // A first fill starts from an empty list, outside its measure.
+        auto empty = [&] {
+            if (first)
+                side->Empty();
+        };
+        CountPeakKiB(state, name, run, empty);
+        for (auto _ : state) {
+            state.PauseTiming();
+            empty();
+            state.ResumeTiming();
             run();
+        }
     } catch (const std::exception &e) {
         state.SkipWithError(e.what());
     }
@@ -198,7 +176,8 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     Tables tables;
-    const std::pair<Operation, const char *> operations[] = {{Operation::Fill, "Fill"}, {Operation::Lookup, "Lookup"}};
+    const std::pair<Operation, const char *> operations[] = {
+        {Operation::FirstFill, "FirstFill"}, {Operation::Fill, "Fill"}, {Operation::Lookup, "Lookup"}};
     for (const auto &[operation, operationName] : operations) {
         for (const bool list : {true, false}) {
             const std::string name = std::string(operationName) + (list ? "/List" : "/Engine");

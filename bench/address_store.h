@@ -35,7 +35,12 @@ public:
     virtual void Pack() = 0;
 };
 
-std::unique_ptr<AddressStore> MakeDMStore(const std::filesystem::path &folder);
-std::unique_ptr<AddressStore> MakeSQLiteStore(const std::filesystem::path &folder);
+// The engine; writesApart: every database it opens writes with one pwritev
+// after the other (ZELKOR_DM_NO_IO_URING), else as the engine chooses.
+std::unique_ptr<AddressStore> MakeDMStore(const std::filesystem::path &folder, bool writesApart = false);
+// SQLite; autocommit: each change is committed when its statement returns,
+// as the engine keeps every change in the files when its call returns; else
+// the changes of one call are committed together.
+std::unique_ptr<AddressStore> MakeSQLiteStore(const std::filesystem::path &folder, bool autocommit = false);
 
 #endif

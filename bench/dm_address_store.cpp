@@ -7,6 +7,7 @@
 #include "Pim/Data/DMSession.h"
 #include "dm/dm.h"
 
+#include <cstdlib>
 #include <span>
 #include <stdexcept>
 
@@ -29,12 +30,21 @@ long Check(long lResult, const char *pszCall)
     return lResult;
 }
 
-// One use of the table with the indexes given, ended whatever happens.
-DMSession Open(const std::filesystem::path &dm, const std::vector<DMSessionIndex> &indexes = {},
+// The engine reads ZELKOR_DM_NO_IO_URING when it opens a database.
+const char *const kWritesApart = "ZELKOR_DM_NO_IO_URING";
+
+// One use of the table with the indexes given, ended whatever happens;
+// writesApart makes its writes go one pwritev after the other.
+DMSession Open(const std::filesystem::path &dm, bool writesApart, const std::vector<DMSessionIndex> &indexes = {},
                std::span<const DMField> schema = {})
 {
+    if (writesApart)
+        setenv(kWritesApart, "1", 1);
     DMSession session;
-    if (session.Open(dm, indexes, schema) != DMOpenResult::Opened)
+    const DMOpenResult result = session.Open(dm, indexes, schema);
+    if (writesApart)
+        unsetenv(kWritesApart);
+    if (result != DMOpenResult::Opened)
         throw std::runtime_error("open failed with " + std::to_string(session.FailedCode()));
     return session;
 }
@@ -65,14 +75,14 @@ void ReadRecord(DMCS *pDMCS)
 
 class DMStore : public AddressStore {
 public:
-    explicit DMStore(const std::filesystem::path &folder)
-        : m_dm(folder / "Address.dm"), m_ndx{folder / "Name.ndx", folder / "Id.ndx"}
+    DMStore(const std::filesystem::path &folder, bool writesApart)
+        : m_dm(folder / "Address.dm"), m_ndx{folder / "Name.ndx", folder / "Id.ndx"}, m_writesApart(writesApart)
     {
     }
 
     void Append(const AddressBook &book) override
     {
-        DMSession db = Open(m_dm, {}, kFields);
+        DMSession db = Open(m_dm, m_writesApart, {}, kFields);
         for (const AddressRecord &record : book.records) {
             Check(DMAppend(db.Handle()), "DMAppend");
             Check(DMWrite(db.Handle(), FieldId, &record.id, sizeof record.id), "DMWrite");
@@ -85,7 +95,7 @@ public:
 
     size_t ReadAll() override
     {
-        DMSession db = Open(m_dm);
+        DMSession db = Open(m_dm, m_writesApart);
         WORD wRecords = DMGetRecordCount(db.Handle());
         for (WORD wNth = 0; wNth < wRecords; ++wNth) {
             Check(DMSeek(db.Handle(), wNth, DMSEEK_SET), "DMSeek");
@@ -103,7 +113,7 @@ public:
 
     size_t WalkByName() override
     {
-        DMSession db = Open(m_dm, {{NDXOf(FieldName), {}}});
+        DMSession db = Open(m_dm, m_writesApart, {{NDXOf(FieldName), {}}});
         WORD wRecords = DMGetRecordCount(db.Handle());
         if (wRecords > 0)
             Check(DMSeekWithNDX(db.Handle(), 0, DMSEEK_SET), "DMSeekWithNDX");
@@ -119,7 +129,7 @@ public:
 
     size_t Search(const std::vector<std::string> &names) override
     {
-        DMSession db = Open(m_dm, {{NDXOf(FieldName), {}}});
+        DMSession db = Open(m_dm, m_writesApart, {{NDXOf(FieldName), {}}});
         size_t found = 0;
         for (const std::string &name : names)
             found += DMSearchFirst(db.Handle(), name.c_str(), long(name.size() + 1)) >= 0;
@@ -129,7 +139,7 @@ public:
 
     void RewriteCompanies(const std::vector<std::string> &companies) override
     {
-        DMSession db = Open(m_dm);
+        DMSession db = Open(m_dm, m_writesApart);
         WORD wRecords = DMGetRecordCount(db.Handle());
         if (wRecords != companies.size())
             throw std::runtime_error("a company for every record");
@@ -142,7 +152,7 @@ public:
 
     void Delete(const std::vector<std::string> &names) override
     {
-        DMSession db = Open(m_dm, {{NDXOf(FieldName), {}}, {NDXOf(FieldId), {}}});
+        DMSession db = Open(m_dm, m_writesApart, {{NDXOf(FieldName), {}}, {NDXOf(FieldId), {}}});
         for (const std::string &name : names) {
             long lNth = Check(DMSearchFirst(db.Handle(), name.c_str(), long(name.size() + 1)), "DMSearchFirst");
             Check(DMSeek(db.Handle(), lNth, DMSEEK_SET), "DMSeek");
@@ -153,7 +163,7 @@ public:
 
     void Pack() override
     {
-        DMSession db = Open(m_dm);
+        DMSession db = Open(m_dm, m_writesApart);
         Check(DMPack(db.Handle()), "DMPack");
         Close(db);
     }
@@ -163,11 +173,12 @@ private:
 
     std::filesystem::path m_dm;
     std::filesystem::path m_ndx[2];
+    bool m_writesApart;
 };
 
 } // namespace
 
-std::unique_ptr<AddressStore> MakeDMStore(const std::filesystem::path &folder)
+std::unique_ptr<AddressStore> MakeDMStore(const std::filesystem::path &folder, bool writesApart)
 {
-    return std::make_unique<DMStore>(folder);
+    return std::make_unique<DMStore>(folder, writesApart);
 }

@@ -1,12 +1,18 @@
-// The expense fill and the e-mail index rebuild, each by its frame (offscreen,
-// list included) against the engine alone on the same table:
-//   ExpenseFill  the frame's ShowMoney (temporary index on DATE and GROUP,
-//                every record with its names, the list filled), against
-//                DMCreateNDX2, the open with it and a DMRead of the ten
-//                fields of every record;
+// The expense fill and the e-mail index rebuild and fill, each by its frame
+// (offscreen, list included) against the engine alone on the same table:
+//   ExpenseFirstFill, ExpenseFill
+//                the frame's ShowMoney (temporary index on DATE and GROUP,
+//                every record with its names, the list filled) into the
+//                list its set-up emptied, and into the list full of the
+//                same rows (its peak shows whether old and new rows are ever
+//                held at once), against DMCreateNDX2, the open with it and a
+//                DMRead of the ten fields of every record;
 //   EmailIndex   the frame's SetEmail and EmailStart (five indexes rebuilt,
-//                the first category listed), against the five DMCreateNDX2
-//                and a pass reading the five list fields of that category.
+//                the first category listed into the emptied list), against
+//                the five DMCreateNDX2 and a pass reading the five list
+//                fields of that category;
+//   EmailFill    the frame's ShowEmail into the full list (the five indexes
+//                loaded as they are), against the same pass alone.
 // Runs are named "<operation>/<side>/<records>"; a table of both times,
 // their ratio and the peak memory of each ends the output. The program
 // fails when any run stopped with an error.
@@ -19,7 +25,7 @@
 #include "Pim/Data/PIMSchema.h"
 #include "Pim/Email/EmailTable.h"
 #include "Pim/Email/PIMEmail.h"
-#include "Pim/Main/ReportList.h"
+#include "Pim/Frame/ReportList.h"
 #include "Pim/Money/MoneyList.h"
 #include "Pim/Money/PIMMoney.h"
 #include "dm/dm.h"
@@ -133,14 +139,20 @@ fs::path EmailFolder(long records)
 TMoney *g_money = nullptr;
 TEmail *g_email = nullptr;
 
-void FrameExpenseFill(const fs::path &folder, long records)
+// The expense frame on folder, set up (its list emptied) and, for a
+// refill, filled.
+void PrepareExpenses(const fs::path &folder, bool filled)
 {
-    if (g_money->ModuleFolder != folder) {
-        g_money->ModuleFolder = folder;
-        g_money->SetUp->trigger();
-    }
+    g_money->ModuleFolder = folder;
+    g_money->SetUp->trigger();
+    if (filled)
+        g_money->ShowMoney->trigger();
+}
+
+void FrameExpenseFill(const fs::path &, long records)
+{
     g_money->ShowMoney->trigger();
-    Expect(g_money->MoneyView->topLevelItemCount(), records);
+    Expect(g_money->MoneyView->model()->rowCount(), records);
 }
 
 void EngineExpenseFill(const fs::path &folder, long records)
@@ -171,16 +183,34 @@ void FrameEmailIndex(const fs::path &folder, long records)
     g_email->ModuleFolder = folder;
     g_email->SetUp->trigger();
     g_email->Start->trigger();
-    Expect(g_email->EmailView->topLevelItemCount(), records);
+    if (records >= 0)
+        Expect(g_email->EmailView->model()->rowCount(), records);
 }
 
-void EngineEmailIndex(const fs::path &folder, long records)
+// The e-mail frame on folder, set up and started: five indexes built, the
+// first category listed.
+void PrepareEmail(const fs::path &folder, bool)
+{
+    FrameEmailIndex(folder, -1);
+}
+
+void FrameEmailFill(const fs::path &, long records)
+{
+    g_email->ShowEmail->trigger();
+    Expect(g_email->EmailView->model()->rowCount(), records);
+}
+
+// The five list fields of every mail of the first category, through the
+// five indexes as they are (built, not to be rebuilt, when rebuilt is false).
+void ReadEmailList(const fs::path &folder, long records, bool rebuild)
 {
     const NumberedIndexTable files = EmailTable(folder);
     const std::string table = files.table.string();
     std::vector<std::string> indexes;
     for (const DMSessionIndex &index : files.indexes) {
         indexes.push_back(index.file.string());
+        if (!rebuild)
+            continue;
         DMDeleteNDX(indexes.back().c_str());
         Check(DMCreateNDX2(table.c_str(), indexes.back().c_str(), index.keyFields[0], index.keyFields[1]) >= 0,
               "DMCreateNDX2");
@@ -205,14 +235,29 @@ void EngineEmailIndex(const fs::path &folder, long records)
     Expect(count, records);
 }
 
+void EngineEmailIndex(const fs::path &folder, long records)
+{
+    ReadEmailList(folder, records, true);
+}
+
+void EngineEmailFill(const fs::path &folder, long records)
+{
+    ReadEmailList(folder, records, false);
+}
+
 using Work = void (*)(const fs::path &, long);
 using Folder = fs::path (*)(long);
+// Readies the frame for a run: set up, and filled when the run is a refill.
+using Prepare = void (*)(const fs::path &, bool filled);
 
-void Measure(benchmark::State &state, Folder makeFolder, Work work, const std::string &name)
+void Measure(benchmark::State &state, Folder makeFolder, Prepare prepare, bool filled, Work work,
+             const std::string &name)
 {
     const long records = long(state.range(0));
     try {
         const fs::path folder = makeFolder(records);
+        if (prepare)
+            prepare(folder, filled);
         CountPeakKiB(state, name, [&] { work(folder, records); });
         for (auto _ : state)
             work(folder, records);
@@ -242,18 +287,25 @@ int main(int argc, char **argv)
         const char *operation;
         const char *side;
         Folder folder;
+        Prepare prepare;
+        bool filled;
         Work work;
     };
     const Side sides[] = {
-        {"ExpenseFill", "Frame", MoneyFolder, FrameExpenseFill},
-        {"ExpenseFill", "Engine", MoneyFolder, EngineExpenseFill},
-        {"EmailIndex", "Frame", EmailFolder, FrameEmailIndex},
-        {"EmailIndex", "Engine", EmailFolder, EngineEmailIndex},
+        {"ExpenseFirstFill", "Frame", MoneyFolder, PrepareExpenses, false, FrameExpenseFill},
+        {"ExpenseFirstFill", "Engine", MoneyFolder, nullptr, false, EngineExpenseFill},
+        {"ExpenseFill", "Frame", MoneyFolder, PrepareExpenses, true, FrameExpenseFill},
+        {"ExpenseFill", "Engine", MoneyFolder, nullptr, false, EngineExpenseFill},
+        {"EmailIndex", "Frame", EmailFolder, nullptr, false, FrameEmailIndex},
+        {"EmailIndex", "Engine", EmailFolder, nullptr, false, EngineEmailIndex},
+        {"EmailFill", "Frame", EmailFolder, PrepareEmail, true, FrameEmailFill},
+        {"EmailFill", "Engine", EmailFolder, PrepareEmail, true, EngineEmailFill},
     };
     for (const Side &side : sides) {
         const std::string name = std::string(side.operation) + "/" + side.side;
         auto *b = benchmark::RegisterBenchmark(name.c_str(), [side, name](benchmark::State &state) {
-            Measure(state, side.folder, side.work, name + "/" + std::to_string(state.range(0)));
+            Measure(state, side.folder, side.prepare, side.filled, side.work,
+                    name + "/" + std::to_string(state.range(0)));
         });
         b->Arg(1000)->Arg(10000)->Arg(65535)->Unit(benchmark::kMillisecond);
     }

@@ -1,10 +1,15 @@
 // The Outlook sync library's cost per record against the record's time on
 // the wire, through libMirelle.so as the sync program loads it, at 500,
-// 2,000 and 5,000 notes, and as many contacts, in the store:
+// 2,000 and 5,000 notes, and as many contacts, to-dos and appointments
+// (one in ten a weekly series), in the store:
 //   send-all   MySendAll of the table, then get-from-PC and get-OK of every
 //              new record until none is left;
 //   start scan the start of a run of the same user after 20 items were
-//              deleted in Outlook and 20 added (the whole MySyncStart).
+//              deleted in Outlook and 20 added (the whole MySyncStart);
+//              for the notes and the contacts.
+// And the appointment splitter over 2,000 and 20,000 appointments, one in
+// ten recurring and one in a hundred a series with a deleted occurrence,
+// which it replaces by two series.
 // The store and the run around each measured part are made outside the
 // timing (each first save of an item takes a lock and syncs the disk).
 //
@@ -13,9 +18,13 @@
 // byte, the record and 12 bytes of framing; for the start scan the table's
 // records as they are sent), and the growth of the time per record from
 // 500. The targets: at 5,000 a ratio of at most 0.05 and at most 1.5 times
-// the time per record at 500.
+// the time per record at 500. The splitter's table gives its time per
+// appointment and its growth from 2,000; the target: at most 1.5 at 20,000.
 #include "bench/wire_table.h"
+#include "outlook/library/AppointmentSplitter.h"
 #include "outlook/library/Mirelle.h"
+#include "outlook/model/Application.h"
+#include "outlook/model/NameSpace.h"
 #include "outlook/model/Store.h"
 #include "platform/registry.h"
 #include "platform/suitelibrary.h"
@@ -30,7 +39,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -92,8 +103,65 @@ std::string ContactFileText(long n)
            "NOTE:Met at the spring fair; wants the catalogue by May.\r\nEND:VCARD\r\n";
 }
 
+// A to-do as most are: a line of text, a line of note, a status, a
+// priority and a due date.
+std::string TaskFileText(long n)
+{
+    char due[16];
+    std::snprintf(due, sizeof due, "2024%02ld%02ld", 1 + n % 12, 1 + n % 28);
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Zelkor//bench//EN\r\nBEGIN:VTODO\r\nUID:bench-" +
+           std::to_string(n) + "\r\nDTSTAMP:20240101T000000Z\r\nSUMMARY:Send the offer to customer " +
+           std::to_string(n) + "\r\nDESCRIPTION:With the new prices and the delivery dates\r\nSTATUS:IN-PROCESS\r\n"
+           "PRIORITY:1\r\nDUE;VALUE=DATE:" + due + "\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+}
+
+constexpr long kRecurringEvery = 10;    // one appointment in ten is a weekly series
+constexpr long kExceptionsEvery = 100;  // for the splitter, one in a hundred a series with a deleted occurrence
+
+// An hour on a day of 2002, every other with a reminder, every third with
+// a note; with exceptions, the series among them lose their occurrence
+// four weeks on.
+std::string AppointmentText(long n, bool exceptions)
+{
+    using namespace std::chrono;
+    const year_month_day date = year(2002) / month(unsigned(n % 12) + 1) / day(unsigned(n / 12 % 28) + 1);
+    const year_month_day fourWeeksOn(sys_days(date) + days(28));
+    const int hour = int(n % 10) + 8;
+    char start[32], end[32], deleted[32];
+    std::snprintf(start, sizeof start, "2002%02u%02uT%02d0000", unsigned(date.month()), unsigned(date.day()), hour);
+    std::snprintf(end, sizeof end, "2002%02u%02uT%02d4500", unsigned(date.month()), unsigned(date.day()), hour);
+    std::snprintf(deleted, sizeof deleted, "2002%02u%02uT%02d0000", unsigned(fourWeeksOn.month()),
+                  unsigned(fourWeeksOn.day()), hour);
+    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Zelkor//bench//EN\r\nBEGIN:VEVENT\r\nUID:bench-" +
+                       std::to_string(n) + "\r\nDTSTAMP:20240101T000000Z\r\nDTSTART:" + start + "\r\nDTEND:" + end +
+                       "\r\nSUMMARY:Meeting " + std::to_string(n) + " with the harbour office\r\n";
+    if (n % 3 == 0)
+        text += "DESCRIPTION:Bring the figures of the second quarter\r\n";
+    if (n % kRecurringEvery == 0)
+        text += "RRULE:FREQ=WEEKLY\r\n";
+    if (exceptions && n % kExceptionsEvery == 0)
+        text += std::string("EXDATE:") + deleted + "\r\n";
+    if (n % 2 == 0)
+        text += "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT15M\r\nDESCRIPTION:Reminder\r\nEND:VALARM\r\n";
+    return text + "END:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+std::string AppointmentFileText(long n)
+{
+    return AppointmentText(n, false);
+}
+
+std::string SplitAppointmentFileText(long n)
+{
+    return AppointmentText(n, true);
+}
+
 const Table kNotes = {"notes", 1, "notes", ".ics", NoteFileText};
 const Table kContacts = {"contacts", 6, "contacts", ".vcf", ContactFileText};
+const Table kTasks = {"to-dos", 4, "tasks", ".ics", TaskFileText};
+const Table kSchedule = {"schedule", 2, "calendar", ".ics", AppointmentFileText};
+// The store of the splitter's measure.
+const Table kSplitSchedule = {"split schedule", 2, "calendar", ".ics", SplitAppointmentFileText};
 
 fs::path ItemFile(const fs::path &store, const Table &table, long n)
 {
@@ -113,8 +181,8 @@ bool PlantItem(const fs::path &store, const Table &table, long n)
 // size and named in the registry as the store of the runs.
 const fs::path *Store(const Table &table, long items)
 {
-    static std::map<std::pair<uint16_t, long>, fs::path> made;
-    auto known = made.find({table.number, items});
+    static std::map<std::pair<std::string, long>, fs::path> made;
+    auto known = made.find({table.name, items});
     if (known == made.end()) {
         const fs::path store = g_folders / (std::string("store-") + table.name + std::to_string(items));
         try {
@@ -125,7 +193,7 @@ const fs::path *Store(const Table &table, long items)
         for (long n = 0; n < items; ++n)
             if (!PlantItem(store, table, n))
                 return nullptr;
-        known = made.emplace(std::make_pair(table.number, items), store).first;
+        known = made.emplace(std::make_pair(std::string(table.name), items), store).first;
     }
     if (!RegistryWriteString(Outlook::OUTLOOK_APP_PATHS_KEY, Outlook::OUTLOOK_APP_PATHS_VALUE, known->second.string()))
         return nullptr;
@@ -175,6 +243,7 @@ void BM_SendAll(benchmark::State &state, const Table *table)
             g_table.Fail(state, "cannot prepare the run");
             return;
         }
+        sync();  // what the start wrote reaches the disk before, not within, the measure
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         const bool sentAll = Mirelle().sendAll(table->number) == 1;
@@ -236,6 +305,96 @@ BENCHMARK_CAPTURE(BM_SendAll, notes, &kNotes)->Arg(500)->Arg(2000)->Arg(5000)->I
 BENCHMARK_CAPTURE(BM_StartScan, notes, &kNotes)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SendAll, contacts, &kContacts)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StartScan, contacts, &kContacts)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SendAll, schedule, &kSchedule)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SendAll, todos, &kTasks)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// --- The appointment splitter ---
+
+// The splitter's fastest time per size.
+std::map<long, double> g_splitter;
+bool g_splitterFailed = false;
+
+// The store as planted again: the pieces of the last split gone, its series
+// back in place.
+bool RestoreSplitStore(const fs::path &store, long appointments)
+{
+    std::error_code error;
+    std::vector<fs::path> made;
+    for (const fs::directory_entry &entry : fs::directory_iterator(store / kSplitSchedule.folder, error))
+        if (entry.path().filename().string().rfind("BENCH", 0) != 0)
+            made.push_back(entry.path());
+    for (const fs::directory_entry &entry : fs::directory_iterator(store / "deleted", error))
+        made.push_back(entry.path());
+    for (const fs::path &file : made)
+        fs::remove(file, error);
+    for (long n = 0; n < appointments; n += kExceptionsEvery)
+        if (!PlantItem(store, kSplitSchedule, n))
+            return false;
+    return !error;
+}
+
+void BM_Splitter(benchmark::State &state)
+{
+    const long appointments = long(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        const fs::path *store = Store(kSplitSchedule, appointments);
+        std::shared_ptr<Outlook::NameSpace> mapi;
+        if (store && RestoreSplitStore(*store, appointments)) {
+            try {
+                mapi = Outlook::Application::Create()->GetNamespace("MAPI");
+            } catch (const std::exception &) {
+            }
+        }
+        // What the setup wrote reaches the disk now, not in the splitter's first save.
+        sync();
+        if (!mapi) {
+            g_splitterFailed = true;
+            state.SkipWithError("cannot prepare the store");
+            return;
+        }
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        int split = -1;
+        try {
+            split = SplitAppointments(*mapi);
+        } catch (const std::exception &) {
+        }
+        const double seconds = Since(start);
+        state.SetIterationTime(seconds);
+        if (split != int((appointments + kExceptionsEvery - 1) / kExceptionsEvery)) {
+            g_splitterFailed = true;
+            state.SkipWithError("the splitter did not split every series with exceptions");
+            return;
+        }
+        double &fastest = g_splitter[appointments];
+        if (fastest == 0 || seconds < fastest)
+            fastest = seconds;
+    }
+}
+
+void PrintSplitterTable()
+{
+    constexpr long kSmallest = 2000, kLargest = 20000;
+    constexpr double kTargetGrowth = 1.5;
+    if (g_splitter.empty())
+        return;
+    std::printf("\n%-9s %6s %12s %16s %10s\n", "splitter", "N", "total ms", "us per appt.", "vs N=2000");
+    const auto smallest = g_splitter.find(kSmallest);
+    for (const auto &[count, seconds] : g_splitter) {
+        const double perAppointment = seconds / double(count);
+        std::printf("%-9s %6ld %12.1f %16.1f", "", count, seconds * 1e3, perAppointment * 1e6);
+        if (smallest != g_splitter.end()) {
+            const double growth = perAppointment / (smallest->second / double(kSmallest));
+            std::printf(" %10.2f", growth);
+            if (count == kLargest)
+                std::printf("  %s", growth <= kTargetGrowth ? "within target" : "OVER TARGET");
+        }
+        std::printf("\n");
+    }
+}
+
+BENCHMARK(BM_Splitter)->Arg(2000)->Arg(20000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -252,5 +411,6 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     g_table.Print("record", [](const std::string &) { return true; });
-    return g_table.Failed() ? 1 : 0;
+    PrintSplitterTable();
+    return g_table.Failed() || g_splitterFailed ? 1 : 0;
 }

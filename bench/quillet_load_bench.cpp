@@ -20,6 +20,7 @@
 #include <QTreeView>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -53,8 +54,9 @@ void Expect(long got, long wanted)
 void ViewerLoad(const std::filesystem::path &folder, const QTreeView &list, long records)
 {
     OpenTable table(folder);
-    RecordListModel model(ReadRecordTable(table.get(), false, false, list.fontMetrics()));
-    Expect(model.rowCount(), records);
+    const std::unique_ptr<ReportRows> model(
+        NewRecordListModel(ReadRecordTable(table.get(), false, false, list.fontMetrics()), nullptr));
+    Expect(model->rowCount(), records);
 }
 
 // The same records through the engine alone, each value into the viewer's

@@ -1,11 +1,13 @@
 // The schedule list's fill (the index on date and start time built afresh,
-// every appointment read in its order, a row of five texts made for each and
+// every appointment read in its order, a row of five cells made for each and
 // put into the offscreen list, the index deleted), against the engine alone
 // doing the same reads (the index built, DMSeekWithNDX and DMRead of the six
-// fields the list shows, the index deleted). Runs are named
-// "Fill/<side>/<appointments>"; a table of both times, their ratio and the
-// peak memory of each ends the output. The program fails when any run
-// stopped with an error.
+// fields the list shows, the index deleted). FirstFill starts from the list
+// the set-up left empty, Fill from the list full of the same appointments,
+// so its peak shows whether old and new rows are ever held at once. Runs
+// are named "<FirstFill|Fill>/<side>/<appointments>"; a table of both
+// times, their ratio and the peak memory of each ends the output. The
+// program fails when any run stopped with an error.
 //
 // The largest table alone:  schedule_fill_bench --benchmark_filter='/65535$'
 #include "bench/peak_memory.h"
@@ -13,7 +15,7 @@
 
 #include "Pim/Data/DMSession.h"
 #include "Pim/Data/PIMSchema.h"
-#include "Pim/Main/ReportList.h"
+#include "Pim/Frame/ReportList.h"
 #include "Pim/Schedule/PIMSchedule.h"
 #include "dm/dm.h"
 #include "testsupport/TempFolder.h"
@@ -79,15 +81,20 @@ void Expect(long got, long wanted)
         throw std::runtime_error(std::to_string(got) + " rows of " + std::to_string(wanted));
 }
 
-// The frame's own fill, into its list.
-void ListFill(TSchedule &frame, const fs::path &folder, long appointments)
+// The frame set up on folder (its list emptied) and, for a refill, filled.
+void PrepareList(TSchedule &frame, const fs::path &folder, bool filled)
 {
-    if (frame.ModuleFolder != folder) {
-        frame.ModuleFolder = folder;
-        frame.SetScheduleExecute();
-    }
+    frame.ModuleFolder = folder;
+    frame.SetScheduleExecute();
+    if (filled)
+        frame.ShowRecordsExecute();
+}
+
+// The frame's own fill, into its list.
+void ListFill(TSchedule &frame, const fs::path &, long appointments)
+{
     frame.ShowRecordsExecute();
-    Expect(frame.ScheduleView->topLevelItemCount(), appointments);
+    Expect(frame.ScheduleView->model()->rowCount(), appointments);
 }
 
 // The same reads through the engine alone.
@@ -137,16 +144,20 @@ int main(int argc, char **argv)
     ScheduleFolders folders;
     DMInitial();
     const std::pair<Fill, const char *> sides[] = {{ListFill, "List"}, {EngineFill, "Engine"}};
-    for (const auto &[fill, side] : sides) {
-        std::string name = std::string("Fill/") + side;
-        auto *b = benchmark::RegisterBenchmark(name.c_str(), [fill = fill, &folders, &frame, name](benchmark::State &state) {
-            const long appointments = long(state.range(0));
-            MeasureRun(state, name + "/" + std::to_string(appointments), [&]() -> std::function<void()> {
-                const fs::path folder = folders.Folder(appointments);
-                return [fill, &frame, folder, appointments] { fill(frame, folder, appointments); };
-            });
-        });
-        b->Arg(1000)->Arg(10000)->Arg(65535)->Unit(benchmark::kMillisecond);
+    for (const bool filled : {false, true}) {
+        for (const auto &[fill, side] : sides) {
+            std::string name = std::string(filled ? "Fill/" : "FirstFill/") + side;
+            auto *b = benchmark::RegisterBenchmark(
+                name.c_str(), [fill = fill, filled, &folders, &frame, name](benchmark::State &state) {
+                    const long appointments = long(state.range(0));
+                    MeasureRun(state, name + "/" + std::to_string(appointments), [&]() -> std::function<void()> {
+                        const fs::path folder = folders.Folder(appointments);
+                        PrepareList(frame, folder, filled);
+                        return [fill, &frame, folder, appointments] { fill(frame, folder, appointments); };
+                    });
+                });
+            b->Arg(1000)->Arg(10000)->Arg(65535)->Unit(benchmark::kMillisecond);
+        }
     }
     const int result = RunWithRatioTable("List", "Engine");
     benchmark::Shutdown();

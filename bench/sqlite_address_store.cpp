@@ -1,6 +1,7 @@
 // The address book in SQLite with the settings a desktop store would take for
-// speed: no syncing, the journal in memory, one transaction per batch and
-// every statement prepared once and reused.
+// speed: no syncing, the journal in memory, every statement prepared once and
+// reused, and the changes of a batch in one transaction, or (autocommit)
+// each change committed by itself.
 #include "bench/address_store.h"
 
 #include <benchmark/benchmark.h>
@@ -105,14 +106,17 @@ size_t ReadRows(Statement &select)
 
 class SQLiteStore : public AddressStore {
 public:
-    explicit SQLiteStore(const std::filesystem::path &folder) : m_path((folder / "address.db").string()) {}
+    SQLiteStore(const std::filesystem::path &folder, bool autocommit)
+        : m_path((folder / "address.db").string()), m_autocommit(autocommit)
+    {
+    }
 
     void Append(const AddressBook &book) override
     {
         Connection db(m_path);
         db.Execute("CREATE TABLE addr(id INTEGER NOT NULL, name TEXT, company TEXT, email TEXT, address TEXT, "
                    "note TEXT)");
-        db.Execute("BEGIN");
+        Begin(db);
         Statement insert(db.get(), std::string("INSERT INTO addr(") + kColumns + ") VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
         for (const AddressRecord &record : book.records) {
             insert.BindInt(1 + FieldId, record.id);
@@ -120,7 +124,7 @@ public:
                 insert.BindText(1 + field, record.text[field]);
             insert.Run();
         }
-        db.Execute("COMMIT");
+        Commit(db);
     }
 
     size_t ReadAll() override
@@ -163,7 +167,7 @@ public:
     void RewriteCompanies(const std::vector<std::string> &companies) override
     {
         Connection db(m_path);
-        db.Execute("BEGIN");
+        Begin(db);
         // The rows were inserted into an empty table: row i has rowid i + 1.
         Statement update(db.get(), "UPDATE addr SET company = ?1 WHERE rowid = ?2");
         for (size_t i = 0; i < companies.size(); ++i) {
@@ -173,13 +177,13 @@ public:
             if (sqlite3_changes(db.get()) != 1)
                 throw std::runtime_error("a company for every record");
         }
-        db.Execute("COMMIT");
+        Commit(db);
     }
 
     void Delete(const std::vector<std::string> &names) override
     {
         Connection db(m_path);
-        db.Execute("BEGIN");
+        Begin(db);
         Statement erase(db.get(), "DELETE FROM addr INDEXED BY addr_name WHERE name = ?1");
         for (const std::string &name : names) {
             erase.BindText(1, name);
@@ -187,18 +191,30 @@ public:
             if (sqlite3_changes(db.get()) != 1)
                 throw std::runtime_error("no record named " + name);
         }
-        db.Execute("COMMIT");
+        Commit(db);
     }
 
     void Pack() override { Connection(m_path).Execute("VACUUM"); }
 
 private:
+    void Begin(Connection &db)
+    {
+        if (!m_autocommit)
+            db.Execute("BEGIN");
+    }
+    void Commit(Connection &db)
+    {
+        if (!m_autocommit)
+            db.Execute("COMMIT");
+    }
+
     std::string m_path;
+    bool m_autocommit;
 };
 
 } // namespace
 
-std::unique_ptr<AddressStore> MakeSQLiteStore(const std::filesystem::path &folder)
+std::unique_ptr<AddressStore> MakeSQLiteStore(const std::filesystem::path &folder, bool autocommit)
 {
-    return std::make_unique<SQLiteStore>(folder);
+    return std::make_unique<SQLiteStore>(folder, autocommit);
 }

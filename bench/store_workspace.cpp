@@ -20,11 +20,15 @@ void CopyFolder(const fs::path &from, const fs::path &to)
         fs::copy(from, to, fs::copy_options::recursive);
 }
 
+bool IsDM(StoreKind kind) { return kind == StoreKind::DM || kind == StoreKind::DMWritesApart; }
+
 } // namespace
 
 std::unique_ptr<AddressStore> MakeStore(StoreKind kind, const fs::path &folder)
 {
-    return kind == StoreKind::DM ? MakeDMStore(folder) : MakeSQLiteStore(folder);
+    if (IsDM(kind))
+        return MakeDMStore(folder, kind == StoreKind::DMWritesApart);
+    return MakeSQLiteStore(folder, kind == StoreKind::SQLiteAutocommit);
 }
 
 StoreWorkspace::StoreWorkspace()
@@ -43,7 +47,7 @@ StoreWorkspace::~StoreWorkspace()
 
 fs::path StoreWorkspace::Folder(StoreKind kind, size_t records, const char *name) const
 {
-    return m_root / ((kind == StoreKind::DM ? "dm-" : "sqlite-") + std::to_string(records)) / name;
+    return m_root / ((IsDM(kind) ? "dm-" : "sqlite-") + std::to_string(records)) / name;
 }
 
 fs::path StoreWorkspace::Start(StoreKind kind, size_t records, StartState state)
@@ -56,7 +60,8 @@ fs::path StoreWorkspace::Start(StoreKind kind, size_t records, StartState state)
     // its name only when the step has succeeded.
     fs::path making = folder.string() + ".making";
     CopyFolder(state == StartState::Empty ? fs::path() : Start(kind, records, StartState(int(state) - 1)), making);
-    std::unique_ptr<AddressStore> store = MakeStore(kind, making);
+    // The states are built the same way for both stores of a kind.
+    std::unique_ptr<AddressStore> store = MakeStore(IsDM(kind) ? StoreKind::DM : StoreKind::SQLite, making);
     if (state == StartState::Appended) {
         store->Append(book);
     } else if (state == StartState::Indexed) {

@@ -11,7 +11,10 @@
 #include <filesystem>
 #include <memory>
 
-enum class StoreKind { DM, SQLite };
+// The engine as it chooses to write, the engine writing one pwritev after
+// the other, SQLite with a transaction per batch, SQLite in autocommit. The
+// two of each kind share their files.
+enum class StoreKind { DM, DMWritesApart, SQLite, SQLiteAutocommit };
 
 enum class StartState {
     Empty,    // no store yet

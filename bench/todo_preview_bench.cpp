@@ -7,7 +7,7 @@
 // ratio, to-dos over notes.
 #include "Pim/Data/DMSession.h"
 #include "Pim/Data/PIMSchema.h"
-#include "Pim/Main/ReportList.h"
+#include "Pim/Frame/ReportList.h"
 #include "Pim/Note/PIMNote.h"
 #include "Pim/Todo/PIMTodo.h"
 #include "bench/ratio_table.h"
@@ -86,7 +86,7 @@ void PressPreview(benchmark::State &state, const char *module, bool (*write)(con
     frame.ModuleFolder = folder;
     frame.SetUp->trigger();
     frame.Start->trigger();
-    if ((frame.*view)->topLevelItemCount() != records) {
+    if ((frame.*view)->model()->rowCount() != records) {
         state.SkipWithError("the list does not show every record");
         return;
     }

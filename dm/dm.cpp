@@ -27,7 +27,7 @@ static time_t (*gpfnNow)(void);
 #define DM_MAX_DAT_OFFSET 0x7FFFFFFF
 
 // ---------------------------------------------------------------------------
-// Results, invariant checks, memory, file access
+// Results, invariant checks, memory
 
 long dm_SetResult(long lResult)
 {
@@ -98,68 +98,6 @@ int DMRealloc(void **ppBuffer, DWORD dwSize)
         return 0;
     *ppBuffer = p;
     return 1;
-}
-
-DWORD dm_ReadUpTo(int fd, void *pBuffer, DWORD dwSize, int64_t lOffset)
-{
-    BYTE *pb = static_cast<BYTE *>(pBuffer);
-    DWORD dwDone = 0;
-    while (dwDone < dwSize) {
-        ssize_t n = pread(fd, pb + dwDone, dwSize - dwDone, lOffset + dwDone);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        dwDone += DWORD(n);
-    }
-    return dwDone;
-}
-
-bool dm_ReadAt(int fd, void *pBuffer, DWORD dwSize, int64_t lOffset)
-{
-    return dm_ReadUpTo(fd, pBuffer, dwSize, lOffset) == dwSize;
-}
-
-// Writes the pieces one after the other from lOffset, in one call where the
-// kernel takes them whole.
-static bool dm_WritePiecesAt(int fd, struct iovec *pPieces, int iPieces, int64_t lOffset)
-{
-    while (iPieces > 0) {
-        ssize_t n = pwritev(fd, pPieces, iPieces, lOffset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        lOffset += n;
-        for (; iPieces > 0 && size_t(n) >= pPieces->iov_len; --iPieces, ++pPieces)
-            n -= ssize_t(pPieces->iov_len);
-        if (iPieces > 0) {
-            pPieces->iov_base = static_cast<BYTE *>(pPieces->iov_base) + n;
-            pPieces->iov_len -= size_t(n);
-        }
-    }
-    return true;
-}
-
-bool dm_WriteAt(int fd, const void *pBuffer, DWORD dwSize, int64_t lOffset)
-{
-    struct iovec piece = {const_cast<void *>(pBuffer), dwSize};
-    return dm_WritePiecesAt(fd, &piece, 1, lOffset);
-}
-
-// Copies bytes of a file towards its start (dwTo below dwFrom), in pieces, so
-// that overlapping ranges come out right without a buffer of the whole size.
-static bool dm_CopyDown(int fd, DWORD dwFrom, DWORD dwTo, DWORD dwSize)
-{
-    BYTE ab[16384];
-    for (DWORD dwDone = 0; dwDone < dwSize;) {
-        DWORD dwPiece = dwSize - dwDone < sizeof ab ? dwSize - dwDone : DWORD(sizeof ab);
-        if (!dm_ReadAt(fd, ab, dwPiece, int64_t(dwFrom) + dwDone) ||
-            !dm_WriteAt(fd, ab, dwPiece, int64_t(dwTo) + dwDone))
-            return false;
-        dwDone += dwPiece;
-    }
-    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -348,22 +286,34 @@ static void DMGetStamp(DMDatabaseHeader &h, bool fDateBytes)
     }
 }
 
-long DMWriteHeader(DMCS *pDMCS, BOOL fStamp)
+// Stamps the header when asked to and gives its bytes as the .dm holds them;
+// false when the .dm holds those bytes already.
+static bool dm_HeaderBytes(DMCS *pDMCS, BOOL fStamp, BYTE *pb)
 {
     if (fStamp) {
         DMGetStamp(pDMCS->dhDB, true);
         pDMCS->fDBModified = TRUE;
     }
+    dm_HeaderToFile(pDMCS->dhDB, pb);
+    return !pDMCS->fHeaderKnown || memcmp(pb, pDMCS->abHeaderOnDisk, SIZE_DMDATABASEHEADER) != 0;
+}
+
+// After a write of the header: what the .dm now holds, or that it is not known.
+static void dm_HeaderWritten(DMCS *pDMCS, const BYTE *pb, bool fWritten)
+{
+    pDMCS->fHeaderKnown = fWritten;
+    if (fWritten)
+        memcpy(pDMCS->abHeaderOnDisk, pb, SIZE_DMDATABASEHEADER);
+}
+
+long DMWriteHeader(DMCS *pDMCS, BOOL fStamp)
+{
     BYTE ab[SIZE_DMDATABASEHEADER];
-    dm_HeaderToFile(pDMCS->dhDB, ab);
-    // Bytes the file already holds need no write.
-    if (pDMCS->fHeaderKnown && memcmp(ab, pDMCS->abHeaderOnDisk, sizeof ab) == 0)
+    if (!dm_HeaderBytes(pDMCS, fStamp, ab))
         return DMERR_SUCCESS;
-    pDMCS->fHeaderKnown = dm_WriteAt(pDMCS->fdDB, ab, sizeof ab, 0);
-    if (!pDMCS->fHeaderKnown)
-        return DMERR_WRITE;
-    memcpy(pDMCS->abHeaderOnDisk, ab, sizeof ab);
-    return DMERR_SUCCESS;
+    const bool fWritten = dm_WriteAt(pDMCS->fdDB, ab, sizeof ab, 0);
+    dm_HeaderWritten(pDMCS, ab, fWritten);
+    return fWritten ? DMERR_SUCCESS : DMERR_WRITE;
 }
 
 // ---------------------------------------------------------------------------
@@ -420,6 +370,7 @@ void dm_ReloadFileState(DMCS *pDMCS)
 {
     dm_ReloadEntries(pDMCS, 0, dm_Records(pDMCS));
     pDMCS->llDATSize = -1;
+    dm_DropWindow(&pDMCS->ahead);
 }
 
 static long dm_ReadEntry(DMCS *pDMCS, WORD wNth, DMRBI *pEntry)
@@ -429,46 +380,19 @@ static long dm_ReadEntry(DMCS *pDMCS, WORD wNth, DMRBI *pEntry)
     return dm_EntryIsSound(pDMCS, *pEntry) ? DMERR_SUCCESS : DMERR_BAD_FILE;
 }
 
-// Changes entry wNth in the handle's table; dm_WriteEntries writes it.
+// Changes entry wNth in the handle's table; the change it belongs to writes
+// it (dm_ChangeEntries), or puts it back.
 static void dm_SetEntry(DMCS *pDMCS, WORD wNth, const DMRBI &entry)
 {
-    pDMCS->pRBIA[wNth] = entry;
-    for (WORD i = 0; i < pDMCS->wRBIChanged; ++i)
-        if (pDMCS->awRBIChanged[i] == wNth)
-            return;
-    DM_ASSERT(pDMCS->wRBIChanged < sizeof pDMCS->awRBIChanged / sizeof(WORD));
-    pDMCS->awRBIChanged[pDMCS->wRBIChanged++] = wNth;
-}
-
-// Changed entries this close go out in one write, with the ones between.
-#define DM_ENTRY_GAP 32
-
-// Writes the changed entries to the .dm, in ascending order, stopping at the
-// first failure; entries then left unwritten are read back, so that the
-// table always holds what the file holds.
-static long dm_WriteEntries(DMCS *pDMCS)
-{
-    WORD *pwChanged = pDMCS->awRBIChanged;
-    const WORD wCount = pDMCS->wRBIChanged;
-    pDMCS->wRBIChanged = 0;
-    std::sort(pwChanged, pwChanged + wCount);
-    long lResult = DMERR_SUCCESS;
-    for (WORD i = 0, j; i < wCount; i = j) {
-        for (j = WORD(i + 1); j < wCount && pwChanged[j] - pwChanged[j - 1] <= DM_ENTRY_GAP; ++j) {
-        }
-        const DWORD dwFirst = pwChanged[i];
-        const DWORD dwCount = pwChanged[j - 1] - dwFirst + 1u;
-        BYTE ab[SIZE_DMRBI * (1 + DM_ENTRY_GAP * (sizeof pDMCS->awRBIChanged / sizeof(WORD) - 1))];
-        if (lResult == DMERR_SUCCESS) {
-            for (DWORD k = 0; k < dwCount; ++k)
-                dm_RBIToFile(pDMCS->pRBIA[dwFirst + k], ab + SIZE_DMRBI * k);
-            if (!dm_WriteAt(pDMCS->fdDB, ab, SIZE_DMRBI * dwCount, dm_EntryPlace(pDMCS, dwFirst)))
-                lResult = DMERR_WRITE;
-        }
-        if (lResult != DMERR_SUCCESS)
-            dm_ReloadEntries(pDMCS, dwFirst, dwCount);
+    bool fListed = false;
+    for (WORD i = 0; i < pDMCS->wRBIChanged && !fListed; ++i)
+        fListed = pDMCS->awRBIChanged[i] == wNth;
+    if (!fListed) {
+        DM_ASSERT(pDMCS->wRBIChanged < DM_CHANGED_ENTRIES);
+        pDMCS->aRBIBefore[pDMCS->wRBIChanged] = pDMCS->pRBIA[wNth];
+        pDMCS->awRBIChanged[pDMCS->wRBIChanged++] = wNth;
     }
-    return lResult;
+    pDMCS->pRBIA[wNth] = entry;
 }
 
 long DMReadRBI(DMCS *pDMCS, DMRBI **ppRBI)
@@ -549,8 +473,20 @@ long DMSortRBIByOffset(DMCS *pDMCS, const DMRBI *pRBI, WORD **ppwNthA, DWORD **p
     return DMERR_SUCCESS;
 }
 
-// The end of the .dat, where new and moved blocks go.
-static long dm_DATEnd(DMCS *pDMCS, DWORD *pdwEnd)
+// Where the blocks end: the end of the last one, 0 without records. What the
+// .dat may hold behind it (left by an append cut short) belongs to no block.
+static DWORD dm_BlocksEnd(const DMCS *pDMCS)
+{
+    if (dm_Records(pDMCS) == 0)
+        return 0;
+    const DMRBI &last = pDMCS->pRBIA[pDMCS->dhDB.wLastNth];
+    return last.dwOffset + last.dwBlockSize;
+}
+
+// Makes the .dat end where its blocks end, before a block goes there: bytes
+// left behind the last block would otherwise lie between two blocks. A .dat
+// that ends before its blocks do is damaged.
+static long dm_EndDATAt(DMCS *pDMCS, DWORD dwEnd)
 {
     if (pDMCS->llDATSize < 0) {
         struct stat st;
@@ -558,44 +494,237 @@ static long dm_DATEnd(DMCS *pDMCS, DWORD *pdwEnd)
             return DMERR_BAD_FILE;
         pDMCS->llDATSize = st.st_size;
     }
-    if ((pDMCS->llDATSize & 1) || pDMCS->llDATSize > DM_MAX_DAT_OFFSET)
+    if (pDMCS->llDATSize < dwEnd)
         return DMERR_BAD_FILE;
-    *pdwEnd = DWORD(pDMCS->llDATSize);
+    if (pDMCS->llDATSize > dwEnd) {
+        dm_DropWindow(&pDMCS->ahead);
+        if (ftruncate(pDMCS->fdDAT, dwEnd) != 0) {
+            pDMCS->llDATSize = -1;
+            return DMERR_WRITE;
+        }
+        pDMCS->llDATSize = dwEnd;
+    }
     return DMERR_SUCCESS;
 }
 
-// Writes a whole block into the .dat in one write: its DMRBH and length
-// table (lengths host order), then the data (stored form and layout, dwSize
-// bytes). Keeps the length of the .dat known; after a failure it is asked
-// again.
-static bool dm_WriteBlock(DMCS *pDMCS, const WORD *pwLengths, const BYTE *pbData, DWORD dwSize, int64_t llOffset)
+// ---------------------------------------------------------------------------
+// Changes: the writes that make one change of a database reach the files
+// together, in the order block, copied block, entries, header; when one of
+// them fails, the files and the handle are put back as they were before.
+
+// Changed entries this close go out in one write, with the ones between.
+#define DM_ENTRY_GAP 32
+// A change writes a block, a block copied down, its entries in runs, its header.
+#define DM_CHANGE_WRITES (3 + DM_CHANGED_ENTRIES)
+
+namespace {
+
+struct DMChange {
+    DMFileWrite aWrites[DM_CHANGE_WRITES];
+    int iWrites;
+    WORD awRunFirst[DM_CHANGE_WRITES]; // per write: the first entry it holds,
+    WORD awRunCount[DM_CHANGE_WRITES]; // and how many (0: it holds none)
+    BYTE abBlockHead[sizeofDMRBH + 2 * DM_MAX_FIELD];
+    BYTE abEntries[SIZE_DMRBI * (1 + DM_ENTRY_GAP * (DM_CHANGED_ENTRIES - 1))];
+    DWORD dwEntryBytes;                // bytes used in abEntries
+    BYTE abHeader[SIZE_DMDATABASEHEADER];
+    int iHeaderWrite;                  // the header's write, -1 when none
+    int64_t llDATEnd;                  // where the change's block writes end in the .dat
+    bool fWholeTable;                  // the change rewrites the whole table (its before is the file)
+    // The used part of the block copied to offset 0 (the first block unlinked):
+    BYTE *pbCopy;
+    DWORD dwCopy;
+    DWORD dwCopyFrom;
+    // What the change may overwrite in place: the current record's block, at
+    // this .dat offset (-1: none), as the record buffer holds it.
+    int64_t llRecordBlock;
+    // The header, the modified flag and the blocks' end before the change.
+    DMDatabaseHeader dhBefore;
+    BOOL fModifiedBefore;
+    DWORD dwBlocksEndBefore;
+};
+
+} // namespace
+
+static void dm_BeginChange(DMChange *pChange, DMCS *pDMCS)
+{
+    DM_ASSERT(pDMCS->wRBIChanged == 0);
+    dm_DropWindow(&pDMCS->ahead);
+    pChange->iWrites = 0;
+    pChange->dwEntryBytes = 0;
+    pChange->iHeaderWrite = -1;
+    pChange->llDATEnd = 0;
+    pChange->fWholeTable = false;
+    pChange->pbCopy = nullptr;
+    pChange->dwCopy = 0;
+    pChange->dwCopyFrom = 0;
+    pChange->llRecordBlock = -1;
+    pChange->dhBefore = pDMCS->dhDB;
+    pChange->fModifiedBefore = pDMCS->fDBModified;
+    pChange->dwBlocksEndBefore = dm_BlocksEnd(pDMCS);
+}
+
+static DMFileWrite &dm_AddWrite(DMChange *pChange, int fd, int64_t llOffset, const void *pb, DWORD dwSize)
+{
+    DM_ASSERT(pChange->iWrites < DM_CHANGE_WRITES);
+    const int i = pChange->iWrites++;
+    pChange->awRunFirst[i] = pChange->awRunCount[i] = 0;
+    DMFileWrite &write = pChange->aWrites[i];
+    write = {fd, llOffset, {{const_cast<void *>(pb), dwSize}, {}}, 1};
+    return write;
+}
+
+// A whole block into the .dat: its DMRBH and length table (lengths host
+// order), then the data (stored form and layout, dwSize bytes).
+static void dm_ChangeBlock(DMChange *pChange, DMCS *pDMCS, const WORD *pwLengths, const BYTE *pbData, DWORD dwSize,
+                           int64_t llOffset)
 {
     const WORD wFields = dm_Fields(pDMCS);
-    BYTE abFixed[sizeofDMRBH + 2 * DM_MAX_FIELD];
-    PutBE32(abFixed, DMRBH_MAGIC);
+    PutBE32(pChange->abBlockHead, DMRBH_MAGIC);
     for (WORD i = 0; i < wFields; ++i)
-        PutBE16(abFixed + sizeofDMRBH + 2 * i, pwLengths[i]);
+        PutBE16(pChange->abBlockHead + sizeofDMRBH + 2 * i, pwLengths[i]);
     const DWORD dwFixed = sizeofDMRBH + 2u * wFields;
-    struct iovec pieces[2] = {{abFixed, dwFixed}, {const_cast<BYTE *>(pbData), dwSize}};
-    if (!dm_WritePiecesAt(pDMCS->fdDAT, pieces, 2, llOffset)) {
-        pDMCS->llDATSize = -1;
-        return false;
+    DMFileWrite &write = dm_AddWrite(pChange, pDMCS->fdDAT, llOffset, pChange->abBlockHead, dwFixed);
+    write.aPieces[1] = {const_cast<BYTE *>(pbData), dwSize};
+    write.iPieces = 2;
+    pChange->llDATEnd = std::max<int64_t>(pChange->llDATEnd, llOffset + dwFixed + dwSize);
+}
+
+// The block copied down to offset 0, read before anything is written.
+static void dm_ChangeCopy(DMChange *pChange, DMCS *pDMCS)
+{
+    if (pChange->dwCopy)
+        dm_AddWrite(pChange, pDMCS->fdDAT, 0, pChange->pbCopy, pChange->dwCopy);
+}
+
+// The changed entries of the handle's table that belong to records (those of
+// an append that is undone do not), in ascending runs.
+static void dm_ChangeEntries(DMChange *pChange, DMCS *pDMCS)
+{
+    WORD awChanged[DM_CHANGED_ENTRIES];
+    WORD wCount = 0;
+    for (WORD i = 0; i < pDMCS->wRBIChanged; ++i) {
+        const WORD wNth = pDMCS->awRBIChanged[i];
+        if (wNth >= dm_Records(pDMCS))
+            continue;
+        // In ascending order as they come: there are at most eight.
+        WORD j = wCount++;
+        for (; j > 0 && awChanged[j - 1] > wNth; --j)
+            awChanged[j] = awChanged[j - 1];
+        awChanged[j] = wNth;
     }
-    if (pDMCS->llDATSize >= 0 && llOffset + dwFixed + dwSize > pDMCS->llDATSize)
-        pDMCS->llDATSize = llOffset + dwFixed + dwSize;
-    return true;
+    for (WORD i = 0, j; i < wCount; i = j) {
+        for (j = WORD(i + 1); j < wCount && awChanged[j] - awChanged[j - 1] <= DM_ENTRY_GAP; ++j) {
+        }
+        const WORD wFirst = awChanged[i];
+        const WORD wRun = WORD(awChanged[j - 1] - wFirst + 1);
+        BYTE *pb = pChange->abEntries + pChange->dwEntryBytes;
+        for (WORD k = 0; k < wRun; ++k)
+            dm_RBIToFile(pDMCS->pRBIA[wFirst + k], pb + SIZE_DMRBI * k);
+        pChange->dwEntryBytes += SIZE_DMRBI * wRun;
+        dm_AddWrite(pChange, pDMCS->fdDB, dm_EntryPlace(pDMCS, wFirst), pb, SIZE_DMRBI * wRun);
+        pChange->awRunFirst[pChange->iWrites - 1] = wFirst;
+        pChange->awRunCount[pChange->iWrites - 1] = wRun;
+    }
+}
+
+// The header, stamped when asked to, unless the .dm holds it already.
+static void dm_ChangeHeader(DMChange *pChange, DMCS *pDMCS, BOOL fStamp)
+{
+    if (!dm_HeaderBytes(pDMCS, fStamp, pChange->abHeader))
+        return;
+    dm_AddWrite(pChange, pDMCS->fdDB, 0, pChange->abHeader, SIZE_DMDATABASEHEADER);
+    pChange->iHeaderWrite = pChange->iWrites - 1;
+}
+
+// A change that ends before it is written: the handle as it was.
+static void dm_ForgetChange(DMCS *pDMCS, DMChange *pChange)
+{
+    for (WORD i = 0; i < pDMCS->wRBIChanged; ++i)
+        pDMCS->pRBIA[pDMCS->awRBIChanged[i]] = pDMCS->aRBIBefore[i];
+    pDMCS->wRBIChanged = 0;
+    pDMCS->dhDB = pChange->dhBefore;
+    pDMCS->fDBModified = pChange->fModifiedBefore;
+    free(pChange->pbCopy);
+    pChange->pbCopy = nullptr;
+}
+
+// After writes of entries stopped at iDone: the runs not written whole are
+// read back, so that the table holds what the file holds.
+static void dm_ReloadUnwritten(DMCS *pDMCS, const DMChange *pChange, int iDone)
+{
+    for (int i = iDone; i < pChange->iWrites; ++i)
+        if (pChange->awRunCount[i])
+            dm_ReloadEntries(pDMCS, pChange->awRunFirst[i], pChange->awRunCount[i]);
+}
+
+// A write of the change failed: the handle goes back to what it held, and
+// the files as far as they let themselves be written: the blocks overwritten
+// in place, the entries and the header as they were, both files at their
+// lengths before the change.
+static void dm_UndoChange(DMCS *pDMCS, DMChange *pChange)
+{
+    DMChange undo{};
+    if (pChange->llRecordBlock >= 0)
+        dm_ChangeBlock(&undo, pDMCS, pDMCS->wLengthA, pDMCS->hDataBuffer, pDMCS->dwRecordSize,
+                       pChange->llRecordBlock);
+    // The copy may have run over the start of the block it copied.
+    if (pChange->dwCopy > pChange->dwCopyFrom)
+        dm_AddWrite(&undo, pDMCS->fdDAT, pChange->dwCopyFrom, pChange->pbCopy, pChange->dwCopy);
+    for (WORD i = 0; i < pDMCS->wRBIChanged; ++i)
+        pDMCS->pRBIA[pDMCS->awRBIChanged[i]] = pDMCS->aRBIBefore[i];
+    if (!pChange->fWholeTable)
+        dm_ChangeEntries(&undo, pDMCS);
+    pDMCS->wRBIChanged = 0;
+    pDMCS->dhDB = pChange->dhBefore;
+    pDMCS->fDBModified = pChange->fModifiedBefore;
+    dm_HeaderToFile(pDMCS->dhDB, undo.abHeader);
+    dm_AddWrite(&undo, pDMCS->fdDB, 0, undo.abHeader, SIZE_DMDATABASEHEADER);
+
+    const int iDone = dm_WriteAll(undo.aWrites, undo.iWrites, pDMCS->fWritesTogether);
+    dm_HeaderWritten(pDMCS, undo.abHeader, iDone == undo.iWrites);
+    dm_ReloadUnwritten(pDMCS, &undo, iDone);
+    if (pChange->fWholeTable)
+        dm_ReloadEntries(pDMCS, 0, dm_Records(pDMCS));
+    (void)!ftruncate(pDMCS->fdDB, dm_EntryPlace(pDMCS, dm_Records(pDMCS)));
+    const DWORD dwEnd = pChange->dwBlocksEndBefore;
+    pDMCS->llDATSize = ftruncate(pDMCS->fdDAT, dwEnd) == 0 ? dwEnd : -1;
+}
+
+// Writes the change: 0, or DMERR_WRITE after the files and the handle have
+// been put back as they were.
+static long dm_CommitChange(DMCS *pDMCS, DMChange *pChange)
+{
+    const int iDone = dm_WriteAll(pChange->aWrites, pChange->iWrites, pDMCS->fWritesTogether);
+    long lResult = DMERR_SUCCESS;
+    if (iDone == pChange->iWrites) {
+        if (pChange->iHeaderWrite >= 0)
+            dm_HeaderWritten(pDMCS, pChange->abHeader, true);
+        if (pDMCS->llDATSize >= 0 && pChange->llDATEnd > pDMCS->llDATSize)
+            pDMCS->llDATSize = pChange->llDATEnd;
+        pDMCS->wRBIChanged = 0;
+    } else {
+        dm_UndoChange(pDMCS, pChange);
+        lResult = DMERR_WRITE;
+    }
+    free(pChange->pbCopy);
+    pChange->pbCopy = nullptr;
+    return lResult;
 }
 
 // Checks a block's DMRBH and length table (pb holds the block's fixed part):
-// the lengths in host order and the padded data size, which must fit the
-// block.
+// the lengths in host order, none above its field's maximum, and the padded
+// data size, which must fit the block.
 static long dm_ParseBlockHead(DMCS *pDMCS, const BYTE *pb, const DMRBI &entry, WORD *pwLengths, DWORD *pdwDataSize)
 {
     WORD wFields = dm_Fields(pDMCS);
     if (GetBE32(pb) != DMRBH_MAGIC)
         return DMERR_BAD_FILE;
-    for (WORD i = 0; i < wFields; ++i)
+    for (WORD i = 0; i < wFields; ++i) {
         pwLengths[i] = GetBE16(pb + sizeofDMRBH + 2 * i);
+        if (pwLengths[i] > pDMCS->fDBA[i].wFieldLength)
+            return DMERR_BAD_FILE;
+    }
     DWORD dwSize = DMCalcRecordSize(pwLengths, wFields);
     if (dwSize > DM_RECORD_MAX_SIZE || sizeofDMRBH + 2 * wFields + dwSize > entry.dwBlockSize)
         return DMERR_BAD_FILE;
@@ -709,6 +838,7 @@ static bool dm_FreeHandle(DMCS *pDMCS)
     free(pDMCS->szDBPath);
     free(pDMCS->szDBFilename);
     free(pDMCS->pRBIA);
+    free(pDMCS->ahead.pbWindow);
     for (DMCS *&pSlot : gpDMCB->pDMCSA)
         if (pSlot == pDMCS)
             pSlot = nullptr;
@@ -716,6 +846,45 @@ static bool dm_FreeHandle(DMCS *pDMCS)
     memset(pDMCS, 0, sizeof *pDMCS);
     free(pDMCS);
     return fClosed;
+}
+
+// The record block index of a database being opened, against the rules
+// every change keeps: each entry sound; following the links from the block
+// at offset 0, each block begins where the one before it ends and names it,
+// every record is met once and the last one met is wLastNth, naming itself;
+// the blocks end within the .dat; and lWasteBytes counts no more dead bytes
+// than the blocks could hold. Offsets rise along the links, so no walk can
+// come round to a block twice. The .dat may run on behind the last block
+// (an append cut short leaves that), but never end before it.
+static long dm_CheckBlockIndex(const DMCS *pDMCS)
+{
+    const WORD wRecords = dm_Records(pDMCS);
+    const DMRBI *pRBIA = pDMCS->pRBIA;
+    if (wRecords == 0)
+        return pDMCS->dhDB.lWasteBytes == 0 ? DMERR_SUCCESS : DMERR_BAD_FILE;
+    WORD wFirst = wRecords;
+    for (WORD r = 0; r < wRecords; ++r) {
+        if (!dm_EntryIsSound(pDMCS, pRBIA[r]))
+            return DMERR_BAD_FILE;
+        if (pRBIA[r].dwOffset == 0 && wFirst == wRecords)
+            wFirst = r;
+    }
+    if (wFirst == wRecords || pRBIA[wFirst].wPreNth != wFirst)
+        return DMERR_BAD_FILE;
+    WORD r = wFirst;
+    uint64_t qwEnd = pRBIA[r].dwBlockSize;
+    for (DWORD dwMet = 1; dwMet < wRecords; ++dwMet) {
+        const WORD wNext = pRBIA[r].wNextNth;
+        if (wNext == r || pRBIA[wNext].dwOffset != qwEnd || pRBIA[wNext].wPreNth != r)
+            return DMERR_BAD_FILE;
+        qwEnd += pRBIA[wNext].dwBlockSize;
+        r = wNext;
+    }
+    const uint64_t qwFixed = uint64_t(wRecords) * (sizeofDMRBH + uint32_t(pDMCS->lLengthTableSize));
+    if (pRBIA[r].wNextNth != r || pDMCS->dhDB.wLastNth != r || int64_t(qwEnd) > pDMCS->llDATSize ||
+        uint64_t(pDMCS->dhDB.lWasteBytes) > qwEnd - qwFixed)
+        return DMERR_BAD_FILE;
+    return DMERR_SUCCESS;
 }
 
 // Reads the header and field table into a fresh handle and opens the .dat.
@@ -762,7 +931,11 @@ static long dm_LoadDB(DMCS *pDMCS, const char *pszDMFile, int iOpenFlags)
     pDMCS->hDataBuffer = static_cast<BYTE *>(DMAlloc(0));
     pDMCS->szDBFilename = strdup(pszDMFile + nNameStart);
     pDMCS->szDBPath = strndup(pszDMFile, nNameStart);
-    if (!pDMCS->hDataBuffer || !pDMCS->szDBFilename || !pDMCS->szDBPath)
+    pDMCS->ahead.pbWindow = static_cast<BYTE *>(DMAlloc(DM_READ_AHEAD));
+    pDMCS->ahead.dwSize = DM_READ_AHEAD;
+    dm_DropWindow(&pDMCS->ahead);
+    pDMCS->fWritesTogether = dm_WritesGoTogether();
+    if (!pDMCS->hDataBuffer || !pDMCS->szDBFilename || !pDMCS->szDBPath || !pDMCS->ahead.pbWindow)
         return DMERR_NO_MEMORY;
 
     char szDATFile[DM_MAX_PATH + 1];
@@ -770,6 +943,12 @@ static long dm_LoadDB(DMCS *pDMCS, const char *pszDMFile, int iOpenFlags)
     pDMCS->fdDAT = open(szDATFile, iOpenFlags | O_CLOEXEC);
     if (pDMCS->fdDAT < 0)
         return DMERR_OPEN;
+    if (fstat(pDMCS->fdDAT, &st) != 0)
+        return DMERR_BAD_FILE;
+    pDMCS->llDATSize = st.st_size;
+    long lResult = dm_CheckBlockIndex(pDMCS);
+    if (lResult < 0)
+        return lResult;
     DMResetPointers(pDMCS);
     pDMCS->lDATRecordStart = -1;
     return DMERR_SUCCESS;
@@ -999,9 +1178,9 @@ static bool dm_HasStoredRecord(const DMCS *pDMCS)
     return pDMCS->lRecordPointer >= 0 && pDMCS->lRecordPointer < dm_Records(pDMCS);
 }
 
-// A block up to this size is read whole in one read; of a larger one the
-// data is read apart when it reaches beyond.
-#define DM_BLOCK_READ 4096
+// A block read alone is read whole up to this size in one read; of a larger
+// one the data is read apart when it reaches beyond.
+#define DM_BLOCK_READ 4096u
 
 long dm_ReadRecord(DMCS *pDMCS, WORD wNth)
 {
@@ -1009,12 +1188,13 @@ long dm_ReadRecord(DMCS *pDMCS, WORD wNth)
     WORD awLengths[DM_MAX_FIELD];
     DWORD dwSize = 0;
     const DWORD dwFixed = sizeofDMRBH + DWORD(pDMCS->lLengthTableSize);
-    BYTE abBlock[DM_BLOCK_READ];
-    DWORD dwRead = 0;
+    DMReadAhead *pAhead = &pDMCS->ahead;
+    const int fd = pDMCS->fdDAT;
     long lResult = dm_ReadEntry(pDMCS, wNth, &entry);
     if (lResult == DMERR_SUCCESS) {
-        dwRead = dm_ReadUpTo(pDMCS->fdDAT, abBlock, std::min<DWORD>(entry.dwBlockSize, sizeof abBlock), entry.dwOffset);
-        lResult = dwRead < dwFixed ? DMERR_BAD_FILE : dm_ParseBlockHead(pDMCS, abBlock, entry, awLengths, &dwSize);
+        const BYTE *pbHead =
+            dm_ReadThrough(fd, pAhead, entry.dwOffset, dwFixed, std::min(entry.dwBlockSize, DM_BLOCK_READ));
+        lResult = pbHead ? dm_ParseBlockHead(pDMCS, pbHead, entry, awLengths, &dwSize) : DMERR_BAD_FILE;
     }
     BYTE *pbData = nullptr;
     if (lResult == DMERR_SUCCESS) {
@@ -1024,9 +1204,13 @@ long dm_ReadRecord(DMCS *pDMCS, WORD wNth)
     }
     DWORD dwDataStart = entry.dwOffset + dwFixed;
     if (lResult == DMERR_SUCCESS) {
-        if (dwFixed + dwSize <= dwRead)
-            memcpy(pbData, abBlock + dwFixed, dwSize);
-        else if (!dm_ReadAt(pDMCS->fdDAT, pbData, dwSize, dwDataStart))
+        const BYTE *pbBlock = nullptr;
+        if (dwFixed + dwSize <= pAhead->dwSize) {
+            pbBlock = dm_ReadThrough(fd, pAhead, entry.dwOffset, dwFixed + dwSize, 0);
+            if (pbBlock)
+                memcpy(pbData, pbBlock + dwFixed, dwSize);
+        }
+        if (!pbBlock && (dwFixed + dwSize <= pAhead->dwSize || !dm_ReadAt(fd, pbData, dwSize, dwDataStart)))
             lResult = DMERR_BAD_FILE;
     }
     if (lResult < 0) {
@@ -1034,6 +1218,8 @@ long dm_ReadRecord(DMCS *pDMCS, WORD wNth)
         DMResetPointers(pDMCS);
         return lResult;
     }
+    // The next block in storage order is read with the ones behind it.
+    pAhead->llNext = int64_t(entry.dwOffset) + entry.dwBlockSize;
     dm_TakeRecord(pDMCS, awLengths, pbData, dwSize);
     pDMCS->lDBRecordStart = int32_t(dm_EntryPlace(pDMCS, wNth));
     pDMCS->lDATRecordStart = int32_t(dwDataStart);
@@ -1155,11 +1341,12 @@ static long dm_Relink(DMCS *pDMCS, WORD wNth, bool fNext, WORD wTo)
     return DMERR_SUCCESS;
 }
 
-// Takes record r's block (old entry R) out of the chain; its bytes join the
-// block before it, or, when it is the first block, the next block moves down
-// to offset 0 and takes them. A deleted last block leaves its predecessor
-// last. lWasteBytes and the writing of the changed entries are the caller's.
-static long dm_UnlinkBlock(DMCS *pDMCS, WORD r, const DMRBI &R, bool fDelete)
+// Takes record r's block (old entry R) out of the chain, in the handle's
+// table: its bytes join the block before it, or, when it is the first block,
+// the next block takes offset 0 and them, and the change copies that block's
+// used part down (read here, written with the change). A deleted last block
+// leaves its predecessor last. lWasteBytes is the caller's.
+static long dm_UnlinkBlock(DMCS *pDMCS, DMChange *pChange, WORD r, const DMRBI &R, bool fDelete)
 {
     DMRBI neighbour;
     long lResult;
@@ -1186,8 +1373,16 @@ static long dm_UnlinkBlock(DMCS *pDMCS, WORD r, const DMRBI &R, bool fDelete)
         return lResult;
     if (wNext == r || neighbour.dwOffset != R.dwBlockSize)
         return DMERR_BAD_FILE;
-    if (!dm_CopyDown(pDMCS->fdDAT, neighbour.dwOffset, 0, sizeofDMRBH + pDMCS->lLengthTableSize + dwSize))
-        return DMERR_WRITE;
+    const DWORD dwUsed = sizeofDMRBH + pDMCS->lLengthTableSize + dwSize;
+    pChange->pbCopy = static_cast<BYTE *>(DMAlloc(dwUsed));
+    if (!pChange->pbCopy)
+        return DMERR_NO_MEMORY;
+    if (!dm_ReadAt(pDMCS->fdDAT, pChange->pbCopy, dwUsed, neighbour.dwOffset))
+        return DMERR_BAD_FILE;
+    pChange->dwCopy = dwUsed;
+    pChange->dwCopyFrom = neighbour.dwOffset;
+    // The copy lands on the block that leaves: the current record's.
+    pChange->llRecordBlock = 0;
     neighbour.wPreNth = wNext;
     neighbour.dwOffset = 0;
     neighbour.dwBlockSize += R.dwBlockSize;
@@ -1195,15 +1390,15 @@ static long dm_UnlinkBlock(DMCS *pDMCS, WORD r, const DMRBI &R, bool fDelete)
     return DMERR_SUCCESS;
 }
 
-// The first failure of two steps, the second of which always runs.
-static long dm_FirstFailure(long lFirst, long lSecond) { return lFirst < 0 ? lFirst : lSecond; }
-
 // Stores a new content of the current stored record (lengths host order,
 // data stored form and layout, dwSize its padded size) in the record's
-// block. A record that outgrows a block that is not the last moves to the
-// end of the .dat, and its old place joins a neighbour; the last block grows
-// in place. *pfMoved tells the caller the header needs a new stamp.
-static long dm_StoreBlock(DMCS *pDMCS, const WORD *pwLengths, const BYTE *pbData, DWORD dwSize, bool *pfMoved)
+// block, with the header (stamped when fStamp) when fHeader, all in one
+// change. A record that outgrows a block that is not the last moves to the
+// end of the blocks, and its old place joins a neighbour, with the header
+// stamped; the last block grows in place. *pfMoved tells which. On failure
+// the files and the handle are as they were.
+static long dm_StoreBlock(DMCS *pDMCS, const WORD *pwLengths, const BYTE *pbData, DWORD dwSize, bool fHeader,
+                          bool fStamp, bool *pfMoved)
 {
     WORD r = WORD(pDMCS->lRecordPointer);
     DWORD dwFixed = sizeofDMRBH + DWORD(pDMCS->lLengthTableSize);
@@ -1222,9 +1417,9 @@ static long dm_StoreBlock(DMCS *pDMCS, const WORD *pwLengths, const BYTE *pbData
     DMRBI last;
     if (fMove) {
         lWaste += dwOldUsed; // the old place joins a neighbour
-        if ((lResult = dm_DATEnd(pDMCS, &dwEnd)) < 0 ||
-            (lResult = dm_ReadEntry(pDMCS, pDMCS->dhDB.wLastNth, &last)) < 0)
+        if ((lResult = dm_ReadEntry(pDMCS, pDMCS->dhDB.wLastNth, &last)) < 0)
             return lResult;
+        dwEnd = last.dwOffset + last.dwBlockSize;
         if (uint64_t(dwEnd) + dwNeed > DM_MAX_DAT_OFFSET)
             return DMERR_WRITE;
     } else if (dwNeed > R.dwBlockSize) {
@@ -1236,36 +1431,39 @@ static long dm_StoreBlock(DMCS *pDMCS, const WORD *pwLengths, const BYTE *pbData
     }
     if (lWaste < 0 || lWaste > DM_MAX_DAT_OFFSET)
         return DMERR_BAD_FILE; // the header's count does not match the blocks
+    if (fMove && (lResult = dm_EndDATAt(pDMCS, dwEnd)) < 0)
+        return lResult;
+
+    DMChange change;
+    dm_BeginChange(&change, pDMCS);
     if (fMove) {
-        DMRBI moved = {pDMCS->dhDB.wLastNth, r, dwEnd, dwNeed};
-        WORD wOldLast = pDMCS->dhDB.wLastNth;
+        dm_ChangeBlock(&change, pDMCS, pwLengths, pbData, dwSize, dwEnd);
         last.wNextNth = r;
-        if (!dm_WriteBlock(pDMCS, pwLengths, pbData, dwSize, dwEnd)) {
-            lResult = DMERR_WRITE;
-        } else {
-            dm_SetEntry(pDMCS, r, moved);
-            dm_SetEntry(pDMCS, wOldLast, last);
-            pDMCS->dhDB.wLastNth = r;
-            lResult = dm_UnlinkBlock(pDMCS, r, R, false);
-            lResult = dm_FirstFailure(lResult, dm_WriteEntries(pDMCS));
-            // The record is last only once its entry says so.
-            if (pDMCS->pRBIA[r].dwOffset != dwEnd)
-                pDMCS->dhDB.wLastNth = wOldLast;
-        }
-        if (lResult >= 0)
-            pDMCS->lDATRecordStart = int32_t(dwEnd + dwFixed);
+        dm_SetEntry(pDMCS, pDMCS->dhDB.wLastNth, last);
+        dm_SetEntry(pDMCS, r, {pDMCS->dhDB.wLastNth, r, dwEnd, dwNeed});
+        pDMCS->dhDB.wLastNth = r;
+        lResult = dm_UnlinkBlock(pDMCS, &change, r, R, false);
+        dm_ChangeCopy(&change, pDMCS);
     } else {
+        dm_ChangeBlock(&change, pDMCS, pwLengths, pbData, dwSize, R.dwOffset);
+        change.llRecordBlock = R.dwOffset;
         if (dwNeed > R.dwBlockSize) {
             R.dwBlockSize = dwNeed;
             dm_SetEntry(pDMCS, r, R);
-            lResult = dm_WriteEntries(pDMCS);
         }
-        if (lResult >= 0 && !dm_WriteBlock(pDMCS, pwLengths, pbData, dwSize, R.dwOffset))
-            lResult = DMERR_WRITE;
     }
-    if (lResult < 0)
+    if (lResult < 0) {
+        dm_ForgetChange(pDMCS, &change);
         return lResult;
+    }
+    dm_ChangeEntries(&change, pDMCS);
     pDMCS->dhDB.lWasteBytes = int32_t(lWaste);
+    if (fHeader || fMove)
+        dm_ChangeHeader(&change, pDMCS, fStamp || fMove);
+    if ((lResult = dm_CommitChange(pDMCS, &change)) < 0)
+        return lResult;
+    if (fMove)
+        pDMCS->lDATRecordStart = int32_t(dwEnd + dwFixed);
     *pfMoved = fMove;
     return DMERR_SUCCESS;
 }
@@ -1289,20 +1487,16 @@ static long dm_ReplaceRecord(DMCS *pDMCS, const WORD *pwLengths, BYTE *pbData, D
             if (pwLengths[i] != pDMCS->wLengthA[i] ||
                 memcmp(pbData + adwOffsets[i], pDMCS->hDataBuffer + pDMCS->dwOffsetA[i], pwLengths[i]) != 0)
                 lResult = dm_NDXUpdateField(pDMCS, i, pwLengths[i], pbData + adwOffsets[i]);
+        // The stored form leaves the header to the close, unless the block moves.
         bool fMoved = false;
         if (lResult >= 0)
-            lResult = dm_StoreBlock(pDMCS, pwLengths, pbData, dwSize, &fMoved);
+            lResult = dm_StoreBlock(pDMCS, pwLengths, pbData, dwSize, fHost, wField == DM_NO_FIELD && fHost, &fMoved);
         if (lResult < 0) {
             free(pbData);
             return lResult;
         }
         if (wField != DM_NO_FIELD)
             lResult = dm_NDXUpdateField(pDMCS, wField, pwLengths[wField], pbData + adwOffsets[wField]);
-        // The stored form leaves the header to the close, unless the block moved.
-        bool fStamp = fMoved || (wField == DM_NO_FIELD && fHost);
-        long lHeader = fStamp || fHost ? DMWriteHeader(pDMCS, fStamp) : DMERR_SUCCESS;
-        if (lResult >= 0)
-            lResult = lHeader;
         pDMCS->fDBModified = TRUE;
     }
     dm_TakeRecord(pDMCS, pwLengths, pbData, dwSize);
@@ -1438,49 +1632,50 @@ long DMAppend(DMCS *pDMCS)
     return dm_SetResult(pDMCS->lRecordPointer);
 }
 
-// Stores the pending record as record n = the record count, in a new block at
-// the end of the .dat.
+// Stores the pending record as record n = the record count, in a new block
+// at the end of the blocks: the block, the entries and the stamped header
+// in one change. On failure the files and the handle are as they were.
 static long dm_StoreNewRecord(DMCS *pDMCS)
 {
     WORD n = dm_Records(pDMCS);
     WORD wOldLast = pDMCS->dhDB.wLastNth;
     DWORD dwNeed = sizeofDMRBH + DWORD(pDMCS->lLengthTableSize) + pDMCS->dwRecordSize;
-    DWORD dwEnd;
     DMRBI last = {};
-    long lResult = dm_DATEnd(pDMCS, &dwEnd);
-    if (lResult >= 0 && n > 0)
-        lResult = dm_ReadEntry(pDMCS, wOldLast, &last);
+    long lResult = n > 0 ? dm_ReadEntry(pDMCS, wOldLast, &last) : DMERR_SUCCESS;
     if (lResult < 0)
         return lResult;
+    const DWORD dwEnd = n > 0 ? last.dwOffset + last.dwBlockSize : 0;
     if (uint64_t(dwEnd) + dwNeed > DM_MAX_DAT_OFFSET)
         return DMERR_WRITE;
     if (!dm_ReserveRBI(pDMCS, DWORD(n) + 1))
         return DMERR_NO_MEMORY;
-    // The indexes take the record only once its block and entry are written;
-    // their room is had first, so that the insert cannot fail after them.
+    // The indexes take the record only once it is written; their room is
+    // had first, so that the insert cannot fail after it.
     lResult = dm_NDXReserveInsert(pDMCS, n, pDMCS->wLengthA);
-    if (lResult >= 0 && !dm_WriteBlock(pDMCS, pDMCS->wLengthA, pDMCS->hDataBuffer, pDMCS->dwRecordSize, dwEnd))
-        lResult = DMERR_WRITE;
+    if (lResult >= 0)
+        lResult = dm_EndDATAt(pDMCS, dwEnd);
     if (lResult < 0)
         return lResult;
-    DMRBI entry = {n > 0 ? wOldLast : n, n, dwEnd, dwNeed};
-    last.wNextNth = n;
-    dm_SetEntry(pDMCS, n, entry);
-    if (n > 0)
+    DMChange change;
+    dm_BeginChange(&change, pDMCS);
+    dm_ChangeBlock(&change, pDMCS, pDMCS->wLengthA, pDMCS->hDataBuffer, pDMCS->dwRecordSize, dwEnd);
+    pDMCS->pRBIA[n] = {};
+    dm_SetEntry(pDMCS, n, {n > 0 ? wOldLast : n, n, dwEnd, dwNeed});
+    if (n > 0) {
+        last.wNextNth = n;
         dm_SetEntry(pDMCS, wOldLast, last);
-    if ((lResult = dm_WriteEntries(pDMCS)) < 0) {
-        // No entry holds the new block: the .dat goes back to its length.
-        pDMCS->llDATSize = ftruncate(pDMCS->fdDAT, dwEnd) == 0 ? dwEnd : -1;
-        return lResult;
     }
-    const long lInserted = dm_NDXInsertRecord(pDMCS, n, n, pDMCS->wLengthA, pDMCS->dwOffsetA, pDMCS->hDataBuffer);
-    DM_ASSERT(lInserted == 0);
     pDMCS->dhDB.wLastNth = n;
     pDMCS->dhDB.wNumberOfRecords = WORD(n + 1);
-    lResult = DMWriteHeader(pDMCS, TRUE);
+    dm_ChangeEntries(&change, pDMCS);
+    dm_ChangeHeader(&change, pDMCS, TRUE);
+    if ((lResult = dm_CommitChange(pDMCS, &change)) < 0)
+        return lResult;
+    const long lInserted = dm_NDXInsertRecord(pDMCS, n, n, pDMCS->wLengthA, pDMCS->dwOffsetA, pDMCS->hDataBuffer);
+    DM_ASSERT(lInserted == 0);
     dm_EmptyRecord(pDMCS);
     DMResetPointers(pDMCS);
-    return lResult < 0 ? lResult : dm_Records(pDMCS);
+    return dm_Records(pDMCS);
 }
 
 long DMFlush(DMCS *pDMCS)
@@ -1526,8 +1721,8 @@ static long dm_MoveLastInto(DMCS *pDMCS, WORD D)
 }
 
 // Without an index every record behind D moves down by one number: the whole
-// table is rewritten, one slot shorter, through pbTable (12 x count bytes).
-static long dm_CloseGap(DMCS *pDMCS, WORD D, BYTE *pbTable)
+// table goes out, one slot shorter, through pbTable (12 x count bytes).
+static void dm_CloseGap(DMCS *pDMCS, DMChange *pChange, WORD D, BYTE *pbTable)
 {
     WORD wRecords = dm_Records(pDMCS);
     DMRBI *pRBIA = pDMCS->pRBIA;
@@ -1544,27 +1739,22 @@ static long dm_CloseGap(DMCS *pDMCS, WORD D, BYTE *pbTable)
     }
     if (pDMCS->dhDB.wLastNth > D)
         pDMCS->dhDB.wLastNth--;
-    // The whole table goes out: the entries changed before are in it.
-    pDMCS->wRBIChanged = 0;
-    if (dm_WriteAt(pDMCS->fdDB, pbTable, SIZE_DMRBI * (wRecords - 1), pDMCS->lOffsetStart))
-        return DMERR_SUCCESS;
-    dm_ReloadEntries(pDMCS, 0, wRecords);
-    return DMERR_WRITE;
+    dm_AddWrite(pChange, pDMCS->fdDB, pDMCS->lOffsetStart, pbTable, SIZE_DMRBI * (wRecords - 1));
+    pChange->fWholeTable = true;
 }
 
+// Deletes the current record: its block leaves the chain, the entries and
+// the stamped header one record shorter go out in one change, then the .dm
+// is cut to its new table. The only record takes the .dat with it.
 static long dm_DeleteCurrent(DMCS *pDMCS)
 {
     WORD D = WORD(pDMCS->lRecordPointer);
     WORD wRecords = dm_Records(pDMCS);
     int64_t lWaste = 0;
-    if (wRecords == 1) {
-        if (ftruncate(pDMCS->fdDAT, 0) != 0) {
-            pDMCS->llDATSize = -1;
-            return DMERR_WRITE;
-        }
-        pDMCS->llDATSize = 0;
-        pDMCS->lDATRecordStart = -1;
-    } else {
+    BYTE *pbTable = nullptr;
+    DMChange change;
+    dm_BeginChange(&change, pDMCS);
+    if (wRecords > 1) {
         DMRBI R;
         long lResult = dm_ReadEntry(pDMCS, D, &R);
         if (lResult < 0)
@@ -1572,27 +1762,37 @@ static long dm_DeleteCurrent(DMCS *pDMCS)
         lWaste = int64_t(pDMCS->dhDB.lWasteBytes) + sizeofDMRBH + pDMCS->lLengthTableSize + pDMCS->dwRecordSize;
         if (lWaste > DM_MAX_DAT_OFFSET)
             return DMERR_BAD_FILE;
-        BYTE *pbTable = nullptr;
         if (!pDMCS->pMasterIndex && !(pbTable = static_cast<BYTE *>(DMAlloc(SIZE_DMRBI * wRecords))))
             return DMERR_NO_MEMORY;
-        lResult = dm_UnlinkBlock(pDMCS, D, R, true);
-        if (lResult >= 0)
-            lResult = pbTable ? dm_CloseGap(pDMCS, D, pbTable) : dm_MoveLastInto(pDMCS, D);
-        lResult = dm_FirstFailure(lResult, dm_WriteEntries(pDMCS));
-        free(pbTable);
-        if (lResult < 0)
+        lResult = dm_UnlinkBlock(pDMCS, &change, D, R, true);
+        if (lResult >= 0 && !pbTable)
+            lResult = dm_MoveLastInto(pDMCS, D);
+        if (lResult < 0) {
+            dm_ForgetChange(pDMCS, &change);
+            free(pbTable);
             return lResult;
+        }
+        dm_ChangeCopy(&change, pDMCS);
+        if (pbTable)
+            dm_CloseGap(pDMCS, &change, D, pbTable);
+        else
+            dm_ChangeEntries(&change, pDMCS);
     }
     pDMCS->dhDB.lWasteBytes = int32_t(lWaste);
-    if (ftruncate(pDMCS->fdDB, dm_EntryPlace(pDMCS, WORD(wRecords - 1))) != 0)
-        return DMERR_WRITE;
     pDMCS->dhDB.wNumberOfRecords = WORD(wRecords - 1);
-    long lIndex = pDMCS->wNDXCount
-                      ? dm_NDXDeleteRecord(pDMCS, D, dm_Records(pDMCS))
-                      : DMERR_SUCCESS;
-    // The header follows the shortened table even when the indexes failed.
-    long lHeader = DMWriteHeader(pDMCS, TRUE);
-    return lIndex < 0 ? lIndex : lHeader;
+    dm_ChangeHeader(&change, pDMCS, TRUE);
+    long lResult = dm_CommitChange(pDMCS, &change);
+    free(pbTable);
+    if (lResult < 0)
+        return lResult;
+    // What the files hold behind the new tables belongs to no record: cut
+    // away where it can be (a longer file is still read right).
+    (void)!ftruncate(pDMCS->fdDB, dm_EntryPlace(pDMCS, dm_Records(pDMCS)));
+    if (wRecords == 1) {
+        pDMCS->llDATSize = ftruncate(pDMCS->fdDAT, 0) == 0 ? 0 : -1;
+        pDMCS->lDATRecordStart = -1;
+    }
+    return pDMCS->wNDXCount ? dm_NDXDeleteRecord(pDMCS, D, dm_Records(pDMCS)) : DMERR_SUCCESS;
 }
 
 long DMDelete(DMCS *pDMCS)

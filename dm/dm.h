@@ -6,7 +6,19 @@
  * (often a record number or a count), a negative value is a DMERR_ code; every
  * call also stores its code as the last error (DMGetLastError). The API speaks
  * host byte order; only _DMRead_68k and _DMWrite_68k speak the stored order.
- * The engine is not thread-safe: calls must not overlap. */
+ * The engine is not thread-safe: calls must not overlap.
+ *
+ * Every change is in the files when its call returns. A flush, write or
+ * delete that fails leaves both files and the handle as they were before the
+ * call; a pack that fails part way writes back the block index of the part
+ * it did. The writes of one change go to the kernel in one io_uring call
+ * where io_uring works, else (or when the environment variable
+ * ZELKOR_DM_NO_IO_URING is set at the open) one pwritev after the other; the
+ * files are the same either way. The engine keeps one io_uring ring (one
+ * descriptor) for the life of the process; a child after fork makes its own.
+ * An open refuses a database whose header or record block index is damaged
+ * (DMERR_BAD_FILE); damage inside a record's block is met when that
+ * record is read. */
 #ifndef DM_DM_H
 #define DM_DM_H
 

@@ -7,9 +7,37 @@
 #include "dm/dm.h"
 
 #include <ctime>
+#include <sys/uio.h>
 
 struct DMIndex; // one loaded index: dm/dmndx.h
-struct DMRBI;   // one record block index entry, below
+
+// One DMRBI entry in host order.
+struct DMRBI {
+    WORD wPreNth;
+    WORD wNextNth;
+    DWORD dwOffset;
+    DWORD dwBlockSize;
+};
+
+// Bytes of the .dat a walk of the records in storage order reads at a time.
+#define DM_READ_AHEAD 65536u
+
+// Most block index entries one change of a record touches.
+#define DM_CHANGED_ENTRIES 8
+
+// A window of a file in memory for reads that walk it forwards (the .dat
+// in storage order): a slice the window holds comes from it; a slice read
+// from where the walk stood fills the window as far as it reaches, any
+// other is read alone. Without a window (pbWindow NULL) each slice is read
+// into abSlice.
+struct DMReadAhead {
+    BYTE *pbWindow;
+    DWORD dwSize;     // the window's size
+    int64_t llStart;  // file offset of pbWindow[0]
+    DWORD dwHeld;     // bytes of the file the window holds from there
+    int64_t llNext;   // where the walk stands: a read from there reads ahead; -1 none
+    BYTE abSlice[sizeofDMRBH + 2 * DM_MAX_FIELD];
+};
 
 // The engine's single control block.
 struct DMCB {
@@ -50,21 +78,17 @@ struct DMCS {
     // is written through before the call returns.
     DMRBI *pRBIA;                   // the record block index, host order
     DWORD dwRBIAlloc;               // entries pRBIA has room for
-    WORD awRBIChanged[8];           // entries changed in pRBIA, to be written
+    WORD awRBIChanged[DM_CHANGED_ENTRIES]; // entries changed in pRBIA, to be written
+    DMRBI aRBIBefore[DM_CHANGED_ENTRIES];  // what each of them held before the change
     WORD wRBIChanged;               // how many
     int64_t llDATSize;              // length of the .dat; -1 when it must be asked
     BYTE abHeaderOnDisk[SIZE_DMDATABASEHEADER]; // the header bytes the .dm holds
     BOOL fHeaderKnown;              // abHeaderOnDisk is known to hold them
 
     DWORD dwBufferAlloc;            // bytes hDataBuffer has room for
-};
 
-// One DMRBI entry in host order.
-struct DMRBI {
-    WORD wPreNth;
-    WORD wNextNth;
-    DWORD dwOffset;
-    DWORD dwBlockSize;
+    DMReadAhead ahead;              // the .dat as records are read in storage order
+    bool fWritesTogether;           // a change's writes may go to the kernel together
 };
 
 // --- dm.cpp: frame, lifecycle, records and blocks ---
@@ -111,11 +135,40 @@ long DMOpenDB(const char *pszDMFile, int iOpenFlags, DMCS **ppDMCS);
 // failure there is no current record.
 long dm_ReadRecord(DMCS *pDMCS, WORD wNth);
 
+// --- dmio.cpp: file access ---
+
 // Exact reads and writes at a file position: false on any error or short count.
 bool dm_ReadAt(int fd, void *pBuffer, DWORD dwSize, int64_t lOffset);
 // Reads at most dwSize bytes, fewer where the file ends first: the count read.
 DWORD dm_ReadUpTo(int fd, void *pBuffer, DWORD dwSize, int64_t lOffset);
 bool dm_WriteAt(int fd, const void *pBuffer, DWORD dwSize, int64_t lOffset);
+
+// One write: up to two pieces, one after the other, from a place of a file.
+struct DMFileWrite {
+    int fd;
+    int64_t llOffset;
+    struct iovec aPieces[2];
+    int iPieces;
+};
+
+// Writes each write whole, in order, and stops at the first that fails: the
+// number written whole. The pieces may be changed on the way. fTogether:
+// two or more writes go to the kernel in one call, linked so that one that
+// fails or falls short stops the rest (io_uring), where the kernel takes
+// them; the same writes as one pwritev after the other otherwise, which is
+// also how a write the ring left short goes on.
+int dm_WriteAll(DMFileWrite *pWrites, int iCount, bool fTogether);
+// Whether a database opened now may submit its writes together: yes, unless
+// the environment variable ZELKOR_DM_NO_IO_URING is set (and not "0"),
+// which keeps every write a pwritev.
+bool dm_WritesGoTogether(void);
+
+// The dwSize bytes of the file at llOffset through the window, or NULL when
+// the file does not hold them all. A read that is not a walk's next reads
+// at least dwAlone bytes (no more than the window holds).
+const BYTE *dm_ReadThrough(int fd, DMReadAhead *pAhead, int64_t llOffset, DWORD dwSize, DWORD dwAlone);
+// The window no longer holds the file: it changed.
+void dm_DropWindow(DMReadAhead *pAhead);
 
 // --- dmndx.cpp: index upkeep on record changes and index save at close ---
 

@@ -233,7 +233,8 @@ long dm_WriteNDXFile(int fd, const char *pszDBFileName, WORD wRecords, const DMI
 // loaded. On failure frees what it took and leaves the file untouched.
 long dm_LoadNDX(DMCS *pDMCS, DMIndex *pIndex, const char *pszNDXFile);
 // Reads the keys of the indexes loaded by dm_LoadNDX, in one pass over the
-// .dat in the database's storage order. 0 or the scan's code.
+// .dat in the database's storage order. 0, the scan's code, or
+// DMERR_NDX_STALE for an index whose records are not in key order.
 long dm_LoadKeys(const DMCS *pDMCS, DMIndex *const *ppIndexA, WORD wIndexes, const DMStorageOrder *pOrder);
 // Writes a loaded index to its file (through a temporary file renamed over
 // it). 0, DMERR_NO_MEMORY, DMERR_WRITE or DMERR_NO_NDX; a failure leaves no

@@ -157,6 +157,20 @@ long dm_LoadNDX(DMCS *pDMCS, DMIndex *pIndex, const char *pszNDXFile)
     return lResult < 0 ? LoadFailed(pIndex, lResult) : 0;
 }
 
+// An index lists every record once and in key order. Record numbers that are
+// each record once but in another order (the file of another table of the
+// same name, count and stamp, or of other key fields) would make searches
+// miss and upkeep place entries wrongly.
+static bool InKeyOrder(const DMCS *pDMCS, const DMIndex *pIndex)
+{
+    DMCompareContext context;
+    dm_NDXCompareContext(pDMCS, pIndex, &context);
+    for (DWORD p = 1; p < pDMCS->dhDB.wNumberOfRecords; ++p)
+        if (DMCompareEntry(&context, dm_NDXEntry(pIndex, p - 1), dm_NDXEntry(pIndex, p)) > 0)
+            return false;
+    return true;
+}
+
 long dm_LoadKeys(const DMCS *pDMCS, DMIndex *const *ppIndexA, WORD wIndexes, const DMStorageOrder *pOrder)
 {
     if (pDMCS->dhDB.wNumberOfRecords == 0)
@@ -165,6 +179,9 @@ long dm_LoadKeys(const DMCS *pDMCS, DMIndex *const *ppIndexA, WORD wIndexes, con
     BYTE *pbCache = dm_AllocCache(&dwCacheSize);
     long lResult = dm_ScanKeys(pDMCS, ppIndexA, wIndexes, pOrder, pbCache, dwCacheSize);
     std::free(pbCache);
+    for (WORD x = 0; x < wIndexes && lResult == 0; ++x)
+        if (!InKeyOrder(pDMCS, ppIndexA[x]))
+            lResult = DMERR_NDX_STALE;
     return lResult;
 }
 

@@ -1,7 +1,8 @@
 // The storage-order key scan: one sequential pass over the .dat, block by
 // block in file order, that takes each record's key bytes. Building and
-// loading an index both use it; the read-ahead cache saves a seek and a read
-// per block, and every caller has the same path without it.
+// loading an index both use it; reads go through the scan cache as a
+// read-ahead window, which saves a read per block, and every caller has the
+// same path without it.
 #include "dm/dmndx.h"
 
 #include <cerrno>
@@ -42,42 +43,16 @@ bool dm_NDXAllocForScan(const DMCS *pDMCS, DMIndex *pIndex, DWORD dwRecords)
     return true;
 }
 
-namespace {
-
-// Small slices of the .dat at ascending offsets: from the cache, refilled
-// from the slice asked for when it does not hold it, or read one by one.
-struct SliceReader {
-    int fd;
-    BYTE *pbCache;
-    DWORD dwCacheSize;
-    int64_t llCacheStart;
-    DWORD dwCacheValid;
-    BYTE bSlice[sizeofDMRBH + 2 * DM_MAX_FIELD];
-
-    // The dwSize bytes at llOffset (at most sizeof bSlice), or NULL when the
-    // file does not hold them.
-    const BYTE *Get(int64_t llOffset, DWORD dwSize)
-    {
-        if (!pbCache || dwCacheSize == 0)
-            return dm_ReadAt(fd, bSlice, dwSize, llOffset) ? bSlice : nullptr;
-        if (llOffset < llCacheStart || llOffset + dwSize > llCacheStart + dwCacheValid) {
-            llCacheStart = llOffset;
-            dwCacheValid = Fill(llOffset);
-            if (dwSize > dwCacheValid)
-                return nullptr;
-        }
-        return pbCache + (llOffset - llCacheStart);
-    }
-
-    // Reads as much of the cache as the file holds from llOffset on.
-    DWORD Fill(int64_t llOffset) { return dm_ReadUpTo(fd, pbCache, dwCacheSize, llOffset); }
-};
-
-} // namespace
+// The dwSize bytes of the .dat at llOffset: the scan walks forwards, so
+// every read through the cache fills all of it.
+static const BYTE *Slice(const DMCS *pDMCS, DMReadAhead *pReader, int64_t llOffset, DWORD dwSize)
+{
+    return dm_ReadThrough(pDMCS->fdDAT, pReader, llOffset, dwSize, pReader->dwSize);
+}
 
 // Fills the entry of record wNth in one index from its block: the length
 // table and field starts are the block's, llBlock its place in the .dat.
-static long TakeKeys(const DMCS *pDMCS, DMIndex *pIndex, SliceReader &reader, WORD wNth, int64_t llBlock,
+static long TakeKeys(const DMCS *pDMCS, DMIndex *pIndex, DMReadAhead *pReader, WORD wNth, int64_t llBlock,
                      const WORD *pwLength, const DWORD *pdwFieldStart)
 {
     BYTE *pbEntry = dm_NDXEntryAtSlot(pIndex, pIndex->pwSlotA[wNth]);
@@ -93,7 +68,7 @@ static long TakeKeys(const DMCS *pDMCS, DMIndex *pIndex, SliceReader &reader, WO
         if (wWidth != 0 && wStored != wWidth)
             return DMERR_BAD_FILE;
         const WORD wKey = wStored < DEFAULT_KEY_LENGTH ? wStored : DEFAULT_KEY_LENGTH;
-        const BYTE *pbKey = reader.Get(llBlock + pdwFieldStart[wField], wKey);
+        const BYTE *pbKey = Slice(pDMCS, pReader, llBlock + pdwFieldStart[wField], wKey);
         if (!pbKey)
             return DMERR_BAD_FILE;
         DWORD &dwSize = dm_NDXKeySize(pIndex, k);
@@ -110,12 +85,12 @@ long dm_ScanKeys(const DMCS *pDMCS, DMIndex *const *ppIndexA, WORD wIndexes, con
     const WORD wFields = pDMCS->dhDB.wNumberOfFields;
     const DWORD dwRecords = pDMCS->dhDB.wNumberOfRecords;
     const DWORD dwTable = sizeofDMRBH + 2u * wFields;
-    SliceReader reader{pDMCS->fdDAT, pbCache, dwCacheSize, 0, 0, {}};
+    DMReadAhead reader = {pbCache, pbCache ? dwCacheSize : 0, 0, 0, -1, {}};
     int64_t llBlock = 0;
 
     for (DWORD i = 0; i < dwRecords; ++i) {
         const WORD wNth = pOrder->pwNthA[i];
-        const BYTE *pbHead = reader.Get(llBlock, dwTable);
+        const BYTE *pbHead = Slice(pDMCS, &reader, llBlock, dwTable);
         if (!pbHead || GetBE32(pbHead) != DMRBH_MAGIC)
             return DMERR_BAD_FILE;
 
@@ -133,7 +108,7 @@ long dm_ScanKeys(const DMCS *pDMCS, DMIndex *const *ppIndexA, WORD wIndexes, con
         if (qwUsed > pOrder->pdwBlockSizeA[i])
             return DMERR_BAD_FILE;
         for (WORD x = 0; x < wIndexes; ++x) {
-            long lResult = TakeKeys(pDMCS, ppIndexA[x], reader, wNth, llBlock, wLength, dwFieldStart);
+            long lResult = TakeKeys(pDMCS, ppIndexA[x], &reader, wNth, llBlock, wLength, dwFieldStart);
             if (lResult < 0)
                 return lResult;
         }

@@ -16,9 +16,6 @@
 
 namespace {
 
-// The length table of a block holds at most this many bytes after its magic.
-const DWORD MAX_BLOCK_HEAD = sizeofDMRBH + 2 * DM_MAX_FIELD;
-
 // One pack under way. Offsets and sizes in pRBI always describe the .dat as
 // it stands after the last completed step, so a pack that stops early can
 // write them back and leave the two files in agreement.
@@ -28,11 +25,7 @@ struct PackState {
     WORD wRecords;
     int64_t lCluster;        // the unit of removal
     int64_t lDATSize;        // length of the .dat as it stands
-    BYTE *pbAhead;           // read-ahead buffer (the scan cache), NULL when there is none
-    DWORD dwAheadSize;       // its size
-    int64_t lAheadPos;       // .dat offset of pbAhead[0]
-    DWORD dwAheadLength;     // bytes of pbAhead that hold file data
-    BYTE bHead[MAX_BLOCK_HEAD]; // one block header when there is no read-ahead
+    DMReadAhead ahead;       // the .dat through the scan cache, when there is one
 };
 
 // The unit in which dead space is given back. Every folder uses the same
@@ -103,28 +96,13 @@ long dm_CopyPiece(int fd, BYTE *pbCluster, int64_t lFrom, int64_t lTo, DWORD dwL
     return DMERR_SUCCESS;
 }
 
-// The magic and length table of the block at dwOffset: from the read-ahead
-// buffer, refilled from that offset when it does not hold them, or read
-// directly. NULL when the file ends first.
+// The magic and length table of the block at dwOffset, through the
+// read-ahead window. NULL when the file ends first.
 const BYTE *dm_PackBlockHead(PackState *pState, DWORD dwOffset, DWORD dwHeadSize)
 {
-    const int fd = pState->pDMCS->fdDAT;
     if (dwOffset + int64_t(dwHeadSize) > pState->lDATSize)
         return NULL;
-    if (!pState->pbAhead)
-        return dm_ReadAt(fd, pState->bHead, dwHeadSize, dwOffset) ? pState->bHead : NULL;
-
-    if (dwOffset < pState->lAheadPos
-        || dwOffset + int64_t(dwHeadSize) > pState->lAheadPos + pState->dwAheadLength) {
-        const int64_t lLeft = pState->lDATSize - dwOffset;
-        const DWORD dwLength = DWORD(lLeft < pState->dwAheadSize ? lLeft : pState->dwAheadSize);
-        pState->dwAheadLength = 0;
-        if (!dm_ReadAt(fd, pState->pbAhead, dwLength, dwOffset))
-            return NULL;
-        pState->lAheadPos = dwOffset;
-        pState->dwAheadLength = dwLength;
-    }
-    return pState->pbAhead + (dwOffset - pState->lAheadPos);
+    return dm_ReadThrough(pState->pDMCS->fdDAT, &pState->ahead, dwOffset, dwHeadSize, pState->ahead.dwSize);
 }
 
 // The used size of the block at pEntry, checked against its block size.
@@ -198,7 +176,7 @@ long dm_PackDeadSpace(PackState *pState, DMRBI *pEntry, DWORD dwUsed, BYTE *pbCl
     pDMCS->dhDB.lWasteBytes -= int32_t(R);
     pState->lDATSize -= R;
     // Everything from B on moved down by exactly R, the read-ahead included.
-    pState->lAheadPos -= R;
+    pState->ahead.llStart -= R;
     return DMERR_SUCCESS;
 }
 
@@ -296,12 +274,14 @@ long dm_Pack(DMCS *pDMCS)
     }
     if (lResult == DMERR_SUCCESS) {
         // Two of the largest block must fit; else each header is read alone.
-        state.dwAheadSize = dwLargest <= DM_CACHE_LIMIT / 2 ? 2 * dwLargest : DM_CACHE_LIMIT;
-        state.pbAhead = dm_AllocCache(&state.dwAheadSize);
+        DWORD dwAheadSize = dwLargest <= DM_CACHE_LIMIT / 2 ? 2 * dwLargest : DM_CACHE_LIMIT;
+        state.ahead.pbWindow = dm_AllocCache(&dwAheadSize);
+        state.ahead.dwSize = dwAheadSize;
+        dm_DropWindow(&state.ahead);
         lResult = dm_PackBlocks(&state, pwNthA, pbCluster, pbTable);
     }
 
-    free(state.pbAhead);
+    free(state.ahead.pbWindow);
     free(pwNthA);
     free(pdwBlockSizeA);
     free(state.pRBI);

@@ -7,8 +7,11 @@
 
 namespace {
 
-// One conversion descriptor for one call: iconv_t keeps shift state and
-// must not be shared between threads.
+// A conversion descriptor of this thread, opened at its first use and kept
+// until the thread ends: opening one costs far more than converting a short
+// text, and a list converts one per cell it shows. iconv_t keeps shift state
+// and must not be shared between threads, so each thread has its own, and
+// each conversion starts from the initial state.
 class Converter {
 public:
     Converter(const char *to, const char *from) : m_cd(iconv_open(to, from)) {}
@@ -20,6 +23,9 @@ public:
     Converter(const Converter &) = delete;
     Converter &operator=(const Converter &) = delete;
     bool Ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+
+    // Back to the initial state, whatever a stopped conversion left.
+    void Reset() { iconv(m_cd, nullptr, nullptr, nullptr, nullptr); }
 
     // Converts as much of in as fits in out; returns the errno of the stop
     // (0 when all of in was converted). in and out advance.
@@ -36,6 +42,33 @@ public:
 private:
     iconv_t m_cd;
 };
+
+// This thread's decoder and encoder, reset for a new conversion; nullptr
+// when the system has no code page 936.
+Converter *ThreadConverter(Converter &converter)
+{
+    if (!converter.Ok())
+        return nullptr;
+    converter.Reset();
+    return &converter;
+}
+
+Converter *Decoder()
+{
+    thread_local Converter decoder("UTF-8", "CP936");
+    return ThreadConverter(decoder);
+}
+
+Converter *Encoder()
+{
+    thread_local Converter encoder("CP936", "UTF-8");
+    return ThreadConverter(encoder);
+}
+
+bool IsAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
 
 // Bytes of the character at the front of text: a whole UTF-8 sequence, or
 // one byte when the front is not a well-formed sequence.
@@ -55,11 +88,11 @@ std::size_t CharacterLength(std::string_view text)
 std::optional<std::string> Decode(std::string_view cp936, bool lossy)
 {
     // The code page's single bytes below 0x80 are ASCII: most stored texts
-    // need no converter, which is costly to set up for each one.
-    if (std::all_of(cp936.begin(), cp936.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    // need no converter at all.
+    if (IsAscii(cp936))
         return std::string(cp936);
-    Converter converter("UTF-8", "CP936");
-    if (!converter.Ok())
+    Converter *converter = Decoder();
+    if (!converter)
         return std::nullopt;
     std::string result;
     // Each input byte gives at most 3 bytes of UTF-8: the one-byte euro sign
@@ -68,7 +101,7 @@ std::optional<std::string> Decode(std::string_view cp936, bool lossy)
     char *out = result.data();
     std::size_t outLeft = result.size();
     while (!cp936.empty()) {
-        if (converter.Step(cp936, out, outLeft) == 0)
+        if (converter->Step(cp936, out, outLeft) == 0)
             break;
         if (!lossy)
             return std::nullopt;
@@ -98,8 +131,14 @@ std::string Cp936ToUtf8Lossy(std::string_view cp936)
 Cp936Text Utf8ToCp936(std::string_view utf8, std::size_t byteLimit)
 {
     Cp936Text text;
-    Converter converter("CP936", "UTF-8");
-    if (!converter.Ok()) {
+    // ASCII is the same bytes in both: only a limit can change it.
+    if (IsAscii(utf8)) {
+        text.cut = utf8.size() > byteLimit;
+        text.bytes = utf8.substr(0, byteLimit);
+        return text;
+    }
+    Converter *converter = Encoder();
+    if (!converter) {
         text.unrepresentable = !utf8.empty();
         return text;
     }
@@ -109,7 +148,7 @@ Cp936Text Utf8ToCp936(std::string_view utf8, std::size_t byteLimit)
     char *out = text.bytes.data();
     std::size_t outLeft = capacity;
     while (!utf8.empty()) {
-        int error = converter.Step(utf8, out, outLeft);
+        int error = converter->Step(utf8, out, outLeft);
         if (error == 0)
             break;
         if (error == E2BIG || outLeft == 0) {

@@ -1,6 +1,8 @@
 // Code page 936 (GBK) text, the handheld's own, to and from UTF-8, the
 // windows' own. Stored texts stay in code page 936; convert only at the
-// window edge.
+// window edge. Any thread may convert: each converts with descriptors of its
+// own, opened at its first conversion of a text that is not plain ASCII and
+// kept until the thread ends.
 #ifndef PLATFORM_CODEPAGE_H
 #define PLATFORM_CODEPAGE_H
 

@@ -154,7 +154,10 @@ bool RegistryWriteString(const std::string &keyPath, const std::string &valueNam
     return Write(keyPath, valueName, QString::fromStdString(value));
 }
 
-std::vector<std::string> RegistryValueNames(const std::string &keyPath)
+namespace {
+
+// The children of a key that QSettings lists: its values or its sub-keys.
+std::vector<std::string> ChildNames(const std::string &keyPath, QStringList (QSettings::*children)() const)
 {
     std::vector<std::string> names;
     QString group = GroupOf(keyPath);
@@ -162,9 +165,21 @@ std::vector<std::string> RegistryValueNames(const std::string &keyPath)
         return names;
     QSettings settings(FileName(), QSettings::IniFormat);
     settings.beginGroup(group);
-    for (const QString &name : settings.childKeys())
+    for (const QString &name : (settings.*children)())
         names.push_back(name.toStdString());
     return names;
+}
+
+} // namespace
+
+std::vector<std::string> RegistryValueNames(const std::string &keyPath)
+{
+    return ChildNames(keyPath, &QSettings::childKeys);
+}
+
+std::vector<std::string> RegistrySubKeys(const std::string &keyPath)
+{
+    return ChildNames(keyPath, &QSettings::childGroups);
 }
 
 bool RegistryRemoveKey(const std::string &keyPath)

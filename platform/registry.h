@@ -36,6 +36,10 @@ bool RegistryWriteString(const std::string &keyPath, const std::string &valueNam
 // in alphabetical order; empty when the key is missing.
 std::vector<std::string> RegistryValueNames(const std::string &keyPath);
 
+// The names of the key's direct sub-keys (one level down), in alphabetical
+// order; empty when the key is missing.
+std::vector<std::string> RegistrySubKeys(const std::string &keyPath);
+
 // Removes the key with all its values and sub-keys; nothing else. True also
 // when the key did not exist; false when the file cannot be written or the
 // key path is empty, or the file is garbled (left as it is, as for a write).

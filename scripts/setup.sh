@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev dbus-daemon
   fonts-wqy-microhei
-  lrzsz socat libsqlite3-dev python3 faketime
+  lrzsz socat libsqlite3-dev python3 faketime liburing-dev
   gcc xxd
   python3-dbfread
   clang libclang-rt-14-dev lld

@@ -2,9 +2,9 @@
 # Installs what is missing, builds and runs every test: the plain build of the
 # programs (what scripts/run.sh starts); every test once, under Address-
 # Sanitizer and UndefinedBehaviorSanitizer; the threaded serial, handheld-
-# simulator, sync window, build runner and upgrade wizard download tests again
-# under ThreadSanitizer; and a bounded fuzz run of every fuzz target
-# (scripts/fuzz.sh).
+# simulator, sync window, build runner, upgrade wizard download, Outlook
+# host fence and change-tracking run tests again under ThreadSanitizer; and
+# a bounded fuzz run of every fuzz target (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -42,12 +42,12 @@ asan() {
 pass asan asan
 
 tsan() {
-  echo "== thread sanitizer (serial link, handheld simulator, the sync program's window, download and link, the build runner, the upgrade wizard's download)"
+  echo "== thread sanitizer (serial link, handheld simulator, the sync programs' windows, downloads and links, the build runner, the upgrade wizard's download, the Outlook host's fence and the change tracking around a sync run)"
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELKOR_SANITIZE=thread >/dev/null
-  cmake --build build-tsan --target serial_tests tidewell_tests vantle_build_test platform_programstart_test \
-    brevik_download_test
+  cmake --build build-tsan --target serial_tests tidewell_tests tidewelloutlook_tests vantle_build_test platform_programstart_test \
+    brevik_download_test outlookmodel_host_test zlkoltb_run_test
   TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/scripts/tsan-suppressions.txt" \
-    run_ctest build-tsan -R '^(serial|tidewell_handheld|tidewell_mainform_test|tidewell_download_test|tidewell_link_state_test|tidewell_run_test|vantle_build_test|platform_programstart|brevik_download)'
+    run_ctest build-tsan -R '^(serial|tidewell_handheld|tidewell_mainform_test|tidewell_download_test|tidewell_link_state_test|tidewell_run_test|tidewelloutlook_|vantle_build_test|platform_programstart|brevik_download|outlookmodel_host_test|zlkoltb_run_test)'
 }
 pass tsan tsan
 

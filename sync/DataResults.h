@@ -14,6 +14,7 @@ enum class CallResult {
 
 // The start of a run: which desktop user the handheld belongs to.
 enum class StartResult {
+    Unreachable = -2,  // the records' store (Outlook) could not be reached: the run ends unanswered
     NoRun = -1,        // no user could be set: nothing may be stored
     ChangesOnly = 0,   // the same handheld as last time: a sync of changes
     Everything = 1,    // a new or newly chosen user: every table goes again

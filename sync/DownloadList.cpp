@@ -1,6 +1,7 @@
 #include "sync/DownloadList.h"
 
 #include "platform/dialogs.h"
+#include "sync/SyncWindow.h"
 #include "sync/TidewellSettings.h"
 #include "sync/YmodemHeader.h"
 
@@ -21,30 +22,54 @@ namespace {
 const char *const kSpeeds[] = {"115200", "57600"};
 static_assert(BAUD_RATE_115200 == 0 && BAUD_RATE_57600 == 1);
 
-const QString kWarning = QStringLiteral("Warning");
+// The dialog's words, by DownloadListVariant.
+const struct DialogTexts {
+    const char *caption, *list, *add, *start, *startHint, *cancel, *speed, *open;
+    const char *warning, *unreadable, *empty, *blank, *notShort, *noFiles;
+} kTexts[] = {
+    {"Choose file to download", "Download List", "Add", "Start", "Press this button to start", "Cancel", "Speed",
+     "Open", "Warning", "File can't be read: ", "File size can't be zero", "Space in file name is not allowed",
+     "", "Please choose files to send."},
+    {"选择要下载的文件", "下载列表", "添加", "开始", "按此按钮开始", "取消", "速度", "打开", "警告",
+     "无法读取文件：", "文件大小不能为零", "文件名中不允许有空格", "文件名超过8.3格式：",
+     "请选择要传送的文件。"},
+};
 
-template <class Widget>
-Widget *Named(Widget *widget, const char *name)
+const DialogTexts &Texts(DownloadListVariant variant)
 {
-    widget->setObjectName(name);
-    return widget;
+    return kTexts[size_t(variant)];
 }
+
+QString Text(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+const int kShortNameLength = 12;
+const int kShortExtensionLength = 3;
 
 } // namespace
 
-TForm2::TForm2(uint16_t &speedFlag, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_speedFlag(speedFlag)
+bool ShortNameFits(const QString &name)
 {
+    const qsizetype dot = name.lastIndexOf('.');
+    return name.size() <= kShortNameLength && (dot < 0 || name.size() - dot - 1 <= kShortExtensionLength);
+}
+
+TForm2::TForm2(uint16_t &speedFlag, QWidget *parent, DownloadListVariant variant)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_speedFlag(speedFlag), m_variant(variant)
+{
+    const DialogTexts &texts = Texts(variant);
     setObjectName("Form2");
-    setWindowTitle(QStringLiteral("Choose file to download"));
-    Label1 = Named(new QLabel(QStringLiteral("Download List"), this), "Label1");
+    setWindowTitle(Text(texts.caption));
+    Label1 = Named(new QLabel(Text(texts.list), this), "Label1");
     ListBox1 = Named(new QListWidget(this), "ListBox1");
-    AddBtn = Named(new QPushButton(QStringLiteral("Add"), this), "AddBtn");
-    Button1 = Named(new QPushButton(QStringLiteral("Start"), this), "Button1");
-    Button1->setToolTip(QStringLiteral("Press this button to start"));
+    AddBtn = Named(new QPushButton(Text(texts.add), this), "AddBtn");
+    Button1 = Named(new QPushButton(Text(texts.start), this), "Button1");
+    Button1->setToolTip(Text(texts.startHint));
     Button1->setEnabled(false);
-    Button2 = Named(new QPushButton(QStringLiteral("Cancel"), this), "Button2");
-    Label2 = Named(new QLabel(QStringLiteral("Speed"), this), "Label2");
+    Button2 = Named(new QPushButton(Text(texts.cancel), this), "Button2");
+    Label2 = Named(new QLabel(Text(texts.speed), this), "Label2");
     ComboBox1 = Named(new QComboBox(this), "ComboBox1");
     for (const char *speed : kSpeeds)
         ComboBox1->addItem(speed);
@@ -90,15 +115,18 @@ void TForm2::FormShow()
 
 QString TForm2::Refusal(const QString &path) const
 {
+    const DialogTexts &texts = Texts(m_variant);
     const QString name = QFileInfo(path).fileName();
     std::error_code error;
     const uintmax_t size = std::filesystem::file_size(path.toStdString(), error);
     if (error)
-        return QStringLiteral("File can't be read: ") + name;
+        return Text(texts.unreadable) + name;
     if (size == 0)
-        return QStringLiteral("File size can't be zero");
+        return Text(texts.empty);
     if (name.contains(' '))
-        return QStringLiteral("Space in file name is not allowed");
+        return Text(texts.blank);
+    if (m_variant == DownloadListVariant::Outlook && !ShortNameFits(name))
+        return Text(texts.notShort) + name;
     YmodemHeader header;
     HeaderFit fit = BuildYmodemHeader(name.toStdString(), size, header);
     return QString::fromStdString(HeaderRefusal(fit, name.toStdString()));
@@ -106,15 +134,18 @@ QString TForm2::Refusal(const QString &path) const
 
 void TForm2::AddBtnClick()
 {
-    const QStringList chosen = AskOpenFileNames(this, QStringLiteral("Open"), {}, QDir::homePath());
+    const DialogTexts &texts = Texts(m_variant);
+    const QStringList chosen = AskOpenFileNames(this, Text(texts.open), {}, QDir::homePath());
     for (const QString &path : chosen) {
         const QString refusal = Refusal(path);
         if (!refusal.isEmpty()) {
-            ShowMessageBox(this, refusal, kWarning, MessageButtons::Ok, MessageIcon::Warning);
+            ShowMessageBox(this, refusal, Text(texts.warning), MessageButtons::Ok, MessageIcon::Warning);
             continue;
         }
         if (ListBox1->findItems(path, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty())
             ListBox1->addItem(path);
+        if (m_variant == DownloadListVariant::Outlook)
+            SetSpeedFlag();
     }
     Button1->setEnabled(ListBox1->count() > 0);
 }
@@ -122,12 +153,17 @@ void TForm2::AddBtnClick()
 void TForm2::Button1Click()
 {
     if (ListBox1->count() == 0) {
-        ShowMessageBox(this, QStringLiteral("Please choose files to send."), kWarning, MessageButtons::Ok,
-                       MessageIcon::Warning);
+        const DialogTexts &texts = Texts(m_variant);
+        ShowMessageBox(this, Text(texts.noFiles), Text(texts.warning), MessageButtons::Ok, MessageIcon::Warning);
         return;
     }
-    m_speedFlag = ComboBox1->currentIndex() == BAUD_RATE_115200 ? 1 : 0;
+    SetSpeedFlag();
     accept();
+}
+
+void TForm2::SetSpeedFlag()
+{
+    m_speedFlag = ComboBox1->currentIndex() == BAUD_RATE_115200 ? 1 : 0;
 }
 
 void TForm2::FormClose()

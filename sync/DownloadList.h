@@ -7,6 +7,10 @@
 // The dialog keeps BaudRate (sync/TidewellSettings.h) in step with its speed
 // when it closes, and on Start sets the owner's speed flag: 1 for 115200,
 // 0 for 57600.
+//
+// The Outlook sync program's dialog speaks Simplified Chinese, refuses as
+// well a name longer than 12 characters or with an extension longer than 3
+// (ShortNameFits), and sets the speed flag already as each file is added.
 #ifndef SYNC_DOWNLOADLIST_H
 #define SYNC_DOWNLOADLIST_H
 
@@ -20,11 +24,18 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 
+enum class DownloadListVariant { Desktop, Outlook };
+
+// Whether a file name (no folder) has at most 12 characters and at most 3
+// after its last dot.
+bool ShortNameFits(const QString &name);
+
 class TForm2 : public QDialog {
     Q_OBJECT
 public:
     // speedFlag is the owner's and must outlive the dialog.
-    explicit TForm2(uint16_t &speedFlag, QWidget *parent = nullptr);
+    explicit TForm2(uint16_t &speedFlag, QWidget *parent = nullptr,
+                    DownloadListVariant variant = DownloadListVariant::Desktop);
 
     // The chosen files, in the order added.
     QStringList Files() const;
@@ -49,8 +60,10 @@ protected:
 private:
     // The reason a chosen file cannot be listed; empty when it can.
     QString Refusal(const QString &path) const;
+    void SetSpeedFlag();
 
     uint16_t &m_speedFlag;
+    DownloadListVariant m_variant;
 };
 
 #endif

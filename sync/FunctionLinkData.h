@@ -18,6 +18,8 @@ public:
     // The chooser outlives this.
     explicit FunctionLinkData(UserChooser &chooser) : m_chooser(chooser) {}
 
+    // The desktop's files have nothing to do at a link request.
+    std::string LinkRequested() override { return {}; }
     StartResult SyncStart(uint8_t syncInfo[SYNC_INFO_SIZE], char folder[USER_PATH_SIZE]) override;
     CallResult SendAll(uint16_t table) override;
     CallResult SyncSetToPC(uint32_t length, const uint8_t *block, uint16_t table, uint32_t kind) override;

@@ -39,6 +39,12 @@ enum SyncCommand : uint8_t {
     PACK = 12,
     AP_INIT_FAIL = 13,
     LINK_REQUEST_HIGH_SPEED = 0x77,
+    // Sent only by the Outlook sync program: its answer to the SyncInfo for
+    // a sync of changes, its answer when everything is exchanged, and the
+    // word that keeps the handheld waiting while Outlook starts.
+    UNIT_ID_ACK = 51,
+    SEND_ALL_REQUEST = 53,
+    PC_BUSY = 153,
 };
 
 // The table-opening frame carries the table in the high nibble of its code

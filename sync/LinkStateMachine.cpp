@@ -3,9 +3,11 @@
 #include "Pim/Data/ModifyLog.h"
 #include "sync/SyncMessages.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -39,6 +41,8 @@ std::string TableName(unsigned table)
     return std::string(SyncTableName(table));
 }
 
+const char kClearBuffer[] = "Clear Buffer...";
+
 bool IsTableCommand(uint8_t command)
 {
     return command == DELETED_TBL_BEGIN || command == DELETED_TBL_END || command == RESEND ||
@@ -56,7 +60,9 @@ struct LinkStateMachine::PcRecordPath {
     LinkState waitFrom;
     uint8_t begin, end;
     LinkState beginSent, lengthSent, recordSent, endSent;
-    const char *beginTrace, *lengthTrace, *recordTrace, *endTrace, *resendTrace, *acknowledgedTrace;
+    const char *beginTrace, *lengthTrace, *recordTrace, *endTrace, *resendTrace;
+    // By LinkVariant.
+    const char *acknowledgedTrace[2];
 };
 
 namespace {
@@ -65,12 +71,12 @@ const LinkStateMachine::PcRecordPath kPcEdited = {
     EDITED_TABLE, PC_DELETED_END_SENT, EDIT_TBL_BEGIN, EDIT_TBL_END,
     PC_EDIT_BEGIN_SENT, PC_EDIT_LENGTH_SENT, PC_EDIT_SENT, PC_EDIT_END_SENT,
     "EDIT_TBL_BEGIN sent", "Edited record length sent", "STATE_EDIT_REC_CONT_SENT", "EDIT_TBL_END sent",
-    "Edit record has been resent", "Call SyncGetOK, EDITED_TABLE"};
+    "Edit record has been resent", {"Call SyncGetOK, EDITED_TABLE", "Call fMySyncGetOK, EDITED_TABLE"}};
 const LinkStateMachine::PcRecordPath kPcNew = {
     NEW_TABLE, PC_EDIT_END_SENT, NEW_TBL_BEGIN, NEW_TBL_END,
     PC_NEW_BEGIN_SENT, PC_NEW_LENGTH_SENT, PC_NEW_SENT, PC_NEW_END_SENT,
     "STATE_NEW_TBL_SENT", "New record length sent", "STATE_NEW_REC_CONT_SENT ", "NEW_TBL_END sent",
-    "New Record has been resent", "Call SyncGetOK, NEW_TABLE"};
+    "New Record has been resent", {"Call SyncGetOK, NEW_TABLE", "Call SyncGetOK, NEW_TABLE"}};
 
 // The way a state of the PC's records belongs to; none for other states.
 const LinkStateMachine::PcRecordPath *PcRecordPathOf(LinkState state)
@@ -84,8 +90,35 @@ const LinkStateMachine::PcRecordPath *PcRecordPathOf(LinkState state)
 
 } // namespace
 
-LinkStateMachine::LinkStateMachine(LinkHost &host, LinkData &data)
-    : m_host(host), m_data(data), m_send([this](const void *bytes, int32_t length) { return m_host.Send(bytes, length); })
+std::string LinkHost::TableName(unsigned table)
+{
+    return ::TableName(table);
+}
+
+std::string LinkHost::StatusText(LinkStatus status)
+{
+    switch (status) {
+    case LinkStatus::Ready:
+        return "Ready...";
+    case LinkStatus::PacketSent:
+        return "Packet sent...";
+    case LinkStatus::Complete:
+        return "Quaylink Complete!!!";
+    case LinkStatus::VersionMismatch:
+        return "Quaylink Abort dut to mismatch version.";
+    case LinkStatus::Cancelled:
+        return "Quaylink has been canceld by user ...";
+    case LinkStatus::TimedOut:
+        return "Quaylink Timeout.";
+    case LinkStatus::StartFailed:
+        break;
+    }
+    return " ";
+}
+
+LinkStateMachine::LinkStateMachine(LinkHost &host, LinkData &data, LinkVariant variant)
+    : m_host(host), m_data(data), m_variant(variant),
+      m_send([this](const void *bytes, int32_t length) { return m_host.Send(bytes, length); })
 {
     Enter(LINK_IDLE);
 }
@@ -138,6 +171,12 @@ void LinkStateMachine::Pause(LinkState state, std::chrono::milliseconds duration
 
 void LinkStateMachine::ConnectTimerTimer()
 {
+    // The store starts or re-keys: the handheld is kept waiting, and the
+    // silence is the store's, not the line's.
+    if (m_busy) {
+        Send(PC_BUSY);
+        return;
+    }
     // A box or dialog is open inside the handling of a chunk: the silence is
     // the user's, not the line's.
     if (m_handling)
@@ -158,9 +197,15 @@ void LinkStateMachine::ConnectTimerTimer()
 
 void LinkStateMachine::PortOpened()
 {
-    if (m_state != LINK_IDLE) {
+    if (m_state != LINK_IDLE && m_state != RUN_ENDED) {
+        const bool inside = std::exchange(m_handling, true);
         m_host.SetAnimation(false);
+        if (Outlook())
+            m_host.Broadcast(MsgSyncStopped);
         LetRunGo();
+        if (Outlook())
+            m_host.Broadcast(MsgSyncOK);
+        m_handling = inside;
     }
     // What came before the port opened belongs to no run.
     m_pending.clear();
@@ -168,10 +213,30 @@ void LinkStateMachine::PortOpened()
     m_idleSeconds = 0;
 }
 
+void LinkStateMachine::PortClosed()
+{
+    if (m_state != RUN_ENDED)
+        return;
+    m_pending.clear();
+    Enter(LINK_IDLE);
+}
+
 void LinkStateMachine::FormClose()
 {
-    m_host.ReleaseRunLock();
-    m_data.SyncEnd();
+    if (!Outlook()) {
+        m_host.ReleaseRunLock();
+        m_data.SyncEnd();
+        return;
+    }
+    if (m_state == LINK_IDLE || m_state == RUN_ENDED)
+        return;
+    // The run is over for good: a call it is inside of returns to nothing.
+    Enter(RUN_ENDED);
+    const bool inside = std::exchange(m_handling, true);
+    m_host.Broadcast(MsgSyncStopped);
+    LetRunGo();
+    m_host.Broadcast(MsgSyncOK);
+    m_handling = inside;
 }
 
 void LinkStateMachine::Enter(LinkState state)
@@ -179,7 +244,7 @@ void LinkStateMachine::Enter(LinkState state)
     m_state = state;
     switch (state) {
     case WAIT_SYNC_INFO:
-        m_rx.ExpectSyncInfo();
+        m_rx.ExpectSyncInfo(Outlook() ? SyncInfoWait::SyncInfoOnly : SyncInfoWait::CommandsAhead);
         break;
     case WAIT_DELETED_LENGTH:
         m_rx.ExpectRecordLength(DELETED_TABLE, m_table);
@@ -212,19 +277,40 @@ void LinkStateMachine::Handle(const uint8_t *data, int length)
     case LINK_IDLE:
         Trace(Format("packet Length = %d", int(gathered)));
         break;
+    case WAIT_SYNC_INFO:
+        if (Outlook())
+            Trace(Format("packet Length = %d", int(gathered)));
+        break;
     case WAIT_TABLE:
     case WAIT_TABLE_SEND_ALL:
         Trace(Format("packet Length = %d", int(gathered)));
         Trace("STATE_SEND_ALL_SENT");
         break;
     case PC_NEW_END_SENT:
-        m_host.WriteLog(m_table, "Quaylink succeed!!\n");
+        if (!Outlook())
+            m_host.WriteLog(m_table, "Quaylink succeed!!\n");
+        break;
+    case PC_DELETED_END_SENT:
+        if (Outlook())
+            Trace(Format("Cominge length is %d", length));
+        break;
+    case WAIT_EDIT_RECORD:
+        if (Outlook()) {
+            Trace(Format("Record Length = %d", int(m_recordLength)));
+            Trace(Format("packet Length = %d", int(gathered)));
+        }
+        break;
+    case WAIT_NEW_RECORD:
+        if (Outlook())
+            Trace(Format("need length : %ld", long(m_recordLength)));
         break;
     default:
         break;
     }
 
     const AssembledUnit unit = m_rx.Feed(data, size_t(length));
+    if (m_state == WAIT_NEW_RECORD && Outlook())
+        Trace(Format("Got length : %ld", long(std::min<size_t>(gathered, m_recordLength))));
     switch (m_state) {
     case WAIT_SYNC_INFO:
         SyncInfoChunk(unit);
@@ -257,6 +343,8 @@ void LinkStateMachine::Handle(const uint8_t *data, int length)
         return;
     if (m_state == LINK_IDLE)
         m_host.ClearTrace();
+    if (m_state == PC_NEW_END_SENT && Outlook())
+        m_host.WriteLog(m_table, "Quaylink succeed!!\n");
     // A frame that is no command, or a code this state does not expect, is
     // dropped: the PC keeps waiting.
     if (unit.code)
@@ -325,6 +413,8 @@ void LinkStateMachine::Command(uint8_t code)
             if (m_data.SyncGetOK(uint16_t(m_table), DELETED_TABLE) == CallResult::Failed)
                 return Abandon(TableName(m_table) + ": the change log could not be updated");
             Trace("Call SyncGetOK, DELETED_TABLE");
+            if (Outlook())
+                Trace(kClearBuffer);
             Send(DELETED_TBL_END);
             Enter(PC_DELETED_END_SENT);
         }
@@ -340,10 +430,14 @@ void LinkStateMachine::Command(uint8_t code)
                 Trace("bNeedSendAll == false");
                 Send(ACK);
             }
-            m_idleSeconds = 0;
+            if (!Outlook())
+                m_idleSeconds = 0;
             Enter(WAIT_TABLE);
         } else if (code == SYNC_CANCEL) {
-            UserCancel();
+            if (Outlook())
+                CancelOutlookRun();
+            else
+                UserCancel();
         } else if (code == PACK) {
             Pack();
         }
@@ -355,9 +449,13 @@ void LinkStateMachine::Command(uint8_t code)
             Trace("resend packet...");
             SendSyncInfo();
         } else if (code == PACK) {
-            EndOfRun(m_state == PACK_SENT          ? "Quaylink Complete!!!"
-                     : m_state == VERSION_MISMATCH ? "Quaylink Abort dut to mismatch version."
-                                                   : "Quaylink has been canceld by user ...");
+            const LinkStatus status = m_state == PACK_SENT          ? LinkStatus::Complete
+                                      : m_state == VERSION_MISMATCH ? LinkStatus::VersionMismatch
+                                                                    : LinkStatus::Cancelled;
+            if (Outlook())
+                EndOutlookRun(status);
+            else
+                EndOfRun(status);
         }
         break;
     default:
@@ -376,7 +474,9 @@ void LinkStateMachine::PcRecordCommand(const PcRecordPath &path, uint8_t code)
             // A change log that keeps the row would hand the same record out again.
             if (m_data.SyncGetOK(uint16_t(m_table), path.kind) == CallResult::Failed)
                 return Abandon(TableName(m_table) + ": the change log could not be updated");
-            Trace(path.acknowledgedTrace);
+            Trace(path.acknowledgedTrace[size_t(m_variant)]);
+            if (Outlook())
+                Trace(kClearBuffer);
         }
         return OfferRecord(path);
     }
@@ -396,7 +496,7 @@ void LinkStateMachine::PcRecordCommand(const PcRecordPath &path, uint8_t code)
 
 void LinkStateMachine::LinkRequest(uint8_t code)
 {
-    if (!m_host.DesktopIdle()) {
+    if (!Outlook() && !m_host.DesktopIdle()) {
         Send(SYNC_CANCEL);
         m_host.StoreDeferredAction(CLOSE_PORT_AFTER_RUN);
         return;
@@ -404,6 +504,12 @@ void LinkStateMachine::LinkRequest(uint8_t code)
     ForgetRun();
     m_host.SetAnimation(true);
     m_host.Broadcast(MsgSyncStarted);
+    if (const std::string done = m_data.LinkRequested(); !done.empty())
+        Trace(done);
+    if (Outlook()) {
+        m_storedTime = m_data.ReadLastSyncTime(m_folder);
+        Trace(Format("PC sync total: %ld", long(m_storedTime)));
+    }
     Trace("LINK_REQUEST ACK");
     Send(ACK);
     if (code == LINK_REQUEST_HIGH_SPEED) {
@@ -418,6 +524,16 @@ void LinkStateMachine::LinkRequest(uint8_t code)
 
 void LinkStateMachine::SyncInfoChunk(const AssembledUnit &unit)
 {
+    if (Outlook()) {
+        if (unit.status == UnitStatus::TooLong) {
+            Trace("packetLen too long...");
+            Send(RESEND);
+            Trace(kClearBuffer);
+        } else if (unit.status == UnitStatus::Complete) {
+            UnitRecord();
+        }
+        return;
+    }
     if (unit.unit == LinkUnit::Frame) {
         // A command between the link request and the SyncInfo.
         if (unit.status != UnitStatus::Complete || !unit.code)
@@ -460,6 +576,8 @@ void LinkStateMachine::UnitRecord()
     Trace(Format("Sync TotalNum: %ld", long(SyncInfoTime(m_info))));
     Trace("Serial #: " + ShownSyncInfoSerial(m_info));
     Trace("User #: " + ShownSyncInfoName(m_info));
+    if (Outlook())
+        return StartOutlookRun();
     m_host.SetConnectTimer(false);
     m_idleSeconds = 0;
     m_host.TakeRunLock();
@@ -484,8 +602,54 @@ void LinkStateMachine::UnitRecord()
     Pause(PAUSE_BEFORE_ANSWER, kStartPause);
 }
 
+void LinkStateMachine::StartOutlookRun()
+{
+    m_started = true;
+    m_busy = true;
+    char folder[USER_PATH_SIZE] = {};
+    const StartResult start = m_data.SyncStart(m_info.bytes, folder);
+    m_busy = false;
+    if (m_state != WAIT_SYNC_INFO)
+        return;
+    if (start == StartResult::Unreachable)
+        return FailedStart();
+    if (start == StartResult::Everything)
+        Trace("syncstart return 1");
+    m_scope = start == StartResult::Everything ? RunScope::Everything : RunScope::Changes;
+    Pause(PAUSE_BEFORE_ANSWER, kStartPause);
+}
+
+void LinkStateMachine::AnswerOutlookRun()
+{
+    if (SyncInfoTime(m_info) == 0) {
+        // The handheld has never synced: every table the store serves is
+        // re-keyed (what it gives is not looked at), the handheld kept
+        // waiting meanwhile.
+        for (uint16_t table = 1; table < SYNC_TABLE_COUNT; ++table) {
+            m_busy = true;
+            m_data.SendAll(table);
+            m_busy = false;
+            if (m_state != PAUSE_BEFORE_ANSWER)
+                return;
+        }
+    }
+    if (m_storedTime == 0)
+        m_scope = RunScope::Everything;
+    if (m_scope == RunScope::Everything) {
+        Send(SEND_ALL_REQUEST);
+        Trace("SEND ALL command...");
+        Enter(WAIT_TABLE_SEND_ALL);
+    } else {
+        Send(UNIT_ID_ACK);
+        Trace("STATE_GOT_UNIT_ID_ACK ACK");
+        Enter(WAIT_TABLE);
+    }
+}
+
 void LinkStateMachine::AnswerUnitRecord()
 {
+    if (Outlook())
+        return AnswerOutlookRun();
     const int32_t pcTime = m_data.ReadLastSyncTime(m_folder);
     Trace(Format("PC sync total: %ld", long(pcTime)));
     if (SyncInfoTime(m_info) == 0) {
@@ -516,16 +680,25 @@ void LinkStateMachine::TableOpening(const AssembledUnit &unit)
         return;
     const unsigned table = unit.code ? OpeningTable(*unit.code) : 0;
     const uint8_t command = unit.code ? OpeningCommand(*unit.code) : 0;
-    if (!unit.code || table >= SYNC_TABLE_COUNT || !IsTableCommand(command)) {
+    if (Outlook()) {
+        // Anything but a table the PC cannot name leaves the handheld to
+        // open its table.
+        if (unit.code && table >= SYNC_TABLE_COUNT)
+            return Abandon(Format("Unknown table %u", table));
+    } else if (!unit.code || table >= SYNC_TABLE_COUNT || !IsTableCommand(command)) {
         Trace(unit.code ? Format("Unknown table command 0x%02X", unsigned(*unit.code)) : "Unknown table command");
         TimeOutRoutine();
-        m_host.SetStatus("Ready...");
+        m_host.SetStatus(m_host.StatusText(LinkStatus::Ready));
         return;
     }
-    m_table = table;
-    ShowSyncBanner(table);
-    m_host.WriteLog(table, "begin to sync...");
-    switch (command) {
+    if (unit.code) {
+        m_table = table;
+        ShowSyncBanner(table);
+    }
+    // The Outlook program logs the opening once it has been answered.
+    if (!Outlook())
+        m_host.WriteLog(m_table, "begin to sync...");
+    switch (unit.code ? command : uint8_t(0)) {
     case DELETED_TBL_BEGIN:
         Trace("STATE_DEL_TBL_CMD_ACK");
         Send(ACK);
@@ -537,14 +710,19 @@ void LinkStateMachine::TableOpening(const AssembledUnit &unit)
         Enter(WAIT_EDIT);
         break;
     case RESEND:
-        Trace("PDA ask resend...");
+        if (!Outlook())
+            Trace("PDA ask resend...");
         break;
     case AP_INIT_FAIL:
         Trace("AP_INIT_FAIL_ACK");
         Send(ACK);
         Enter(WAIT_TBL_NEXT_AFTER_FAIL);
         break;
+    default:
+        break;
     }
+    if (Outlook())
+        m_host.WriteLog(m_table, "begin to sync...");
 }
 
 void LinkStateMachine::LengthArrived(const AssembledUnit &unit, uint32_t kind, LinkState next)
@@ -553,6 +731,7 @@ void LinkStateMachine::LengthArrived(const AssembledUnit &unit, uint32_t kind, L
         return Abandon(Format("%s: record length %lu refused", TableName(m_table).c_str(), static_cast<unsigned long>(unit.length)));
     if (unit.status != UnitStatus::Complete)
         return;
+    m_recordLength = unit.length;
     switch (kind) {
     case DELETED_TABLE:
         Trace("Got DELETE record's length...OK");
@@ -562,6 +741,8 @@ void LinkStateMachine::LengthArrived(const AssembledUnit &unit, uint32_t kind, L
         break;
     default:
         Trace("Got new record's length...OK");
+        if (Outlook())
+            break;
         if (m_newRecords > kLengthTraceFrom) {
             Trace("Length coming");
             Trace(Format("record length :%ld ", long(unit.length)));
@@ -576,7 +757,7 @@ void LinkStateMachine::LengthArrived(const AssembledUnit &unit, uint32_t kind, L
     Send(ACK);
     m_rx.ExpectBlock(kind, m_table, unit.length);
     // The handheld is given time before its new record is read.
-    if (kind == NEW_TABLE)
+    if (kind == NEW_TABLE && !Outlook())
         return Pause(PAUSE_BEFORE_NEW_RECORD, kNewRecordPause);
     Enter(next);
 }
@@ -593,6 +774,8 @@ void LinkStateMachine::BlockArrived(uint32_t kind)
     // could not store (-1) is not, so the handheld keeps its change.
     if (m_data.SyncSetToPC(uint32_t(block.size()), block.data(), uint16_t(m_table), kind) == CallResult::Failed)
         return Abandon(TableName(m_table) + ": the handheld's change could not be stored");
+    if (Outlook())
+        Trace(kClearBuffer);
     switch (kind) {
     case DELETED_TABLE:
         Trace("Handle deleted record...OK");
@@ -605,10 +788,12 @@ void LinkStateMachine::BlockArrived(uint32_t kind)
         Enter(WAIT_EDIT);
         break;
     default:
-        ++m_newRecords;
-        if (detail)
-            Trace("SyncSetToPC OK...");
-        Trace(Format("%ld th record get OK...", m_newRecords));
+        if (!Outlook()) {
+            ++m_newRecords;
+            if (detail)
+                Trace("SyncSetToPC OK...");
+            Trace(Format("%ld th record get OK...", m_newRecords));
+        }
         Trace("Handle NEW record...OK");
         Send(ACK);
         Enter(WAIT_NEW);
@@ -669,14 +854,15 @@ void LinkStateMachine::Pack()
     SetSyncInfoTime(m_info, now);
     Trace(Format("current time : %ld", long(now)));
     SendSyncInfo();
-    m_host.SetStatus("Packet sent...");
+    m_host.SetStatus(m_host.StatusText(LinkStatus::PacketSent));
     Enter(PACK_SENT);
 }
 
-void LinkStateMachine::EndOfRun(const char *text)
+void LinkStateMachine::EndOfRun(LinkStatus status)
 {
     if (m_state == PACK_SENT)
         m_host.RestoreControls();
+    const std::string text = m_host.StatusText(status);
     Trace(text);
     m_host.SetStatus(text);
     Enter(LINK_IDLE);
@@ -695,15 +881,17 @@ void LinkStateMachine::UserCancel()
     m_host.StoreDeferredAction(HIDE_SYNC_PANEL);
     LetRunGo();
     m_host.StoreDeferredAction(CLOSE_PORT_AFTER_RUN);
-    m_host.SetStatus("Quaylink has been canceld by user ...");
+    m_host.SetStatus(m_host.StatusText(LinkStatus::Cancelled));
     Enter(LINK_IDLE);
 }
 
 void LinkStateMachine::TimeOutRoutine()
 {
+    if (Outlook())
+        return TimeOutOutlookRun();
     m_host.SetAnimation(false);
     Trace("Quaylink Time Out, return to base.");
-    m_host.SetStatus("Quaylink Timeout.");
+    m_host.SetStatus(m_host.StatusText(LinkStatus::TimedOut));
     m_host.StoreDeferredAction(HIDE_SYNC_PANEL);
     m_host.Broadcast(MsgSyncOK);
     m_host.Broadcast(MsgSyncStopped);
@@ -718,9 +906,85 @@ void LinkStateMachine::LetRunGo()
 {
     m_host.SetConnectTimer(false);
     m_idleSeconds = 0;
-    m_data.SyncEnd();
-    m_host.ReleaseRunLock();
+    if (!Outlook()) {
+        m_data.SyncEnd();
+        m_host.ReleaseRunLock();
+    } else if (m_started) {
+        m_started = false;
+        m_data.SyncEnd();
+    }
     ForgetRun();
+}
+
+// The second PACK: the store's run ends (also after a refused version, where
+// it never started), then the port closes.
+void LinkStateMachine::EndOutlookRun(LinkStatus status)
+{
+    if (m_state == PACK_SENT)
+        m_host.RestoreControls();
+    m_host.SetStatus(m_host.StatusText(status));
+    Enter(RUN_ENDED);
+    m_host.SetConnectTimer(false);
+    m_idleSeconds = 0;
+    m_host.Broadcast(MsgSyncStopped);
+    m_started = false;
+    m_data.SyncEnd();
+    m_host.SetAnimation(false);
+    Trace("bNeedSendAll = false");
+    m_host.StoreDeferredAction(HIDE_SYNC_PANEL);
+    ForgetRun();
+    m_host.Broadcast(MsgSyncOK);
+    // Unless the port was opened again meanwhile.
+    if (m_state == RUN_ENDED)
+        m_host.StoreDeferredAction(CLOSE_PORT_AFTER_RUN);
+}
+
+void LinkStateMachine::CancelOutlookRun()
+{
+    Enter(RUN_ENDED);
+    m_host.Broadcast(MsgSyncStopped);
+    Trace("User Cancel, let's quit");
+    m_host.SetAnimation(false);
+    m_host.StoreDeferredAction(HIDE_SYNC_PANEL);
+    LetRunGo();
+    m_host.SetStatus(m_host.StatusText(LinkStatus::Cancelled));
+    m_host.Broadcast(MsgSyncOK);
+    if (m_state == RUN_ENDED)
+        m_host.StoreDeferredAction(CLOSE_PORT_AFTER_RUN);
+}
+
+// Closes the port at once; nothing goes to the handheld.
+void LinkStateMachine::TimeOutOutlookRun()
+{
+    Enter(RUN_ENDED);
+    m_host.SetAnimation(false);
+    m_host.Broadcast(MsgSyncStopped);
+    LetRunGo();
+    Trace("Quaylink Time Out, return to base.");
+    m_host.SetStatus(m_host.StatusText(LinkStatus::TimedOut));
+    m_host.StoreDeferredAction(HIDE_SYNC_PANEL);
+    m_host.Broadcast(MsgSyncOK);
+    if (m_state != RUN_ENDED)
+        return;
+    m_host.ClosePort();
+    m_pending.clear();
+    Enter(LINK_IDLE);
+}
+
+// SyncStart could not reach the store: its run never began, so nothing ends
+// it; the handheld hears nothing and the port closes.
+void LinkStateMachine::FailedStart()
+{
+    Trace("syncstart return -2, terminating...");
+    m_started = false;
+    Enter(RUN_ENDED);
+    m_host.SetAnimation(false);
+    m_host.StoreDeferredAction(HIDE_SYNC_PANEL);
+    m_host.Broadcast(MsgSyncStopped);
+    LetRunGo();
+    m_host.Broadcast(MsgSyncOK);
+    m_host.StoreDeferredAction(CLOSE_PORT_AFTER_RUN);
+    m_host.SetStatus(m_host.StatusText(LinkStatus::StartFailed));
 }
 
 void LinkStateMachine::Abandon(const std::string &why)
@@ -732,7 +996,7 @@ void LinkStateMachine::Abandon(const std::string &why)
 void LinkStateMachine::ShowSyncBanner(unsigned table)
 {
     Trace("**************************");
-    Trace("Now syncing " + TableName(table));
+    Trace("Now syncing " + m_host.TableName(table));
     Trace("**************************");
 }
 
@@ -742,6 +1006,7 @@ void LinkStateMachine::ForgetRun()
     m_folder.clear();
     m_sendBuffer.clear();
     m_scope = RunScope::Changes;
+    m_storedTime = 0;
 }
 
 void LinkStateMachine::Send(uint8_t code)
@@ -757,9 +1022,17 @@ void LinkStateMachine::SendLength()
 void LinkStateMachine::SendBuffer()
 {
     ::SendBlock(m_send, m_sendBuffer.data(), RecordLength(m_sendBuffer.size()));
+    TraceSent(m_sendBuffer.size());
 }
 
 void LinkStateMachine::SendSyncInfo()
 {
     ::SendBlock(m_send, m_info.bytes, SYNC_INFO_SIZE);
+    TraceSent(SYNC_INFO_SIZE);
+}
+
+void LinkStateMachine::TraceSent(size_t bytes)
+{
+    if (Outlook())
+        Trace(Format("%ld bytes has been sent", long(bytes)));
 }

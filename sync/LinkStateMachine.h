@@ -1,15 +1,37 @@
 // The PC's side of the link protocol (sync/LinkProtocol.h) in the cable sync
-// program: one state per unit the PC waits for, one transition function fed
+// programs: one state per unit the PC waits for, one transition function fed
 // the received chunks (RxChar), the one-second ticks (ConnectTimerTimer) and
 // the end of each pause (PauseTimerTimer). A run starts with the handheld's
-// link request and ends back in state 0 with its second PACK, a cancel, or
-// the time-out routine (60 silent ticks, an unknown table command, a block
-// the PC cannot take or store, a table it cannot re-key).
+// link request and ends with its second PACK, a cancel, or the time-out
+// routine (60 silent ticks, an unknown table command, a block the PC cannot
+// take or store, a table it cannot re-key).
 //
 // It reaches the world through two narrow interfaces: LinkHost (the port,
 // the window, the timers, the desktop's locks and messages) and LinkData (a
-// sync data layer and the user folder's Quaylink.ini). No Qt here, so tests
-// drive it with scripted chunks, ticks and timers without a line or a clock.
+// sync data layer and Quaylink.ini). No Qt here, so tests drive it with
+// scripted chunks, ticks and timers without a line or a clock.
+//
+// Two programs run it (LinkVariant): Tidewell with the desktop's files, and
+// TidewellOutlook, whose data layer is the Outlook sync library. Where the
+// Outlook program differs, the transition branches on the variant:
+//   - at the link request it asks its data layer (LinkData::LinkRequested)
+//     and reads Quaylink.ini; it never probes the desktop and takes no run
+//     lock;
+//   - in state 25 every byte is the SyncInfo's; the SyncInfo is answered
+//     with UNIT_ID_ACK or SEND_ALL_REQUEST, and a start whose store cannot
+//     be reached (StartResult::Unreachable) ends the run unanswered;
+//   - while SyncStart or SendAll runs (the busy mark), each tick sends
+//     PC_BUSY and counts nothing, so a slow start does not time the run out;
+//   - states 27 and 45 ignore RESEND and any other command, and abandon a
+//     table above 6; state 21 acknowledges without a pause; state 13 logs
+//     once per frame; there is no count of new records;
+//   - every end of a run (second PACK, cancel, time-out, failed start, the
+//     window closing or the port opening again during a run) broadcasts
+//     "Hey Man, sync is stop." then "Hay Man, it's OK"; the data layer's run
+//     is ended only when SyncStart was called (after a refused version too,
+//     at the second PACK); a run that ends with the line still open waits
+//     in RUN_ENDED, deaf to the line, until the host has closed the port
+//     (CLOSE_PORT_AFTER_RUN, then PortClosed).
 //
 // It never waits inside a transition: where the link pauses to keep the
 // handheld's pace (after SyncStart, and after the ACK of a new record's
@@ -18,11 +40,14 @@
 //
 // Threads: one thread owns it (the main thread in the program) and makes
 // every call. A call into the host or the data layer may wait modally (the
-// version message, the user dialog inside SyncStart) and so run events: a
-// chunk that reaches RxChar meanwhile, or during a pause, is kept and
-// handled after the current one, in order, and ticks meanwhile are not
-// counted, so RxChar is never re-entered and a box left open does not time
-// the run out. Ticks during a pause are counted like any others.
+// version message, the user dialog inside SyncStart, a slow store) and so
+// run events: a chunk that reaches RxChar meanwhile, or during a pause, is
+// kept and handled after the current one, in order, and ticks meanwhile are
+// not counted (only PC_BUSY goes out under the busy mark), so RxChar is
+// never re-entered and a box left open does not time the run out. Ticks
+// during a pause are counted like any others. A run ended meanwhile (the
+// window closed, the port opened again) is not taken up again when the
+// call returns.
 #ifndef SYNC_LINKSTATEMACHINE_H
 #define SYNC_LINKSTATEMACHINE_H
 
@@ -79,6 +104,24 @@ enum LinkState {
     START_REFUSED = 52,          // PACK after a run with no user (or RESEND)
     PAUSE_BEFORE_ANSWER = 53,    // the pause timer, then the answer to the SyncInfo
     PAUSE_BEFORE_NEW_RECORD = 54, // the pause timer, then the new record (state 22)
+    RUN_ENDED = 99,              // nothing: the run is over and the port about to close (Outlook)
+};
+
+// The program the machine serves.
+enum class LinkVariant {
+    Desktop, // Tidewell: the desktop's files
+    Outlook, // TidewellOutlook: the Outlook sync library
+};
+
+// What the status bar says at the steps of a run; the host words it.
+enum class LinkStatus {
+    Ready,           // an unknown table command ended the run
+    PacketSent,      // the SyncInfo went back at the first PACK
+    Complete,        // the second PACK ended the run
+    VersionMismatch, // the second PACK ended a run of a refused version
+    Cancelled,       // the handheld cancelled, or the run had no user
+    TimedOut,        // silence, or a unit the PC could not take
+    StartFailed,     // the store could not be reached
 };
 
 // The port, the window and the desktop, as the link uses them.
@@ -105,14 +148,19 @@ public:
     virtual void Broadcast(const char *text) = 0;
     // The version message, shown until the user confirms it.
     virtual void ShowVersionMessage(const std::string &text) = 0;
-    // False while the desktop holds "PIMinModify".
-    virtual bool DesktopIdle() = 0;
     // BaudRate in the settings: 0 after a high-speed link request, else 1.
     virtual void WriteBaudRate(int value) = 0;
+    // False while the desktop holds "PIMinModify". Asked only by the
+    // Desktop variant, as are the run lock's calls.
+    virtual bool DesktopIdle() { return true; }
     // The run lock "Zelkor_tideWell": waited for at most 500 ms, the run goes
     // on either way; releasing a lock not held does nothing.
-    virtual void TakeRunLock() = 0;
-    virtual void ReleaseRunLock() = 0;
+    virtual void TakeRunLock() {}
+    virtual void ReleaseRunLock() {}
+    // The program's words: a table's name in the trace's banner, and the
+    // status texts. By default the cable sync program's English.
+    virtual std::string TableName(unsigned table);
+    virtual std::string StatusText(LinkStatus status);
     // Starts the one-shot pause timer (again, when it runs): once duration
     // has passed, on the machine's thread, the host calls PauseTimerTimer.
     virtual void StartPauseTimer(std::chrono::milliseconds duration) = 0;
@@ -120,15 +168,19 @@ public:
     virtual int32_t Now() = 0;
 };
 
-// A sync data layer as the link uses it, and the user folder's
-// Quaylink.ini. The calls and their arguments are sync/Function.h's, in the
-// order the states give; the results are sync/DataResults.h's (the link
-// acts on Failed, on Nothing from SyncGetFromPC and on the start's result).
-// folder is the user folder as SyncStart reported it. The cable sync
-// program's is FunctionLinkData (sync/FunctionLinkData.h).
+// A sync data layer as the link uses it, and Quaylink.ini. The calls and
+// their arguments are sync/Function.h's, in the order the states give; the
+// results are sync/DataResults.h's (the link acts on Failed, on Nothing from
+// SyncGetFromPC and on the start's result; the Outlook variant ignores
+// SendAll's). folder is the user folder as SyncStart reported it, empty
+// before it (the Outlook variant reads Quaylink.ini at the link request).
+// The cable sync program's is FunctionLinkData (sync/FunctionLinkData.h).
 class LinkData {
 public:
     virtual ~LinkData() = default;
+    // A link request is being accepted: what the data layer did then, for
+    // the trace; empty when it did nothing.
+    virtual std::string LinkRequested() = 0;
     virtual StartResult SyncStart(uint8_t syncInfo[SYNC_INFO_SIZE], char folder[USER_PATH_SIZE]) = 0;
     virtual CallResult SendAll(uint16_t table) = 0;
     virtual CallResult SyncSetToPC(uint32_t length, const uint8_t *block, uint16_t table, uint32_t kind) = 0;
@@ -157,7 +209,7 @@ public:
     static constexpr int RESEND_INTERVAL = 10;
 
     // Both outlive the machine.
-    LinkStateMachine(LinkHost &host, LinkData &data);
+    LinkStateMachine(LinkHost &host, LinkData &data, LinkVariant variant = LinkVariant::Desktop);
 
     // A received chunk (of any length: every one, even empty, counts as
     // something heard).
@@ -170,9 +222,14 @@ public:
     // The port has been opened: state 0, no silence counted. A run the port
     // was closed under is ended without a word to the line.
     void PortOpened();
-    // The window closes: the run lock is let go and the data layer's run ended.
+    // The host has closed the port after a run (CLOSE_PORT_AFTER_RUN): a run
+    // that waited for it in RUN_ENDED is over, state 0.
+    void PortClosed();
+    // The window closes: the run lock is let go and the data layer's run
+    // ended (Outlook: the run, if any, ends as every run does).
     void FormClose();
 
+    LinkVariant Variant() const { return m_variant; }
     LinkState State() const { return m_state; }
     unsigned Table() const { return m_table; }
     int IdleSeconds() const { return m_idleSeconds; }
@@ -181,11 +238,15 @@ public:
     // New records received from the handheld since the program started.
     long NewRecordCount() const { return m_newRecords; }
 
+    // SyncStart or SendAll runs (Outlook's busy mark).
+    bool Busy() const { return m_busy; }
+
     // The way of the PC's edited or new records: states, codes and traces
     // of one kind.
     struct PcRecordPath;
 
 private:
+    bool Outlook() const { return m_variant == LinkVariant::Outlook; }
     // Handles the chunks kept, in order, until none is left or a pause begins.
     void HandleKeptChunks();
     void Handle(const uint8_t *data, int length);
@@ -211,9 +272,17 @@ private:
     void Resend(const char *trace);
     void Pack();
 
-    void EndOfRun(const char *text);
+    void EndOfRun(LinkStatus status);
     void UserCancel();
     void TimeOutRoutine();
+    // The Outlook variant's ends of a run (see the top of this file).
+    void EndOutlookRun(LinkStatus status);
+    void CancelOutlookRun();
+    void TimeOutOutlookRun();
+    void FailedStart();
+    // The Outlook variant's start, and its answer after the pause.
+    void StartOutlookRun();
+    void AnswerOutlookRun();
     // The run abandoned as at a time-out, after a trace that says why.
     void Abandon(const std::string &why);
 
@@ -222,6 +291,8 @@ private:
     void SendLength();
     void SendBuffer();
     void SendSyncInfo();
+    // After a block has gone out (Outlook).
+    void TraceSent(size_t bytes);
     void Trace(const std::string &line) { m_host.Trace(line); }
     void ForgetRun();
     // What every end of a run does for the window, the lock and the data layer.
@@ -229,13 +300,22 @@ private:
 
     LinkHost &m_host;
     LinkData &m_data;
+    LinkVariant m_variant;
     LinkSend m_send;
     LinkState m_state = LINK_IDLE;
     UnitAssembler m_rx;
     unsigned m_table = 0;
     int m_idleSeconds = 0;
     long m_newRecords = 0;
+    // The length announced for the block being received.
+    RecordLength m_recordLength = 0;
     RunScope m_scope = RunScope::Changes;
+    // Outlook: the last-sync time read at the link request; SyncStart has
+    // been called and its run not ended (the sync-started mark); SyncStart
+    // or SendAll runs (the busy mark).
+    int32_t m_storedTime = 0;
+    bool m_started = false;
+    bool m_busy = false;
     SyncInfo m_info;
     std::string m_folder;
     // The last block the PC sent in this run, for RESEND.

@@ -6,7 +6,7 @@
 #ifndef SYNC_SYNCMESSAGES_H
 #define SYNC_SYNCMESSAGES_H
 
-#include "Pim/Main/SyncMessages.h"
+#include "Pim/Frame/SyncMessages.h"
 
 // Answered: close the window; close the port when it is open.
 inline constexpr char MSG_CLOSE_YOURSELF[] = "Hey Man, close yourself";

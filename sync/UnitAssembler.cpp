@@ -47,9 +47,10 @@ void UnitAssembler::ExpectBlock(uint32_t kind, unsigned table, RecordLength leng
         m_block.resize(length);
 }
 
-void UnitAssembler::ExpectSyncInfo()
+void UnitAssembler::ExpectSyncInfo(SyncInfoWait wait)
 {
     Await(LinkUnit::SyncInfo);
+    m_syncInfoWait = wait;
 }
 
 void UnitAssembler::Restart()
@@ -122,7 +123,7 @@ AssembledUnit UnitAssembler::GatherSyncInfo(const uint8_t *data, size_t length)
 {
     // A command can stand between the link request and the SyncInfo; once the
     // SyncInfo has begun, a 0xF0 at a chunk's start is one of its bytes.
-    if (m_count == 0 && data[0] == SYNC_FRAME_BYTE)
+    if (m_syncInfoWait == SyncInfoWait::CommandsAhead && m_count == 0 && data[0] == SYNC_FRAME_BYTE)
         m_frameInSyncInfo = true;
     if (m_frameInSyncInfo)
         return GatherFrame(data, length);

@@ -9,7 +9,8 @@
 //   - a block is complete at its announced length (refused at once when that
 //     length is not allowed; nothing is allocated before the check);
 //   - the SyncInfo is complete at exactly 62 bytes and too long above; while
-//     nothing of it is gathered, a chunk that starts with 0xF0 is a frame.
+//     nothing of it is gathered, a chunk that starts with 0xF0 is a frame,
+//     unless the caller takes every byte as the SyncInfo's (SyncInfoOnly).
 // A unit takes at most the bytes it still needs: bytes beyond a complete
 // unit in the same chunk are dropped, as the handheld sends nothing ahead of
 // an answer. After a complete, too long or refused unit the count is back at
@@ -27,6 +28,10 @@
 #include <vector>
 
 enum class LinkUnit { Frame, RecordLength, Block, SyncInfo };
+
+// What may come while the SyncInfo is awaited: a command ahead of it (a
+// chunk that starts with 0xF0 before any of its bytes), or its bytes only.
+enum class SyncInfoWait { CommandsAhead, SyncInfoOnly };
 
 enum class UnitStatus {
     NeedMore, // what came is kept; the unit waits for more
@@ -53,7 +58,7 @@ public:
     void ExpectFrame();
     void ExpectRecordLength(uint32_t kind, unsigned table);
     void ExpectBlock(uint32_t kind, unsigned table, RecordLength length);
-    void ExpectSyncInfo();
+    void ExpectSyncInfo(SyncInfoWait wait = SyncInfoWait::CommandsAhead);
 
     // Drops what was gathered of the awaited unit; it starts again with the
     // next byte.
@@ -85,6 +90,7 @@ private:
     unsigned m_table = 0;
     bool m_blockRefused = false;
     bool m_frameInSyncInfo = false;
+    SyncInfoWait m_syncInfoWait = SyncInfoWait::CommandsAhead;
     size_t m_count = 0;
     uint8_t m_frame[SYNC_FRAME_SIZE] = {};
     uint8_t m_length[RECORD_LENGTH_SIZE] = {};

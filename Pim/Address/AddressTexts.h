@@ -1,6 +1,6 @@
 // The address module's own texts: built-in Simplified Chinese, held in code
 // page 936 as the handheld holds them (no language strings), shown through
-// Shown() (Pim/Main/ModuleFrame.h).
+// Shown() (Pim/Frame/ModuleFrame.h).
 #ifndef PIM_ADDRESS_ADDRESSTEXTS_H
 #define PIM_ADDRESS_ADDRESSTEXTS_H
 

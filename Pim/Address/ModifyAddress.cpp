@@ -1,15 +1,13 @@
 // The address editor.
 #include "Pim/Address/ModifyAddress.h"
 
+#include "Pim/Address/AddressStore.h"
 #include "Pim/Address/AddressTexts.h"
-#include "Pim/Data/DMSession.h"
-#include "Pim/Data/ModifyLog.h"
 #include "Pim/Data/PIMFiles.h"
-#include "Pim/Data/PIMIDCounter.h"
 #include "Pim/Data/TypeLists.h"
-#include "Pim/Main/ByteGuard.h"
-#include "Pim/Main/ModuleFrame.h"
-#include "Pim/Main/SlotComboBox.h"
+#include "Pim/Frame/ByteGuard.h"
+#include "Pim/Frame/ModuleFrame.h"
+#include "Pim/Frame/SlotComboBox.h"
 #include "platform/assertion.h"
 #include "platform/codepage.h"
 #include "platform/dialogs.h"
@@ -21,7 +19,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <system_error>
@@ -98,10 +95,10 @@ QPlainTextEdit *NewOneLineEdit(QWidget *parent)
 
 } // namespace
 
-TModifyAddressForm::TModifyAddressForm(QWidget *parent) : QDialog(parent)
+TModifyAddressForm::TModifyAddressForm(QWidget *parent)
+    : TRecordEditor(parent, {"Button2", "Button3", "Label3", "ComboBox1"})
 {
     setObjectName("ModifyAddressForm");
-    setModal(true);
 
     HomePage = new QTabWidget(this);
     HomePage->setObjectName("HomePage");
@@ -117,6 +114,10 @@ TModifyAddressForm::TModifyAddressForm(QWidget *parent) : QDialog(parent)
         HomePage->addTab(page, QString());
 
     for (int number = 1; number <= kLabelCount; ++number) {
+        if (number == kCategoryLabel) {
+            m_labels.push_back(GroupLabel);
+            continue;
+        }
         auto *label = new QLabel(this);
         label->setObjectName(QStringLiteral("Label%1").arg(number));
         m_labels.push_back(label);
@@ -132,10 +133,9 @@ TModifyAddressForm::TModifyAddressForm(QWidget *parent) : QDialog(parent)
     Memo1->setObjectName("Memo1");
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_controls.push_back({Memo1, new Cp936ByteGuard(Memo1, AddressTextLimit(ADDR_NOTE)), ADDR_NOTE});
-    ComboBox1 = new TSlotComboBox(this);
-    ComboBox1->setObjectName("ComboBox1");
+    for (const TextControl &control : m_controls)
+        m_textOrder.push_back(control.field);
     ComboBox1->setMinimumContentsLength(8);
-    LabelControl(kCategoryLabel)->setBuddy(ComboBox1);
 
     // The name box: surname at the left, given name at the right.
     GroupBox1 = new QGroupBox(UserPage);
@@ -172,25 +172,12 @@ TModifyAddressForm::TModifyAddressForm(QWidget *parent) : QDialog(parent)
     auto *note = new QVBoxLayout(NotePage);
     note->addWidget(Memo1);
 
-    Button2 = new QPushButton(this);
-    Button2->setObjectName("Button2");
-    Button2->setDefault(true);
     Button2->setAutoDefault(false);
-    Button3 = new QPushButton(this);
-    Button3->setObjectName("Button3");
     Button3->setAutoDefault(false);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button2);
-    buttons->addWidget(Button3);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(HomePage);
-    layout->addLayout(buttons);
+    LayOutPages(HomePage);
     resize(460, 440);
     setFixedSize(sizeHint().expandedTo(QSize(460, 440)));
 
-    connect(Button2, &QPushButton::clicked, this, &TModifyAddressForm::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &TModifyAddressForm::Button3Click);
     connect(HomePage, &QTabWidget::currentChanged, this, [this](int page) {
         void (TModifyAddressForm::*shows[])() = {&TModifyAddressForm::UserPageShow,
                                                  &TModifyAddressForm::OfficePageShow,
@@ -210,13 +197,6 @@ QLabel *TModifyAddressForm::LabelControl(int number) const
     return number >= 1 && number <= kLabelCount ? m_labels[number - 1] : nullptr;
 }
 
-void TModifyAddressForm::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
 void TModifyAddressForm::FormShow()
 {
     Button2->setText(Shown(TXT_OK));
@@ -233,7 +213,7 @@ void TModifyAddressForm::FormShow()
     SetCustomTitles();
 
     FillCategoryBox();
-    if (AddressEditMode == EDIT_ADDRESS)
+    if (m_mode == EDIT_ADDRESS)
         LoadAddressControls();
     else
         ClearAddressControls();
@@ -264,11 +244,11 @@ void TModifyAddressForm::SetCustomTitles()
 void TModifyAddressForm::FillCategoryBox()
 {
     ComboBox1->SetEntries({});
-    DialogGroupTable = {};
-    if (ReadGroupTable(AddressGroupFileName, DialogGroupTable) == SettingsRead::Missing)
+    GroupTable = {};
+    if (ReadGroupTable(ModuleFolder / GROUP_FILE_NAME, GroupTable) == SettingsRead::Missing)
         return;
-    ComboBox1->SetEntries(CategoryEntries(DialogGroupTable, PIM_ADDRESS, {}, false));
-    if (AddressEditMode == NEW_ADDRESS)
+    ComboBox1->SetEntries(CategoryEntries(GroupTable, PIM_ADDRESS, {}, false));
+    if (m_mode == NEW_ADDRESS)
         ComboBox1->setCurrentIndex(0);
 }
 
@@ -286,19 +266,13 @@ void TModifyAddressForm::LoadAddressControls()
         control.guard->Load(RecordBuffer.text[control.field]);
 }
 
-uint16_t TModifyAddressForm::ChosenGroup(uint16_t keep) const
+AddressRecord TModifyAddressForm::ControlValues(uint16_t group) const
 {
-    return ComboBox1->SelectedId().value_or(keep);
-}
-
-bool TModifyAddressForm::AddressChanged() const
-{
-    if (ChosenGroup(RecordBuffer.GROUP) != RecordBuffer.GROUP)
-        return true;
+    AddressRecord values;
+    values.GROUP = group;
     for (const TextControl &control : m_controls)
-        if (control.guard->Bytes() != RecordBuffer.text[control.field])
-            return true;
-    return false;
+        values.text[control.field] = control.guard->Bytes();
+    return values;
 }
 
 void TModifyAddressForm::UserPageShow()
@@ -321,22 +295,18 @@ void TModifyAddressForm::NotePageShow()
     Memo1->setFocus();
 }
 
-void TModifyAddressForm::Button2Click()
+void TModifyAddressForm::OKClick()
 {
     if (EditControl(1)->toPlainText().isEmpty() && EditControl(2)->toPlainText().isEmpty()) {
         ShowMessageBox(this, Shown(TXT_NAME_BLANK), Shown(TXT_WARNING), MessageButtons::Ok, MessageIcon::Error);
         return;
     }
-    if (AddressEditMode == NEW_ADDRESS)
-        AppendAddressRecord();
+    if (m_mode == NEW_ADDRESS)
+        AppendAddress();
     else
-        UpdateAddressRecord(EditHandle);
+        UpdateAddress();
+    Saved = true;
     accept();
-}
-
-void TModifyAddressForm::Button3Click()
-{
-    reject();
 }
 
 void TModifyAddressForm::ShowRefusal(const char *text)
@@ -344,83 +314,23 @@ void TModifyAddressForm::ShowRefusal(const char *text)
     ShowMessageBox(this, Shown(text), QGuiApplication::applicationDisplayName());
 }
 
-// Writes the category and the text fields that differ from RecordBuffer
-// (all of them for a new record, whose buffer is empty and which gets each
-// field, an empty one as one NUL).
-bool TModifyAddressForm::WriteAddressFields(DMCS *table, uint16_t group)
+void TModifyAddressForm::AppendAddress()
 {
-    const bool all = AddressEditMode == NEW_ADDRESS;
-    if (all || group != RecordBuffer.GROUP) {
-        const long record = DMWrite(table, ADDR_GROUP, &group, sizeof group);
-        if (record < 0)
-            return false;
-        ResultRecordNo = record;
+    const long record = AppendAddressRecord(ModuleFolder, ControlValues(ChosenGroup(0)), m_textOrder);
+    if (record < 0) {
+        ShowRefusal(TXT_CANNOT_ADD);
+        return;
     }
-    for (const TextControl &control : m_controls) {
-        const std::string text = control.guard->Bytes();
-        if (!all && text == RecordBuffer.text[control.field])
-            continue;
-        if (!WriteCp936Field(table, control.field, text))
-            return false;
-    }
-    return true;
+    ResultRecord = record;
 }
 
-void TModifyAddressForm::AppendAddressRecord()
+void TModifyAddressForm::UpdateAddress()
 {
-    // The table must take a record before an id is issued and logged.
-    DMSession session;
-    if (!DeleteIndexFile(AddressNdxFileName) ||
-        session.Open(AddressDmFileName, {}, AddrDMField) != DMOpenResult::Opened ||
-        DMGetRecordCount(session.Handle()) >= DM_MAX_RECORD) {
-        ShowRefusal(TXT_CANNOT_ADD);
-        return;
-    }
-    DMCS *table = session.Handle();
-    const long appended = DMAppend(table);
-    const NextUniqueID next = appended >= 0 ? ReadNextUniqueIDChecked(AddressIdFileName)
-                                            : NextUniqueID{NextIDResult::Unreadable, 0};
-    if (next.result != NextIDResult::Issued || !LogNewRecord(ModuleFolder, next.id)) {
-        // The appended record is dropped with the session.
-        session.Close();
-        ShowRefusal(TXT_CANNOT_ADD);
-        return;
-    }
-    const uint32_t id = next.id;
-    static constexpr char kHomeOffice[] = {'1', 0};
-    static constexpr char kShowNthNo[] = {1, 0};
-    static constexpr char kPhoneType[] = {0, 0, 0};
-    const bool stored = DMWrite(table, ADDR_UNIQUEID, &id, sizeof id) >= 0 &&
-                        WriteAddressFields(table, ChosenGroup(0)) &&
-                        DMWrite(table, ADDR_HOMEOFFICE, kHomeOffice, sizeof kHomeOffice) >= 0 &&
-                        DMWrite(table, ADDR_SHOWNTHNO, kShowNthNo, sizeof kShowNthNo) >= 0 &&
-                        DMWrite(table, ADDR_SHOWNTHNOH, kShowNthNo, sizeof kShowNthNo) >= 0 &&
-                        DMWrite(table, ADDR_PHONETYPE, kPhoneType, sizeof kPhoneType) >= 0 &&
-                        DMWrite(table, ADDR_HPHONETYPE, kPhoneType, sizeof kPhoneType) >= 0 &&
-                        DMFlush(table) >= 0;
-    if (!stored) {
-        // The record is dropped with the session; the log must not announce it.
-        session.Close();
-        LogDeletedRecord(ModuleFolder, id);
-        ShowRefusal(TXT_CANNOT_ADD);
-        return;
-    }
-    ResultRecordNo = appended;
-    ZELKOR_CHECK_AS(session.Close() == DMCloseResult::Closed, "0");
-    WriteLastUniqueID(AddressIdFileName, id);
-}
-
-void TModifyAddressForm::UpdateAddressRecord(DMCS *table)
-{
-    uint32_t id = 0;
-    DWORD length = sizeof id;
-    if (!ZELKOR_CHECK_AS(table && DMRead(table, ADDR_UNIQUEID, &id, &length) >= 0, "0"))
-        return;
-    if (!AddressChanged())
-        return;
-    if (!LogEditedRecord(ModuleFolder, id)) {
+    ResultRecord = RecordNo;
+    const LoggedChange change = RewriteAddressRecord(ModuleFolder, RecordNo, RecordBuffer,
+                                                     ControlValues(ChosenGroup(RecordBuffer.GROUP)), m_textOrder);
+    if (change == LoggedChange::NotLogged)
         ShowRefusal(TXT_INPUT_ERROR);
-        return;
-    }
-    ZELKOR_CHECK_AS(WriteAddressFields(table, ChosenGroup(RecordBuffer.GROUP)) && DMFlush(table) >= 0, "0");
+    else
+        ZELKOR_CHECK_AS(change == LoggedChange::Written, "0");
 }

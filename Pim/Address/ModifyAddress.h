@@ -1,13 +1,15 @@
-// TModifyAddressForm, the address editor: a modal dialog that adds an
-// address (AddressEditMode 2) or changes one (1) on four pages, each text
-// within what its field of Address.dm holds, and writes the record itself
-// on OK: a new record is appended with a fresh id and logged as new, a
-// changed one is rewritten through EditHandle and logged as edited.
+// TModifyAddressForm, the address editor (a TRecordEditor whose OK, Cancel,
+// category label and box are the form's Button2, Button3, Label3 and
+// ComboBox1): a modal dialog that adds an address (NEW_ADDRESS) or changes
+// one (EDIT_ADDRESS) on four pages, each text within what its field of
+// Address.dm holds, and saves it on OK through the addresses' store
+// (AddressStore.h): a new record is appended with a fresh id and logged as
+// new, a changed one is rewritten and logged as edited.
 //
-// The list (PIMAddress.h) fills it before exec: the paths, the mode, the
-// caption, RecordBuffer and, for an edit, EditHandle (Address.dm open and
-// positioned on the record; the list closes it afterwards) and
-// ResultRecordNo; afterwards it reads the result and ResultRecordNo.
+// The list (PIMAddress.h) fills it before exec: the mode, the caption,
+// ModuleFolder and, for an edit, RecordBuffer (the record as the list read
+// it) and RecordNo; afterwards it reads the result and ResultRecord. The
+// category box is read from the folder's Group.grp at each show.
 //
 // A new record is stored and logged whole or not at all: a table that
 // cannot take it, an id that cannot be issued or a refused log leaves
@@ -16,39 +18,26 @@
 #define PIM_ADDRESS_MODIFYADDRESS_H
 
 #include "Pim/Address/AddressTable.h"
-#include "Pim/Data/PIMGroupTable.h"
+#include "Pim/Frame/RecordEditor.h"
 
-#include <QDialog>
-#include <cstdint>
-#include <filesystem>
 #include <vector>
 
 class Cp936ByteGuard;
 class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
-class QPushButton;
 class QTabWidget;
-class TSlotComboBox;
 
-class TModifyAddressForm : public QDialog {
+class TModifyAddressForm : public TRecordEditor {
     Q_OBJECT
 public:
-    enum Mode { EDIT_ADDRESS = 1, NEW_ADDRESS = 2 };
+    enum Mode { NEW_ADDRESS = NEW_RECORD, EDIT_ADDRESS = EDIT_RECORD };
 
     explicit TModifyAddressForm(QWidget *parent = nullptr);
 
-    // Given by the list before the dialog is shown.
-    std::filesystem::path ModuleFolder;
-    std::filesystem::path AddressDmFileName;
-    std::filesystem::path AddressNdxFileName;
-    std::filesystem::path AddressIdFileName;
-    std::filesystem::path AddressGroupFileName;
-    int AddressEditMode = 0;
+    // Given by the list before the dialog is shown: the record image,
+    // empty for a new record.
     AddressRecord RecordBuffer;
-    DMCS *EditHandle = nullptr;
-    // The record written last (set by the list for an edit).
-    long ResultRecordNo = -1;
 
     QTabWidget *HomePage;
     QWidget *UserPage;
@@ -57,26 +46,24 @@ public:
     QWidget *NotePage;
     QGroupBox *GroupBox1;
     QGroupBox *GroupBox2;
-    TSlotComboBox *ComboBox1;
     QPlainTextEdit *Memo1;
-    QPushButton *Button2;  // OK
-    QPushButton *Button3;  // Cancel
+    // The form's names of the base's category box, OK and Cancel.
+    TSlotComboBox *const &ComboBox1 = GroupBox;
+    QPushButton *const &Button2 = OK;
+    QPushButton *const &Button3 = Cancel;
 
     // Edit1 ... Edit28 and Label1 ... Label29 by their number.
     QPlainTextEdit *EditControl(int number) const;
     QLabel *LabelControl(int number) const;
 
 public slots:
-    void FormShow();
-    void Button2Click();
-    void Button3Click();
+    void FormShow() override;
+    // Button2's click: checks the names, saves and closes.
+    void OKClick() override;
     void UserPageShow();
     void OfficePageShow();
     void TabSheet3Show();
     void NotePageShow();
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     // One text control and the field it edits; the guard keeps it within
@@ -91,18 +78,17 @@ private:
     void FillCategoryBox();
     void ClearAddressControls();
     void LoadAddressControls();
-    bool AddressChanged() const;
-    // The category to store: the box's, or `keep` when none is chosen (an
-    // empty box: no Group.grp; a record of a category without a name).
-    uint16_t ChosenGroup(uint16_t keep) const;
-    bool WriteAddressFields(DMCS *table, uint16_t group);
-    void AppendAddressRecord();
-    void UpdateAddressRecord(DMCS *table);
+    // What the controls hold, with group as the category (the box's, or the
+    // stored one when none is chosen: an empty box, no Group.grp, a record
+    // of a category without a name).
+    AddressRecord ControlValues(uint16_t group) const;
+    void AppendAddress();
+    void UpdateAddress();
     void ShowRefusal(const char *text);
 
     std::vector<TextControl> m_controls;  // Edit1 ... Edit28, then Memo1
+    std::vector<AddrField> m_textOrder;   // their fields, in that order
     std::vector<QLabel *> m_labels;       // Label1 ... Label29
-    PIMGroupTable DialogGroupTable{};
 };
 
 #endif

@@ -1,6 +1,7 @@
 // The address book frame.
 #include "Pim/Address/PIMAddress.h"
 
+#include "Pim/Address/AddressStore.h"
 #include "Pim/Address/AddressTable.h"
 #include "Pim/Address/AddressTexts.h"
 #include "Pim/Address/ModifyAddress.h"
@@ -8,13 +9,12 @@
 #include "Pim/Data/ColumnWidths.h"
 #include "Pim/Data/DMSession.h"
 #include "Pim/Data/LineEnds.h"
-#include "Pim/Data/ModifyLog.h"
 #include "Pim/Data/PIMFiles.h"
-#include "Pim/Main/ByteGuard.h"
-#include "Pim/Main/PIMModifyLock.h"
-#include "Pim/Main/ReportList.h"
-#include "Pim/Main/ModuleFrame.h"
-#include "Pim/Main/SlotComboBox.h"
+#include "Pim/Frame/ByteGuard.h"
+#include "Pim/Frame/PIMModifyLock.h"
+#include "Pim/Frame/ReportList.h"
+#include "Pim/Frame/ModuleFrame.h"
+#include "Pim/Frame/SlotComboBox.h"
 #include "platform/assertion.h"
 #include "platform/dialogs.h"
 
@@ -132,17 +132,11 @@ void TAddress::SetAddressExecute()
 
     AddressSizeFileName = ModuleFolder / SIZE_FILE_NAME;
     const std::vector<int32_t> widths = ReadColumnWidths(AddressSizeFileName, PIM_ADDRESS);
-    AddressView->setUpdatesEnabled(false);
     AddressView->setFocus();
-    AddressView->clear();
-    AddressView->setColumnCount(kColumnCount);
     QStringList captions;
     for (const AddressColumn &column : kColumns)
         captions << Shown(column.caption);
-    AddressView->setHeaderLabels(captions);
-    for (int column = 0; column < kColumnCount; ++column)
-        AddressView->header()->resizeSection(column, widths[column]);
-    AddressView->setUpdatesEnabled(true);
+    AddressView->SetColumns(captions, widths);
 
     const std::pair<QAction *, const char *> actions[] = {{New, TXT_NEW}, {Delete, TXT_DELETE}, {Edit, TXT_EDIT}};
     for (const auto &[action, caption] : actions) {
@@ -156,10 +150,6 @@ void TAddress::SetAddressExecute()
 
     std::error_code error;
     fs::create_directory(ModuleFolder, error);
-    const PIMModuleFiles *files = FindPIMModule(PIM_ADDRESS);
-    AddressDmFileName = ModuleFolder / files->pszDatabase;
-    AddressNdxFileName = ModuleFolder / files->pszIndex;
-    AddressIdFileName = ModuleFolder / ID_FILE_NAME;
     AddressGroupFileName = ModuleFolder / GROUP_FILE_NAME;
     New->setEnabled(true);
 
@@ -232,31 +222,28 @@ void TAddress::FillGroupAddresses(uint16_t category)
 void TAddress::FillAddresses(uint16_t category)
 {
     AddressRowPositions.clear();
-    QList<QTreeWidgetItem *> rows;
+    // The old rows go before the new ones are read, written over their storage.
+    ReportRowData rows = AddressView->ClearRows();
     int reselectRow = -1;
     DMSession session;
     // A missing or damaged table lists nothing.
     if (OpenAddressList(session, ModuleFolder, category, AddressSortField) == DMOpenResult::Opened) {
         DMCS *table = session.Handle();
         const long count = CountCategoryRows(table, category);
+        rows.Reserve(size_t(std::max(0L, count)));
         for (long position = 0; position < count; ++position) {
             const long record = SeekCategoryRow(table, category, position);
             if (!ZELKOR_CHECK_AS(record >= 0, "lDMRetValue >= 0"))
                 break;
-            QTreeWidgetItem *row = AddressRow(table);
-            if (!row)
+            if (!AddAddressRow(table, rows, record))
                 continue;
             if (category == GROUP_ALL && record == ReselectRecordNo)
-                reselectRow = int(rows.size());
-            rows.push_back(row);
+                reselectRow = int(AddressRowPositions.size());
             AddressRowPositions.push_back(position);
         }
         ZELKOR_CHECK_AS(session.Close() == DMCloseResult::Closed, "DMDBClose(dwNdxHandle) >= 0");
     }
-    AddressView->setUpdatesEnabled(false);
-    AddressView->clear();
-    AddressView->addTopLevelItems(rows);
-    AddressView->setUpdatesEnabled(true);
+    AddressView->TakeRows(std::move(rows));
     if (reselectRow >= 0)
         AddressView->SelectRow(reselectRow);
     EnableRecordActions(!AddressRowPositions.isEmpty());
@@ -273,23 +260,23 @@ bool TAddress::MatchesLookup(DMCS *table) const
     return text && text->starts_with(m_lookupGuard->Bytes());
 }
 
-QTreeWidgetItem *TAddress::AddressRow(DMCS *table) const
+bool TAddress::AddAddressRow(DMCS *table, ReportRowData &rows, long record) const
 {
     if (!Edit1->text().isEmpty() && !MatchesLookup(table))
-        return nullptr;
-    QStringList cells;
+        return false;
     for (const AddressColumn &column : kColumns) {
         if (column.field == ADDR_GROUP) {
             const std::optional<uint16_t> group = ReadAddressGroup(table);
             ZELKOR_CHECK_AS(group.has_value(), "lDbRetvalue >= 0");
-            cells << Shown(GroupSlotName(AddressGroupTable, group.value_or(0)));
+            rows.AddCell(GroupSlotName(AddressGroupTable, group.value_or(0)));
             continue;
         }
         const std::optional<std::string> text = ReadCp936Field(table, column.field);
         ZELKOR_CHECK_AS(text.has_value(), "lDbRetvalue >= 0");
-        cells << Shown(FirstLine(text.value_or(std::string())));
+        rows.AddCell(FirstLine(text.value_or(std::string())));
     }
-    return new QTreeWidgetItem(cells);
+    rows.EndRow(record);
+    return true;
 }
 
 void TAddress::EnableRecordActions(bool rows)
@@ -321,19 +308,13 @@ long TAddress::ResolveSelectedRow(DMSession &session, int row)
     return record;
 }
 
-void TAddress::RunEditor(TModifyAddressForm &dialog, DMSession *editSession)
+void TAddress::RunEditor(TModifyAddressForm &dialog, int mode, const char *caption)
 {
+    dialog.SetMode(mode);
     dialog.ModuleFolder = ModuleFolder;
-    dialog.AddressDmFileName = AddressDmFileName;
-    dialog.AddressNdxFileName = AddressNdxFileName;
-    dialog.AddressIdFileName = AddressIdFileName;
-    dialog.AddressGroupFileName = AddressGroupFileName;
-    const bool ok = dialog.exec() == QDialog::Accepted;
-    dialog.AddressEditMode = 0;
-    if (editSession)
-        ZELKOR_CHECK_AS(editSession->Close() == DMCloseResult::Closed, "DMDBClose(dwOpenHandle) >= 0");
-    if (ok) {
-        ReselectRecordNo = dialog.ResultRecordNo;
+    dialog.setWindowTitle(Shown(caption));
+    if (dialog.exec() == QDialog::Accepted) {
+        ReselectRecordNo = dialog.ResultRecord;
         ShowAddress->trigger();
     }
     AddressView->MarkLastRow();
@@ -345,14 +326,12 @@ void TAddress::NewExecute()
     if (!lock.Held())
         return;
     TModifyAddressForm dialog(this);
-    dialog.AddressEditMode = TModifyAddressForm::NEW_ADDRESS;
-    dialog.setWindowTitle(Shown(TXT_NEW_CAPTION));
-    RunEditor(dialog, nullptr);
+    RunEditor(dialog, TModifyAddressForm::NEW_ADDRESS, TXT_NEW_CAPTION);
 }
 
 void TAddress::EditExecute()
 {
-    if (AddressView->topLevelItemCount() == 0)
+    if (AddressView->RowCount() == 0)
         return;
     const int row = AddressView->SelectedRow();
     if (row < 0) {
@@ -363,19 +342,17 @@ void TAddress::EditExecute()
     PIMModifyLock lock(this);
     if (!lock.Held())
         return;
-    // The table stays open while the dialog is shown: the editor writes
-    // through its handle.
-    DMSession session;
     TModifyAddressForm dialog(this);
-    const long record = ResolveSelectedRow(session, row);
-    if (record < 0 || !ZELKOR_CHECK_AS(ReadAddressRecord(session.Handle(), dialog.RecordBuffer), "lDMRetValue >= 0"))
-        return;
-    ReselectRecordNo = record;
-    dialog.AddressEditMode = TModifyAddressForm::EDIT_ADDRESS;
-    dialog.EditHandle = session.Handle();
-    dialog.ResultRecordNo = record;
-    dialog.setWindowTitle(Shown(TXT_EDIT_CAPTION));
-    RunEditor(dialog, &session);
+    {
+        DMSession session;
+        const long record = ResolveSelectedRow(session, row);
+        if (record < 0 ||
+            !ZELKOR_CHECK_AS(ReadAddressRecord(session.Handle(), dialog.RecordBuffer), "lDMRetValue >= 0"))
+            return;
+        ZELKOR_CHECK_AS(session.Close() == DMCloseResult::Closed, "DMDBClose(dwOpenHandle) >= 0");
+        ReselectRecordNo = dialog.RecordNo = record;
+    }
+    RunEditor(dialog, TModifyAddressForm::EDIT_ADDRESS, TXT_EDIT_CAPTION);
 }
 
 void TAddress::DeleteExecute()
@@ -397,7 +374,7 @@ void TAddress::DeleteExecute()
         DeleteSelectedAddress(row);
         ShowAddress->trigger();
     }
-    const int rows = AddressView->topLevelItemCount();
+    const int rows = AddressView->RowCount();
     if (rows > 0)
         AddressView->SelectRow(std::min(row, rows - 1));
 }
@@ -407,19 +384,15 @@ void TAddress::DeleteSelectedAddress(int row)
     DMSession session;
     if (ResolveSelectedRow(session, row) < 0)
         return;
-    DMCS *table = session.Handle();
-    uint32_t id = 0;
-    DWORD length = sizeof id;
-    if (!ZELKOR_CHECK_AS(DMRead(table, ADDR_UNIQUEID, &id, &length) >= 0, "lDMRetValue >= 0"))
-        return;
-    if (!LogDeletedRecord(ModuleFolder, id)) {
+    const LoggedDelete deleted = DeleteAddressRecord(session.Handle(), ModuleFolder);
+    if (deleted == LoggedDelete::NotLogged) {
         session.Close();
         ShowMessageBox(this, Shown(TXT_CANNOT_DELETE), Shown(TXT_DELETE_FAILED), MessageButtons::Ok,
                        MessageIcon::Error);
         return;
     }
-    // Packed at once, so the data file never keeps a deleted record's space.
-    ZELKOR_CHECK_AS(DMDelete(table) >= 0 && DMPack(table) >= 0, "lDMRetValue >= 0");
+    if (!ZELKOR_CHECK_AS(deleted == LoggedDelete::Deleted, "lDMRetValue >= 0"))
+        return;
     ZELKOR_CHECK_AS(session.Close() == DMCloseResult::Closed, "DMDBClose(dwOpenHandle) >= 0");
 }
 
@@ -427,8 +400,5 @@ void TAddress::AddressEndExecute()
 {
     for (QAction *action : {New, Delete, Edit})
         action->setEnabled(false);
-    std::vector<int32_t> widths;
-    for (int column = 0; column < kColumnCount; ++column)
-        widths.push_back(AddressView->header()->sectionSize(column));
-    WriteColumnWidths(AddressSizeFileName, widths);
+    WriteColumnWidths(AddressSizeFileName, AddressView->ColumnWidths());
 }

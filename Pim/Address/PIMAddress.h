@@ -2,10 +2,11 @@
 // 6): the addresses of one category or of all, narrowed to those whose
 // given name, surname, company or title begins with a typed text, in the
 // order of any column, with the record commands New, Edit and Delete. New
-// and Edit open the address editor (ModifyAddress.h), which writes the
-// record; Delete deletes and logs it here. It follows the frame contract of
-// Pim/Main/ModuleFrame.h: SetAddress sets the frame up, AddressStart fills
-// it, AddressEnd keeps the column widths in Size.dat.
+// opens the address editor (ModifyAddress.h), Edit hands it the selected
+// record as read; the editor saves through the addresses' store
+// (AddressStore.h), through which Delete deletes and logs too. It follows
+// the frame contract of Pim/Frame/ModuleFrame.h: SetAddress sets the frame
+// up, AddressStart fills it, AddressEnd keeps the column widths in Size.dat.
 //
 // Address.dm is opened only for one fill, edit or delete, each time with
 // "Address.Ndx" built afresh and deleted again. A list row is found again
@@ -17,7 +18,7 @@
 #define PIM_ADDRESS_PIMADDRESS_H
 
 #include "Pim/Data/PIMGroupTable.h"
-#include "Pim/Main/ModuleFrame.h"
+#include "Pim/Frame/ModuleFrame.h"
 #include "dm/dm.h"
 
 #include <QList>
@@ -30,7 +31,7 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QTreeWidgetItem;
+class ReportRowData;
 class TModifyAddressForm;
 class TReportList;
 class TSlotComboBox;
@@ -57,9 +58,6 @@ public:
     QAction *DoEditGroup;
     QAction *GroupChange;
 
-    std::filesystem::path AddressDmFileName;
-    std::filesystem::path AddressNdxFileName;
-    std::filesystem::path AddressIdFileName;
     std::filesystem::path AddressGroupFileName;
     std::filesystem::path AddressSizeFileName;
 
@@ -96,14 +94,15 @@ private:
     // Refills the list from the index of category on AddressSortField.
     void FillAddresses(uint16_t category);
     bool MatchesLookup(DMCS *table) const;
-    // The row of the current record, or nothing when the lookup hides it.
-    QTreeWidgetItem *AddressRow(DMCS *table) const;
+    // Adds the row of the current record (its key: record) unless the lookup
+    // hides it; false when it does.
+    bool AddAddressRow(DMCS *table, ReportRowData &rows, long record) const;
     // Opens Address.dm as the fill did and makes the record of the selected
     // row current: its record number, or -1 (the session is then closed).
     long ResolveSelectedRow(DMSession &session, int row);
-    // Shows the editor, closes the edited table (when there is one),
-    // refills the list after OK and marks the last row.
-    void RunEditor(TModifyAddressForm &dialog, DMSession *editSession);
+    // Shows the editor in mode with caption, refills the list after OK and
+    // marks the last row.
+    void RunEditor(TModifyAddressForm &dialog, int mode, const char *caption);
     // Deletes the record of row and logs its deletion; a deletion the log
     // refuses is not made, and the person is told.
     void DeleteSelectedAddress(int row);

@@ -135,16 +135,26 @@ bool BuildIndexAfresh(const fs::path &table, const DMSessionIndex &index)
     }
 }
 
-std::optional<std::string> ReadCp936Field(DMCS *table, WORD field)
+std::optional<std::string_view> ReadCp936FieldInto(DMCS *table, WORD field, std::string &buffer)
 {
     const WORD size = DMGetFieldLength(table, field);
     if (size == 0)
         return std::nullopt;
-    std::string buffer(size, '\0');
+    if (buffer.size() < size)
+        buffer.resize(size);
     DWORD length = size;
     if (DMRead(table, field, buffer.data(), &length) < 0)
         return std::nullopt;
-    return std::string(FieldText(buffer.data(), std::min<DWORD>(length, size)));
+    return FieldText(buffer.data(), std::min<DWORD>(length, size));
+}
+
+std::optional<std::string> ReadCp936Field(DMCS *table, WORD field)
+{
+    std::string buffer;
+    const std::optional<std::string_view> text = ReadCp936FieldInto(table, field, buffer);
+    if (!text)
+        return std::nullopt;
+    return std::string(*text);
 }
 
 bool WriteCp936Field(DMCS *table, WORD field, std::string_view text)

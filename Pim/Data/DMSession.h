@@ -95,6 +95,10 @@ bool BuildIndexAfresh(const std::filesystem::path &table, const DMSessionIndex &
 // buffer of the field's length: it ends at its NUL, or after the bytes read
 // when the field was filled without one. Nothing when the read fails.
 std::optional<std::string> ReadCp936Field(DMCS *table, WORD field);
+// The same text read into buffer, which a pass over many records keeps from
+// one call to the next so that it allocates once: a view into buffer, valid
+// until buffer changes.
+std::optional<std::string_view> ReadCp936FieldInto(DMCS *table, WORD field, std::string &buffer);
 
 // Writes text (up to its first NUL) into a text field with its NUL, cut on
 // a character boundary to the field's length less one. False when the

@@ -85,6 +85,35 @@ bool WriteLastUniqueID(const std::filesystem::path &path, uint32_t id)
     return WriteIDCounter(path, PIMIDCounter{id, 0});
 }
 
+std::optional<uint32_t> AdvanceIDCounter(const std::filesystem::path &path)
+{
+    PIMIDCounter counter;
+    switch (ReadIDCounter(path, counter)) {
+    case SettingsRead::Whole:
+        if (counter.dwLastID == 0xFFFFFFFFu)
+            return std::nullopt;
+        break;
+    case SettingsRead::Missing:
+    case SettingsRead::Short:
+        counter = PIMIDCounter{};
+        break;
+    case SettingsRead::Failed:
+        return std::nullopt;
+    }
+    counter.dwLastID = NextPCUniqueID(counter.dwLastID);
+    if (!WriteIDCounter(path, counter))
+        return std::nullopt;
+    return counter.dwLastID;
+}
+
+std::optional<NewIDRule> NewIDRuleOf(PIMModule module)
+{
+    for (const ModuleIDRule &entry : kModuleIDRules)
+        if (entry.module == module)
+            return entry.rule;
+    return std::nullopt;
+}
+
 TableUniqueID NextIDAboveTable(const std::filesystem::path &idFile, DMCS *table, WORD idField)
 {
     PIMIDCounter stored;

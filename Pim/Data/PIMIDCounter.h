@@ -4,11 +4,13 @@
 #ifndef PIM_DATA_PIMIDCOUNTER_H
 #define PIM_DATA_PIMIDCOUNTER_H
 
+#include "Pim/Data/PIMFiles.h"
 #include "Pim/Data/SettingsFile.h"
 #include "dm/dm.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 inline constexpr size_t ID_FILE_SIZE = 6;
 inline constexpr uint32_t FIRST_PC_UNIQUEID = 0x80000001;
@@ -79,5 +81,42 @@ TableUniqueID NextIDAboveTable(const std::filesystem::path &idFile, DMCS *table,
 // Stores id as the last one issued, with the word 0. False when nothing
 // could be written.
 bool WriteLastUniqueID(const std::filesystem::path &path, uint32_t id);
+
+// The id after the one ID.dat holds, stored there at once with the word as
+// read (0 from a file without it): a missing or short file, and a last id
+// without bit 31, lead to 0x80000001. Nothing when ID.dat cannot be read or
+// written, or its last id is 0xFFFFFFFF.
+std::optional<uint32_t> AdvanceIDCounter(const std::filesystem::path &path);
+
+// How the editor of a module issues the id of a new record. Each module
+// has always done it its own way, and ID.dat's bytes show it.
+enum class NewIDRule {
+    // Notes and to-dos: one above ID.dat and above every id in the table
+    // (NextIDAboveTable); ID.dat takes the id as soon as the change log has.
+    AboveTable,
+    // Addresses: ID.dat's id plus one, checked (ReadNextUniqueIDChecked);
+    // ID.dat takes the id, with the word 0, once the record is stored.
+    AfterStore,
+    // Schedule: ID.dat moves on before the table is even opened
+    // (AdvanceIDCounter), so an appointment refused later still uses its id.
+    Advanced,
+};
+
+struct ModuleIDRule {
+    PIMModule module;
+    NewIDRule rule;
+};
+
+// The modules whose editors add records, with their rules.
+inline constexpr ModuleIDRule kModuleIDRules[] = {
+    {PIM_NOTE, NewIDRule::AboveTable},
+    {PIM_SCHEDULE, NewIDRule::Advanced},
+    {PIM_TODO, NewIDRule::AboveTable},
+    {PIM_ADDRESS, NewIDRule::AfterStore},
+};
+
+// The rule of module; nothing for a module whose records come only from
+// the handheld (expenses, e-mail).
+std::optional<NewIDRule> NewIDRuleOf(PIMModule module);
 
 #endif

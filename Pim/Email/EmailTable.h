@@ -6,7 +6,7 @@
 #ifndef PIM_EMAIL_EMAILTABLE_H
 #define PIM_EMAIL_EMAILTABLE_H
 
-#include "Pim/Main/NumberedIndexes.h"
+#include "Pim/Frame/NumberedIndexes.h"
 
 #include <cstdint>
 #include <filesystem>

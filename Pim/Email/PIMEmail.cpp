@@ -5,8 +5,8 @@
 #include "Pim/Data/DMSession.h"
 #include "Pim/Data/LineEnds.h"
 #include "Pim/Data/PIMFiles.h"
-#include "Pim/Main/PanelSplitter.h"
-#include "Pim/Main/ReportList.h"
+#include "Pim/Frame/PanelSplitter.h"
+#include "Pim/Frame/ReportList.h"
 #include "platform/assertion.h"
 
 #include <QAction>
@@ -174,29 +174,28 @@ void TEmail::ShowEmailExecute()
     ShowEmailNum->clear();
     EmailShowMemo->clear();
 
-    QList<QTreeWidgetItem *> items;
+    // The old rows go before the new ones are read, written over their storage.
+    ReportRowData rows = EmailView->ClearRows();
     DMSession session;
     // A table that cannot be opened even with fresh index files lists nothing.
     if (OpenWithNumberedIndexes(session, EmailTable(ModuleFolder), WORD(EmailSortIndex)) == DMOpenResult::Opened) {
         DMCS *mail = session.Handle();
         const long count = DMSearchCount(mail, &GroupKey, sizeof GroupKey);
-        items.reserve(count);
+        rows.Reserve(size_t(std::max(0L, count)));
+        std::string buffer;  // one for every cell of the pass
         for (long row = 0; row < count; ++row) {
-            QStringList texts;
-            if (SeekCategoryRow(mail, GroupKey, row) >= 0) {
+            const long record = SeekCategoryRow(mail, GroupKey, row);
+            if (record >= 0) {
                 for (EmailField field : kEmailColumnFields) {
-                    const std::string text = ReadText(mail, field);
-                    texts << Shown(field == EMAIL_TIME ? std::string_view(text) : FirstLine(text));
+                    const std::string_view text = ReadCp936FieldInto(mail, field, buffer).value_or("");
+                    rows.AddCell(field == EMAIL_TIME ? text : FirstLine(text));
                 }
             }
-            items.push_back(new QTreeWidgetItem(texts));
+            rows.EndRow(record);
         }
         session.Close();
     }
-    EmailView->setUpdatesEnabled(false);
-    EmailView->clear();
-    EmailView->addTopLevelItems(items);
-    EmailView->setUpdatesEnabled(true);
+    EmailView->TakeRows(std::move(rows));
     EmailView->setFocus();
 }
 

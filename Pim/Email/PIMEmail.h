@@ -4,7 +4,7 @@
 // list after a mouse press on its row. Nothing is changed: New, Edit and
 // Delete stay disabled, so the main window's record commands do nothing.
 //
-// It follows the frame contract of Pim/Main/ModuleFrame.h: SetEmail makes a
+// It follows the frame contract of Pim/Frame/ModuleFrame.h: SetEmail makes a
 // missing (empty) Email.dm and builds the five index files, which every
 // fill and every press then only loads; they stay in the folder after
 // EmailEnd, which keeps the widths in Size.dat. Every text is a language
@@ -13,7 +13,7 @@
 #define PIM_EMAIL_PIMEMAIL_H
 
 #include "Pim/Email/EmailTable.h"
-#include "Pim/Main/ModuleFrame.h"
+#include "Pim/Frame/ModuleFrame.h"
 #include "Pim/Users/PIMString.h"
 
 #include <cstdint>

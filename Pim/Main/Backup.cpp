@@ -5,7 +5,7 @@
 #include "Pim/Data/PIMGroupTable.h"
 #include "Pim/Data/PIMIDCounter.h"
 #include "Pim/Data/SettingsFile.h"
-#include "Pim/Main/PIMModifyLock.h"
+#include "Pim/Frame/PIMModifyLock.h"
 #include "Pim/Main/Pickd.h"
 #include "Pim/Users/DeleteDirTree.h"
 #include "Pim/Users/PIMString.h"

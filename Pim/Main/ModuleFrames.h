@@ -3,7 +3,7 @@
 #ifndef PIM_MAIN_MODULEFRAMES_H
 #define PIM_MAIN_MODULEFRAMES_H
 
-#include "Pim/Main/ModuleFrame.h"
+#include "Pim/Frame/ModuleFrame.h"
 
 #include <array>
 

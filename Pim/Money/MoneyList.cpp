@@ -65,9 +65,15 @@ fs::path MoneyIndex(const fs::path &folder)
     return folder / FindPIMModule(PIM_MONEY)->pszIndex;
 }
 
-// The row of the current record; nothing when a filter leaves it out or a
-// read fails.
-std::optional<MoneyRow> ReadRow(DMCS *table, const MoneyFilter &filter, const MoneyNames &names)
+// The texts of a row as read, kept from one row to the next of a pass.
+struct RowBuffers {
+    std::string whole, hundredths, place;
+};
+
+// Reads the row of the current record into row, whose cells keep their
+// storage from the row before; false when a filter leaves it out or a read
+// fails.
+bool ReadRow(DMCS *table, const MoneyFilter &filter, const MoneyNames &names, RowBuffers &buffers, MoneyRow &row)
 {
     uint16_t group = 0;
     uint8_t type = 0;
@@ -77,21 +83,25 @@ std::optional<MoneyRow> ReadRow(DMCS *table, const MoneyFilter &filter, const Mo
     uint32_t id = 0;
     if ((filter.group && (!ReadValue(table, MONEY_GROUP, group) || group != *filter.group)) ||
         (filter.type && (!ReadValue(table, MONEY_CUS_TYPE, type) || type != *filter.type)))
-        return std::nullopt;
-    const std::optional<std::string> whole = ReadCp936Field(table, MONEY_AMOUNT_I);
-    const std::optional<std::string> hundredths = ReadCp936Field(table, MONEY_AMOUNT_M);
-    const std::optional<std::string> place = ReadCp936Field(table, MONEY_PLACE);
+        return false;
+    const std::optional<std::string_view> whole = ReadCp936FieldInto(table, MONEY_AMOUNT_I, buffers.whole);
+    const std::optional<std::string_view> hundredths = ReadCp936FieldInto(table, MONEY_AMOUNT_M, buffers.hundredths);
+    const std::optional<std::string_view> place = ReadCp936FieldInto(table, MONEY_PLACE, buffers.place);
     if (!ZELKOR_CHECK_AS(ReadValue(table, MONEY_DATE, date) && ReadValue(table, MONEY_CUS_TYPE, type) &&
                              ReadValue(table, MONEY_PAY_TYPE, payment) && ReadValue(table, MONEY_CURRENCY, currency) &&
                              ReadValue(table, MONEY_GROUP, group) && ReadValue(table, MONEY_UNIQUEID, id) && whole &&
                              hundredths && place,
                          "lRetValue >= 0"))
-        return std::nullopt;
-    return MoneyRow{id,
-                    {FormatMoneyDate(date), std::string(TypeName(names.types, type, LAST_CUS_TYPE)),
-                     std::string(TypeName(names.payments, payment, LAST_PAY_TYPE)), FormatAmount(*whole, *hundredths),
-                     std::string(CurrencySymbol(names.currencies, currency)),
-                     std::string(GroupSlotName(names.groups, group)), *place}};
+        return false;
+    row.id = id;
+    row.cells[0] = FormatMoneyDate(date);
+    row.cells[1].assign(TypeName(names.types, type, LAST_CUS_TYPE));
+    row.cells[2].assign(TypeName(names.payments, payment, LAST_PAY_TYPE));
+    row.cells[3] = FormatAmount(*whole, *hundredths);
+    row.cells[4].assign(CurrencySymbol(names.currencies, currency));
+    row.cells[5].assign(GroupSlotName(names.groups, group));
+    row.cells[6].assign(*place);
+    return true;
 }
 
 } // namespace
@@ -157,31 +167,31 @@ MoneyListing MoneyOfType(uint8_t type)
     return {{MONEY_CUS_TYPE, MONEY_DATE}, {type}};
 }
 
-std::optional<std::vector<MoneyRow>> ReadMoneyRows(const fs::path &folder, const MoneyListing &listing,
-                                                   const MoneyFilter &filter, const MoneyNames &names)
+bool ReadMoneyRows(const fs::path &folder, const MoneyListing &listing, const MoneyFilter &filter,
+                   const MoneyNames &names, const std::function<void(const MoneyRow &row)> &row)
 {
     std::error_code error;
     if (!fs::exists(MoneyTable(folder), error))
-        return std::nullopt;
-    std::vector<MoneyRow> rows;
+        return false;
     DMSession session;
     if (session.Open(MoneyTable(folder), {{MoneyIndex(folder), listing.indexFields}}) != DMOpenResult::Opened)
-        return rows;
+        return true;
     DMCS *table = session.Handle();
     const bool keyed = !listing.key.empty();
     const long count = keyed ? DMSearchCount(table, listing.key.data(), WORD(listing.key.size()))
                              : DMGetRecordCount(table);
-    rows.reserve(size_t(count));
+    RowBuffers buffers;
+    MoneyRow read;
     for (long i = 0; i < count; ++i) {
         const long record = keyed ? DMSeekWithKey(table, i, DMSEEK_SET, listing.key.data(), WORD(listing.key.size()))
                                   : DMSeekWithNDX(table, i, DMSEEK_SET);
         if (record < 0)
             continue;
-        if (std::optional<MoneyRow> row = ReadRow(table, filter, names))
-            rows.push_back(std::move(*row));
+        if (ReadRow(table, filter, names, buffers, read))
+            row(read);
     }
     ZELKOR_CHECK_AS(session.Close() == DMCloseResult::Closed, "DMDeleteNDX(MoneyNdx) >= 0");
-    return rows;
+    return true;
 }
 
 std::optional<std::string> ReadMoneyRemark(const fs::path &folder, uint32_t id)

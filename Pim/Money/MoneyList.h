@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -89,11 +90,12 @@ struct MoneyRow {
     std::array<std::string, MONEY_COLUMNS> cells;  // code page 936
 };
 
-// The rows of folder's Money.dm. Nothing when there is no Money.dm; no rows
-// when it cannot be opened or its index cannot be built. The temporary
-// index Money.Ndx is gone afterwards.
-std::optional<std::vector<MoneyRow>> ReadMoneyRows(const std::filesystem::path &folder, const MoneyListing &listing,
-                                                   const MoneyFilter &filter, const MoneyNames &names);
+// Hands each row of folder's Money.dm to row, in the listing's order, one
+// at a time (a fill keeps them as compactly as it likes). False when there
+// is no Money.dm; no rows when it cannot be opened or its index cannot be
+// built. The temporary index Money.Ndx is gone afterwards.
+bool ReadMoneyRows(const std::filesystem::path &folder, const MoneyListing &listing, const MoneyFilter &filter,
+                   const MoneyNames &names, const std::function<void(const MoneyRow &row)> &row);
 
 // The REMARK of the expense of that id; nothing when the table cannot be
 // opened or holds no such expense.

@@ -3,9 +3,9 @@
 
 #include "Pim/Data/ColumnWidths.h"
 #include "Pim/Data/PIMFiles.h"
-#include "Pim/Main/PanelSplitter.h"
-#include "Pim/Main/ReportList.h"
-#include "Pim/Main/SlotComboBox.h"
+#include "Pim/Frame/PanelSplitter.h"
+#include "Pim/Frame/ReportList.h"
+#include "Pim/Frame/SlotComboBox.h"
 #include "platform/assertion.h"
 
 #include <QAction>
@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <map>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -181,8 +180,7 @@ void TMoney::FillGroupBox()
 
 void TMoney::MoneyStartExecute()
 {
-    MoneyView->clear();
-    m_rowIds.clear();
+    MoneyView->ClearRows();
     Label4->clear();
     ShowMoney->trigger();
 }
@@ -203,41 +201,20 @@ void TMoney::FillMoneyList(const MoneyListing &listing)
         filter.type = uint8_t(*type);
     MoneyNames names = ReadMoneyTypeNames(ModuleFolder);
     names.groups = m_groupTable;
-    const std::optional<std::vector<MoneyRow>> rows = ReadMoneyRows(ModuleFolder, listing, filter, names);
-
-    MoneyView->setUpdatesEnabled(false);
-    MoneyView->clear();
-    m_rowIds.clear();
-    if (rows) {
-        // The names of the few types, ways of payment, currencies and
-        // categories are converted once each.
-        std::map<std::string, QString, std::less<>> names;
-        auto shownName = [&names](const std::string &name) -> const QString & {
-            auto found = names.find(name);
-            if (found == names.end())
-                found = names.emplace(name, Shown(name)).first;
-            return found->second;
-        };
-        QList<QTreeWidgetItem *> items;
-        items.reserve(qsizetype(rows->size()));
-        for (const MoneyRow &row : *rows) {
-            QStringList cells;
-            for (int column = 0; column < MONEY_COLUMNS; ++column) {
-                const MoneyField field = kMoneyColumnFields[column];
-                const bool named = field == MONEY_CUS_TYPE || field == MONEY_PAY_TYPE || field == MONEY_CURRENCY ||
-                                   field == MONEY_GROUP;
-                cells << (named ? shownName(row.cells[column]) : Shown(row.cells[column]));
-            }
-            items.push_back(new QTreeWidgetItem(cells));
-            m_rowIds.push_back(row.id);
-        }
-        MoneyView->addTopLevelItems(items);
-        Label4->setText(QStringLiteral("全部 : %1 笔记录").arg(rows->size()));
-    }
+    // The old rows go before the new ones are read, written over their storage.
+    ReportRowData rows = MoneyView->ClearRows();
+    const bool listed = ReadMoneyRows(ModuleFolder, listing, filter, names, [&rows](const MoneyRow &row) {
+        for (const std::string &cell : row.cells)
+            rows.AddCell(cell);
+        rows.EndRow(long(row.id));
+    });
+    const int count = rows.Rows();
+    MoneyView->TakeRows(std::move(rows));
     // Without a table there is nothing to count either.
-    if (!rows)
+    if (listed)
+        Label4->setText(QStringLiteral("全部 : %1 笔记录").arg(count));
+    else
         Label4->clear();
-    MoneyView->setUpdatesEnabled(true);
 }
 
 void TMoney::MoneyGroupBoxChange()
@@ -266,13 +243,13 @@ void TMoney::MoneyViewColumnClick(int column)
 void TMoney::MoneyViewMouseDown()
 {
     const int row = MoneyView->SelectedRow();
-    if (row < 0 || size_t(row) >= m_rowIds.size())
+    if (row < 0)
         return;
     MoneyShowMemo->clear();
     std::error_code error;
     if (!fs::exists(ModuleFolder / FindPIMModule(PIM_MONEY)->pszDatabase, error))
         return;
-    const std::optional<std::string> remark = ReadMoneyRemark(ModuleFolder, m_rowIds[size_t(row)]);
+    const std::optional<std::string> remark = ReadMoneyRemark(ModuleFolder, uint32_t(MoneyView->Rows().Key(row)));
     if (!ZELKOR_CHECK_AS(remark.has_value(), "lDBRetValue >= 0"))
         return;
     // The memo takes the stored LF line breaks as they are.

@@ -6,7 +6,7 @@
 // own: the default type lists and category table when they are missing
 // (never over an existing one), and the widths in Size.dat.
 //
-// It follows the frame contract of Pim/Main/ModuleFrame.h (SetMoney,
+// It follows the frame contract of Pim/Frame/ModuleFrame.h (SetMoney,
 // MoneyStart, MoneyEnd). Each fill and each remark lookup builds the
 // temporary index Money.Ndx and deletes it. Categories and expense types
 // are told apart by id, never by name. Its texts are fixed Chinese texts.
@@ -15,7 +15,7 @@
 #define PIM_MONEY_PIMMONEY_H
 
 #include "Pim/Data/PIMGroupTable.h"
-#include "Pim/Main/ModuleFrame.h"
+#include "Pim/Frame/ModuleFrame.h"
 #include "Pim/Money/MoneyList.h"
 
 #include <cstdint>
@@ -83,7 +83,6 @@ private:
     void FillMoneyList(const MoneyListing &listing);
 
     PIMGroupTable m_groupTable{};
-    std::vector<uint32_t> m_rowIds;  // UNIQUEID of every row, in row order
 };
 
 #endif

@@ -1,12 +1,9 @@
 // The note editor.
 #include "Pim/Note/ModifyNote.h"
 
-#include "Pim/Data/DMSession.h"
-#include "Pim/Main/ByteGuard.h"
-#include "Pim/Main/LoggedRecord.h"
-#include "Pim/Main/SlotComboBox.h"
+#include "Pim/Frame/ByteGuard.h"
+#include "Pim/Frame/SlotComboBox.h"
 #include "Pim/Note/NoteTable.h"
-#include "platform/assertion.h"
 #include "platform/dialogs.h"
 
 #include <QAction>
@@ -49,16 +46,12 @@ void TModifyNoteForm::FormShow()
     if (m_mode != EDIT_NOTE)
         return;
 
-    DMSession session;
-    m_loaded = false;
-    if (!OpenNoteTable(session, ModuleFolder, NOTE_BY_ID))
+    const std::optional<NoteRecord> stored = ReadNoteRecord(ModuleFolder, RecordNo);
+    m_loaded = stored.has_value();
+    if (!stored)
         return;
-    if (!ZELKOR_CHECK_AS(DMSeek(session.Handle(), RecordNo, DMSEEK_SET) >= 0, "CHKAssert >= 0"))
-        return;
-    if (const std::optional<std::string> text = ReadCp936Field(session.Handle(), NOTE_CONTENT)) {
-        m_guard->Load(*text);
-        m_loaded = true;
-    }
+    m_stored = *stored;
+    m_guard->Load(m_stored.text);
 }
 
 void TModifyNoteForm::NoteMemoChange()
@@ -92,17 +85,7 @@ void TModifyNoteForm::OKClick()
 void TModifyNoteForm::AppendNoteExecute()
 {
     LastResult = false;
-    const std::string text = m_guard->Bytes();
-    if (text.size() > NOTE_TEXT_MAX)
-        return;
-    DMSession session;
-    if (!OpenNoteTable(session, ModuleFolder, NOTE_BY_ID))
-        return;
-    const uint16_t group = ChosenGroup(GROUP_UNFILED);
-    const long record = AppendLoggedRecord(session, ModuleFolder, NOTE_UNIQUEID, [&](DMCS *notes) {
-        return WriteCp936Field(notes, NOTE_CONTENT, text) && DMWrite(notes, NOTE_GROUPID, &group, sizeof group) >= 0;
-    });
-    EndAppend(session, record);
+    EndAppend(AppendNoteRecord(ModuleFolder, {m_guard->Bytes(), ChosenGroup(GROUP_UNFILED)}));
 }
 
 void TModifyNoteForm::EditNoteExecute()
@@ -110,29 +93,7 @@ void TModifyNoteForm::EditNoteExecute()
     LastResult = false;
     if (!m_loaded)
         return;
-    const std::string text = m_guard->Bytes();
-    DMSession session;
-    if (!OpenNoteTable(session, ModuleFolder, NOTE_BY_ID))
-        return;
-    DMCS *notes = session.Handle();
-    const long record = DMSeek(notes, RecordNo, DMSEEK_SET);
-    if (!ZELKOR_CHECK_AS(record >= 0, "CHKAssert >= 0"))
-        return;
-    const std::optional<std::string> storedText = ReadCp936Field(notes, NOTE_CONTENT);
-    uint16_t storedGroup = 0;
-    DWORD length = sizeof storedGroup;
-    if (!ZELKOR_CHECK_AS(storedText && DMRead(notes, NOTE_GROUPID, &storedGroup, &length) >= 0, "CHKAssert >= 0"))
-        return;
-    ResultRecord = record;
-    const uint16_t group = ChosenGroup(storedGroup);
-    if (group == storedGroup && text == *storedText) {
-        LastResult = true;
-        return;
-    }
-    if (text.size() > NOTE_TEXT_MAX)
-        return;
-    LastResult = RewriteLoggedRecord(notes, ModuleFolder, NOTE_UNIQUEID, [&](DMCS *table) {
-        return WriteCp936Field(table, NOTE_CONTENT, text) && DMWrite(table, NOTE_GROUPID, &group, sizeof group) >= 0;
-    });
-    ZELKOR_CHECK_AS(session.Close() == DMCloseResult::Closed, "CHKAssert >= 0");
+    ResultRecord = RecordNo;
+    LastResult =
+        RewriteNoteRecord(ModuleFolder, RecordNo, m_stored, {m_guard->Bytes(), ChosenGroup(m_stored.group)});
 }

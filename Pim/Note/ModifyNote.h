@@ -1,6 +1,7 @@
 // TModifyNoteForm, the note editor (a TRecordEditor): it adds a note (mode 1)
-// or rewrites one (mode 2) in the notes table of ModuleFolder, logging the
-// change in the folder's change log first.
+// or rewrites one (mode 2) in the notes table of ModuleFolder through the
+// notes' store (NoteStore.h), which logs the change in the folder's change
+// log first.
 //
 // A save either writes and logs the note or leaves table, change log and
 // ID.dat as they were; it then warns and the dialog stays open with the
@@ -8,7 +9,8 @@
 #ifndef PIM_NOTE_MODIFYNOTE_H
 #define PIM_NOTE_MODIFYNOTE_H
 
-#include "Pim/Main/RecordEditor.h"
+#include "Pim/Frame/RecordEditor.h"
+#include "Pim/Note/NoteStore.h"
 
 class Cp936ByteGuard;
 class QAction;
@@ -36,6 +38,7 @@ public slots:
 private:
     Cp936ByteGuard *m_guard;
     bool m_loaded = true;  // edit mode: the stored note could be read
+    NoteRecord m_stored;   // edit mode: the note as stored
 };
 
 #endif

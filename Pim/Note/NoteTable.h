@@ -5,7 +5,7 @@
 #ifndef PIM_NOTE_NOTETABLE_H
 #define PIM_NOTE_NOTETABLE_H
 
-#include "Pim/Main/NumberedIndexes.h"
+#include "Pim/Frame/NumberedIndexes.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,8 +3,8 @@
 
 #include "Pim/Data/DMSession.h"
 #include "Pim/Data/LineEnds.h"
-#include "Pim/Main/CategoryList.h"
-#include "Pim/Main/ReportList.h"
+#include "Pim/Frame/CategoryList.h"
+#include "Pim/Frame/ReportList.h"
 #include "Pim/Note/ModifyNote.h"
 #include "Pim/Note/NoteTable.h"
 
@@ -73,9 +73,10 @@ void TNote::SetNoteExecute()
 
 void TNote::ShowNoteExecute()
 {
-    FillList([this](DMCS *notes) {
+    FillList([this](DMCS *notes, ReportRowData &row) {
         const std::string text = ReadCp936Field(notes, NOTE_CONTENT).value_or("");
-        return QStringList{Shown(FirstLine(text)), GroupName(ReadCategoryId(notes, NOTE_GROUPID))};
+        row.AddCell(FirstLine(text));
+        row.AddCell(GroupSlotName(m_groupTable, ReadCategoryId(notes, NOTE_GROUPID)));
     });
 }
 

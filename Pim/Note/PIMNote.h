@@ -1,11 +1,11 @@
 // TNote, the notes frame (the main window's PIMNote, module 1): the notes
 // of one category or of all, a preview of the note last pressed, and the
 // record commands New, Edit and Delete through the note editor
-// (ModifyNote.h). It follows the frame contract of Pim/Main/ModuleFrame.h:
+// (ModifyNote.h). It follows the frame contract of Pim/Frame/ModuleFrame.h:
 // SetNote builds the three index files of the Note folder, NoteStart fills
 // the category box and the list, NoteEnd deletes the index files and keeps
 // the column widths in Size.dat. The list frame's shared part is TListFrame
-// (Pim/Main/ListFrame.h).
+// (Pim/Frame/ListFrame.h).
 //
 // Categories are told apart by their slot id, never by name. Every change
 // is logged in the folder's change log before it is written; a change the
@@ -13,7 +13,7 @@
 #ifndef PIM_NOTE_PIMNOTE_H
 #define PIM_NOTE_PIMNOTE_H
 
-#include "Pim/Main/ListFrame.h"
+#include "Pim/Frame/ListFrame.h"
 
 class TNote : public TListFrame {
     Q_OBJECT

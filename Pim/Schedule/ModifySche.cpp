@@ -1,11 +1,9 @@
 // The appointment dialog.
 #include "Pim/Schedule/ModifySche.h"
 
-#include "Pim/Data/ModifyLog.h"
 #include "Pim/Data/PIMDate.h"
-#include "Pim/Data/PIMIDCounter.h"
-#include "Pim/Main/ByteGuard.h"
-#include "platform/assertion.h"
+#include "Pim/Frame/ByteGuard.h"
+#include "Pim/Schedule/ScheduleStore.h"
 #include "platform/dialogs.h"
 
 #include <QButtonGroup>
@@ -19,11 +17,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShowEvent>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <system_error>
 
 namespace {
 
@@ -128,10 +124,9 @@ QDate DateOf(std::chrono::year_month_day day)
 
 }  // namespace
 
-TModifySchedule::TModifySchedule(QWidget *parent) : QDialog(parent)
+TModifySchedule::TModifySchedule(QWidget *parent) : TRecordEditor(parent, {"Button1", "Button2", nullptr, nullptr})
 {
     setObjectName("ModifySchedule");
-    setModal(true);
     setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint);
 
     PageControl1 = new QTabWidget(this);
@@ -304,22 +299,10 @@ TModifySchedule::TModifySchedule(QWidget *parent) : QDialog(parent)
     page3->addWidget(GroupBox6);
     page3->addWidget(GroupBox7, 1);
 
-    Button1 = new QPushButton(QStringLiteral("确定"), this);
-    Button1->setObjectName("Button1");
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("取消"), this);
-    Button2->setObjectName("Button2");
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(PageControl1);
-    layout->addLayout(buttons);
+    OK->setText(QStringLiteral("确定"));
+    Cancel->setText(QStringLiteral("取消"));
+    LayOutPages(PageControl1);
     setFixedSize(sizeHint().expandedTo(QSize(440, 400)));
-
-    connect(Button1, &QPushButton::clicked, this, &TModifySchedule::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TModifySchedule::Button2Click);
     connect(m_timeGroup, &QButtonGroup::idClicked, this, [this](int item) {
         if (item != m_timeChoice) {
             m_timeChoice = item;
@@ -335,13 +318,6 @@ TModifySchedule::TModifySchedule(QWidget *parent) : QDialog(parent)
     connect(Edit1, &QLineEdit::textEdited, this, &TModifySchedule::Edit1Change);
     connect(Edit2, &QLineEdit::textEdited, this, &TModifySchedule::Edit2Change);
     connect(DateTimePicker1, &QDateEdit::dateChanged, this, &TModifySchedule::DateTimePicker1Change);
-}
-
-void TModifySchedule::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
 }
 
 void TModifySchedule::SetRadioGroup2Index(int item)
@@ -367,7 +343,7 @@ void TModifySchedule::FormShow()
     PageControl1->setCurrentIndex(0);
     DateTimePicker1->setFocus();
     DateTimePicker3->setEnabled(RadioButton6->isChecked());
-    if (Mode == EDIT_SCHEDULE)
+    if (m_mode == EDIT_SCHEDULE)
         LoadScheduleRecord();
     else
         SetNewDefaults();
@@ -557,7 +533,7 @@ void TModifySchedule::DateTimePicker1Change()
 void TModifySchedule::ComboBox3Change()
 {
     Edit1->setText(QStringLiteral("1"));
-    if (!(Mode == EDIT_SCHEDULE && Record.cRptType == RULE_WEEKLY))
+    if (!(m_mode == EDIT_SCHEDULE && Record.cRptType == RULE_WEEKLY))
         for (QToolButton *button : m_weekdayButtons)
             button->setChecked(false);
     const int rule = Rule();
@@ -682,7 +658,7 @@ void TModifySchedule::Refuse(const QString &text, int page, QWidget *control)
     control->setFocus();
 }
 
-void TModifySchedule::Button1Click()
+void TModifySchedule::OKClick()
 {
     if (ComboBox8->currentIndex() == 0 && ComboBox6->currentIndex() != 0)
         return Refuse(QStringLiteral("结束时间不可为午夜或超过"), 0, ComboBox6);
@@ -699,16 +675,12 @@ void TModifySchedule::Button1Click()
     if (RadioButton4->isChecked() && Edit2->text().isEmpty())
         return Refuse(QStringLiteral("请输入提醒时间"), 0, Edit2);
 
-    if (Mode == NEW_SCHEDULE)
+    if (m_mode == NEW_SCHEDULE)
         SaveNewSchedule();
     else if (IsRecordChanged())
         SaveEditedSchedule();
+    Saved = true;
     accept();
-}
-
-void TModifySchedule::Button2Click()
-{
-    reject();
 }
 
 ScheRec TModifySchedule::FieldsToStore() const
@@ -767,114 +739,18 @@ bool TModifySchedule::IsRecordChanged() const
     return now.cSubject != was.cSubject || now.cNote != was.cNote;
 }
 
-std::optional<uint32_t> TModifySchedule::NextScheduleID()
-{
-    PIMIDCounter counter;
-    switch (ReadIDCounter(IDFile, counter)) {
-    case SettingsRead::Whole:
-        if (counter.dwLastID == 0xFFFFFFFFu)
-            return std::nullopt;
-        break;
-    case SettingsRead::Missing:
-    case SettingsRead::Short:
-        counter = PIMIDCounter{};
-        break;
-    case SettingsRead::Failed:
-        return std::nullopt;
-    }
-    counter.dwLastID = NextPCUniqueID(counter.dwLastID);
-    if (!WriteIDCounter(IDFile, counter))
-        return std::nullopt;
-    return counter.dwLastID;
-}
-
-const char *TModifySchedule::WriteScheduleFields(DMCS *table)
-{
-    const ScheRec rec = FieldsToStore();
-    struct FieldWrite {
-        WORD field;
-        const void *value;
-        DWORD length;
-        const char *expression;
-    };
-    const FieldWrite writes[] = {
-        {FLD_STARTTIMEH, &rec.cStartTimeH, 1, "DMWrite(dwOpenFileHandle, FLD_STARTTIMEH, szBufferToWrite, dwFieldSize) >= 0"},
-        {FLD_STARTTIMEM, &rec.cStartTimeM, 1, "DMWrite(dwOpenFileHandle, FLD_STARTTIMEM, szBufferToWrite, dwFieldSize) >= 0"},
-        {FLD_ENDTIMEH, &rec.cEndTimeH, 1,
-         "( ThePlaceInView = DMWrite(dwOpenFileHandle, FLD_ENDTIMEH, szBufferToWrite, dwFieldSize) ) >= 0"},
-        {FLD_ENDTIMEM, &rec.cEndTimeM, 1, "DMWrite(dwOpenFileHandle, FLD_ENDTIMEM, szBufferToWrite, dwFieldSize) >= 0"},
-        {FLD_DATE, &rec.cDate, 4, "DMWrite(dwOpenFileHandle, FLD_DATE, &tRecTime, dwFieldSize) >= 0"},
-        {FLD_WARN, &rec.cWarn, 1, "DMWrite(dwOpenFileHandle, FLD_WARN, szBufferToWrite, dwFieldSize) >= 0"},
-        {FLD_WARNUNIT, &rec.cWarnUnit, 1, "DMWrite(dwOpenFileHandle, FLD_WARNUNIT, szBufferToWrite, dwFieldSize) >= 0"},
-        {FLD_WARNID, &rec.cWarnID, 4, "DMWrite(dwOpenFileHandle, FLD_WARNID, &dwWarnID, dwFieldSize) >= 0"},
-        {FLD_PREMIN, &rec.cPreMin, 1, "DMWrite(dwOpenFileHandle, FLD_PREMIN, szBufferToWrite, dwFieldSize) >= 0"},
-        {FLD_RPTTYPE, &rec.cRptType, 1, "DMWrite(dwOpenFileHandle, FLD_RPTTYPE, szBufferToWrite, dwFieldSize) >= 0"},
-        {FLD_RPTFREQ, &rec.cRptFreq, 1, "DMWrite(dwOpenFileHandle, FLD_RPTFREQ, szBufferToWrite, dwFieldSize) >= 0"},
-        {FLD_RPTON, &rec.cRptON, 1, "DMWrite(dwOpenFileHandle, FLD_RPTON, szBufferToWrite, dwFieldSize) >= 0"},
-        {FLD_RPTENDONY, &rec.cRptEndOnY, 1, "DMWrite(dwOpenFileHandle, FLD_RPTENDONY, szBufferToWrite, dwFieldSize) >= 0"},
-        {FLD_RPTENDONM, &rec.cRptEndOnM, 1, "DMWrite(dwOpenFileHandle, FLD_RPTENDONM, szBufferToWrite, dwFieldSize) >= 0"},
-        {FLD_RPTENDOND, &rec.cRptEndOnD, 1, "DMWrite(dwOpenFileHandle, FLD_RPTENDOND, szBufferToWrite, dwFieldSize) >= 0"},
-        {FLD_MONBYDAY, &rec.cMonByDay, 1, "DMWrite(dwOpenFileHandle, FLD_MONBYDAY, szBufferToWrite, dwFieldSize) >= 0"},
-    };
-    for (const FieldWrite &write : writes) {
-        const long result = DMWrite(table, write.field, write.value, write.length);
-        if (result < 0)
-            return write.expression;
-        if (write.field == FLD_ENDTIMEH)
-            ThePlaceInView = result;
-    }
-    if (!WriteCp936Field(table, FLD_SUBJECT, rec.cSubject))
-        return "DMWrite(dwOpenFileHandle, FLD_SUBJECT, szNoteBufferToWrite, Edit5->GetTextLen() + 1) >= 0";
-    if (rec.cNote.empty()) {
-        // An empty note is stored as two NUL bytes, as the handheld writes it.
-        if (DMWrite(table, FLD_NOTE, "\0", 2) < 0)
-            return "DMWrite(dwOpenFileHandle, FLD_NOTE, szNoteBufferToWrite, 2) >= 0";
-    } else if (!WriteCp936Field(table, FLD_NOTE, rec.cNote)) {
-        return "DMWrite(dwOpenFileHandle, FLD_NOTE, szNoteBufferToWrite, tmpSchNote.Length() + 1) >= 0";
-    }
-    if (DMFlush(table) < 0)
-        return "DMFlush(dwOpenNewHandle) >= 0";
-    return nullptr;
-}
-
 void TModifySchedule::SaveNewSchedule()
 {
-    const QString refused = QStringLiteral("无法产生该笔记录");
-    std::error_code error;
-    std::filesystem::create_directory(ModuleFolder, error);
-    const std::optional<uint32_t> id = NextScheduleID();
-    if (!id) {
-        ShowMessageBox(this, refused, kErrorCaption, MessageButtons::Ok, MessageIcon::Error);
+    const long record = AppendScheduleRecord(ModuleFolder, FieldsToStore());
+    if (record < 0) {
+        ShowMessageBox(this, QStringLiteral("无法产生该笔记录"), kErrorCaption, MessageButtons::Ok, MessageIcon::Error);
         return;
     }
-    DMSession session;
-    // A table that cannot take the record refuses it before it is logged.
-    if (session.Open(strModifyDmFile, {}, SchDMField) != DMOpenResult::Opened ||
-        DMGetRecordCount(session.Handle()) >= DM_MAX_RECORD || !LogNewRecord(ModuleFolder, *id)) {
-        ShowMessageBox(this, refused, kErrorCaption, MessageButtons::Ok, MessageIcon::Error);
-        return;
-    }
-    DMCS *table = session.Handle();
-    const long record = DMAppend(table);
-    const bool stored = record >= 0 && DMWrite(table, FLD_UNIQUEID, &*id, sizeof *id) >= 0 &&
-                        WriteScheduleFields(table) == nullptr;
-    if (!stored) {
-        // The pending record is dropped with the session; the log must not announce it.
-        session.Close();
-        LogDeletedRecord(ModuleFolder, *id);
-        ShowMessageBox(this, refused, kErrorCaption, MessageButtons::Ok, MessageIcon::Error);
-        return;
-    }
-    ThePlaceInView = record;
-    ZELKOR_CHECK_AS(session.Close() == DMCloseResult::Closed, "DMDBClose(dwOpenNewHandle) >= 0");
+    ResultRecord = record;
 }
 
 void TModifySchedule::SaveEditedSchedule()
 {
-    if (!LogEditedRecord(ModuleFolder, Record.dwUniqueIdA)) {
+    if (RewriteScheduleRecord(ModuleFolder, RecordNo, FieldsToStore()) == LoggedChange::NotLogged)
         ShowMessageBox(this, QStringLiteral("编辑资料错误"), kErrorCaption, MessageButtons::Ok, MessageIcon::Error);
-        return;
-    }
-    if (const char *refused = WriteScheduleFields(dwDMEditHandle))
-        AssertionFailed(refused, __FILE__, __LINE__);
 }

@@ -1,28 +1,29 @@
-// TModifySchedule, the appointment dialog: adds an appointment (mode 3) or
-// changes one (mode 2) of a Schedule folder, with its date, a start and end
-// time or none, a pre-alarm, a repeat rule (interval, weekdays, end date), a
-// subject and a note. It checks the entries, logs the change in the folder's
-// change log and writes the record field by field.
+// TModifySchedule, the appointment dialog (a TRecordEditor without
+// categories, its OK and Cancel named Button1 and Button2): adds an
+// appointment (NEW_SCHEDULE) or changes one (EDIT_SCHEDULE) of the Schedule
+// folder ModuleFolder, with its date, a start and end time or none, a
+// pre-alarm, a repeat rule (interval, weekdays, end date), a subject and a
+// note. It checks the entries and saves through the schedule's store
+// (ScheduleStore.h), which logs the change in the folder's change log and
+// writes the record field by field.
 //
-// The frame (PIMSchedule.h) fills the inputs, shows the dialog modally and
-// reads ThePlaceInView after an OK result. In edit mode the dialog writes
-// through the frame's open handle, positioned on the appointment; in new
-// mode it opens the table itself (creating it) for the save. A save the
-// change log or the table refuses is reported in a box; the dialog closes
-// with OK all the same, as it does when nothing had changed.
+// The frame (PIMSchedule.h) gives the mode, the caption and, for an edit,
+// the appointment as loaded (Record) and its record number (RecordNo);
+// after an OK result it reads ResultRecord, the record number of a new
+// appointment written (-1 when none was). A save the change log or
+// the table refuses is reported in a box; the dialog closes with OK all the
+// same, as it does when nothing had changed.
 //
 // Texts are the module's own Chinese ones. User-interface thread only.
 #ifndef PIM_SCHEDULE_MODIFYSCHE_H
 #define PIM_SCHEDULE_MODIFYSCHE_H
 
+#include "Pim/Frame/RecordEditor.h"
 #include "Pim/Schedule/ScheduleTable.h"
 
 #include <QDate>
-#include <QDialog>
 #include <array>
 #include <cstdint>
-#include <filesystem>
-#include <optional>
 
 class Cp936ByteGuard;
 class QButtonGroup;
@@ -32,29 +33,18 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QToolButton;
 
-class TModifySchedule : public QDialog {
+class TModifySchedule : public TRecordEditor {
     Q_OBJECT
 public:
-    enum Mode { EDIT_SCHEDULE = 2, NEW_SCHEDULE = 3 };
+    enum Mode { NEW_SCHEDULE = NEW_RECORD, EDIT_SCHEDULE = EDIT_RECORD };
 
     explicit TModifySchedule(QWidget *parent = nullptr);
 
-    // Inputs from the frame.
-    int Mode = NEW_SCHEDULE;
-    std::filesystem::path strModifyDmFile;   // ModuleFolder/Schedule.dm
-    std::filesystem::path strModifyNdxFile;  // ModuleFolder/Schedule.Ndx
-    std::filesystem::path ModuleFolder;
-    std::filesystem::path IDFile;            // ModuleFolder/ID.dat
-    DMCS *dwDMEditHandle = nullptr;          // edit mode: on the appointment
-    ScheRec Record{};                        // edit mode: the appointment as loaded
-    // The record number of the appointment written; given by the frame,
-    // kept when nothing is written.
-    long ThePlaceInView = 0;
+    ScheRec Record{};  // edit mode: the appointment as loaded
 
     QTabWidget *PageControl1;
     QWidget *TabSheet1, *TabSheet2, *TabSheet3;
@@ -84,7 +74,6 @@ public:
     QLineEdit *Edit5;
     QGroupBox *GroupBox7;
     QPlainTextEdit *Memo1;
-    QPushButton *Button1, *Button2;
 
     // The item of RadioGroup2: 0 "选择时间", 1 "任意".
     int RadioGroup2Index() const { return m_timeChoice; }
@@ -97,9 +86,9 @@ public:
     bool IsRecordChanged() const;
 
 public slots:
-    void FormShow();
-    void Button1Click();
-    void Button2Click();
+    void FormShow() override;
+    // Button1's click: checks the entries, saves and closes.
+    void OKClick() override;
     void RadioGroup2Click();
     void RadioButton4Click();
     void RadioButton5Click();
@@ -110,9 +99,6 @@ public slots:
     void SpeedButton1Click();
     void DateTimePicker1Change();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void SetNewDefaults();
     void LoadScheduleRecord();
@@ -122,15 +108,8 @@ private:
     bool EndBeforeStart() const;
     void SaveNewSchedule();
     void SaveEditedSchedule();
-    // The id for a new appointment, ID.dat moved on to it; nothing when
-    // ID.dat cannot be read or written, or its ids are used up.
-    std::optional<uint32_t> NextScheduleID();
-    // The values WriteScheduleFields stores (UNIQUEID aside).
+    // The values a save stores (UNIQUEID aside).
     ScheRec FieldsToStore() const;
-    // Writes them to the current record of table in the stored order and
-    // stores it; the record number becomes ThePlaceInView. The expression
-    // of the write the engine refused, or nullptr.
-    const char *WriteScheduleFields(DMCS *table);
 
     // Shows a refusal of Button1Click and moves to page and control.
     void Refuse(const QString &text, int page, QWidget *control);

@@ -3,11 +3,11 @@
 
 #include "Pim/Data/ColumnWidths.h"
 #include "Pim/Data/DMSession.h"
-#include "Pim/Data/ModifyLog.h"
 #include "Pim/Data/PIMFiles.h"
-#include "Pim/Main/PIMModifyLock.h"
-#include "Pim/Main/ReportList.h"
+#include "Pim/Frame/PIMModifyLock.h"
+#include "Pim/Frame/ReportList.h"
 #include "Pim/Schedule/ModifySche.h"
+#include "Pim/Schedule/ScheduleStore.h"
 #include "Pim/Schedule/ScheduleTable.h"
 #include "platform/assertion.h"
 #include "platform/codepage.h"
@@ -32,13 +32,19 @@ const QStringList kColumns = {QStringLiteral("日期"), QStringLiteral("开始")
 const QString kNoneSelected = QStringLiteral("请选择一笔记录");
 const QString kDeleteFailedCaption = QStringLiteral("删除行程安排失败");
 
-QTreeWidgetItem *ScheduleItem(const ScheduleRow &row)
+// A list row's cells, stored as the list holds them: in code page 936. A
+// time is ASCII but for the text of no time, anyTime in code page 936.
+void AddScheduleRow(ReportRowData &rows, const ScheduleRow &row, long record, const std::string &anyTime)
 {
-    return new QTreeWidgetItem({QString::fromStdString(ScheduleDateText(row.date)),
-                                QString::fromStdString(ScheduleTimeText(row.startH, row.startM)),
-                                QString::fromStdString(ScheduleTimeText(row.endH, row.endM)),
-                                QString::fromStdString(Cp936ToUtf8Lossy(row.subject)),
-                                QString::fromLatin1(ScheduleAlarmText(row.warnID))});
+    auto time = [&anyTime](int8_t hour, int8_t minute) {
+        return hour == SCHEDULE_NOT_SET ? anyTime : ScheduleTimeText(hour, minute);
+    };
+    rows.AddCell(ScheduleDateText(row.date));
+    rows.AddCell(time(row.startH, row.startM));
+    rows.AddCell(time(row.endH, row.endM));
+    rows.AddCell(row.subject);
+    rows.AddCell(ScheduleAlarmText(row.warnID));
+    rows.EndRow(record);
 }
 
 // The end of a fill or a delete: the close and the index's removal checked.
@@ -94,13 +100,7 @@ void TSchedule::SetScheduleExecute()
     ScheduleStaticText->setText(QStringLiteral("行程安排"));
     m_widthFile = ModuleFolder / SIZE_FILE_NAME;
     const std::vector<int32_t> widths = ReadColumnWidths(m_widthFile, PIM_SCHEDULE);
-    ScheduleView->setUpdatesEnabled(false);
-    ScheduleView->clear();
-    ScheduleView->setColumnCount(int(kColumns.size()));
-    ScheduleView->setHeaderLabels(kColumns);
-    for (int column = 0; column < int(widths.size()); ++column)
-        ScheduleView->header()->resizeSection(column, widths[column]);
-    ScheduleView->setUpdatesEnabled(true);
+    ScheduleView->SetColumns(kColumns, widths);
     ScheduleView->setFocus();
 
     const std::pair<QAction *, QString> captions[] = {
@@ -116,12 +116,12 @@ void TSchedule::SetScheduleExecute()
 
 void TSchedule::ScheduleStartExecute()
 {
-    ScheduleView->clear();
+    ScheduleView->ClearRows();
     std::error_code error;
     if (fs::exists(m_table, error))
         ShowRecords->trigger();
     New->setEnabled(true);
-    if (ScheduleView->topLevelItemCount() == 0) {
+    if (ScheduleView->RowCount() == 0) {
         Edit->setEnabled(false);
         Delete->setEnabled(false);
     }
@@ -130,28 +130,26 @@ void TSchedule::ScheduleStartExecute()
 void TSchedule::ShowRecordsExecute()
 {
     FillScheduleList();
-    const bool rows = ScheduleView->topLevelItemCount() > 0;
+    const bool rows = ScheduleView->RowCount() > 0;
     Edit->setEnabled(rows);
     Delete->setEnabled(rows);
 }
 
 void TSchedule::FillScheduleList()
 {
-    ScheduleView->setUpdatesEnabled(false);
-    ScheduleView->clear();
+    // The old rows go before the new ones are read, written over their storage.
+    ReportRowData rows = ScheduleView->ClearRows();
     std::error_code error;
     DMSession session;
     // A table that will not open lists nothing, and nothing of it is read.
     if (!fs::exists(ModuleFolder, error) || !fs::exists(m_table, error) ||
-        OpenScheduleByDate(session, m_table, m_ndx) != DMOpenResult::Opened) {
-        ScheduleView->setUpdatesEnabled(true);
+        OpenScheduleByDate(session, m_table, m_ndx) != DMOpenResult::Opened)
         return;
-    }
     DMCS *table = session.Handle();
     const long count = DMGetRecordCount(table);
-    QList<QTreeWidgetItem *> items;
-    items.reserve(count);
+    rows.Reserve(size_t(count));
     int remembered = -1;
+    const std::string anyTime = Utf8ToCp936(ScheduleTimeText(SCHEDULE_NOT_SET, SCHEDULE_NOT_SET)).bytes;
     ScheduleRow row;
     for (long position = 0; position < count; ++position) {
         const long record = DMSeekWithNDX(table, position, DMSEEK_SET);
@@ -159,24 +157,24 @@ void TSchedule::FillScheduleList()
             break;
         if (record == ThePlaceInView)
             remembered = int(position);
-        items.push_back(ScheduleItem(row));
+        AddScheduleRow(rows, row, record, anyTime);
     }
     CloseChecked(session, "DMDBClose(dwDmHandle) >= 0");
-    ScheduleView->addTopLevelItems(items);
-    ScheduleView->setUpdatesEnabled(true);
+    ScheduleView->TakeRows(std::move(rows));
     if (remembered >= 0)
         ScheduleView->SelectRow(remembered);
 }
 
-void TSchedule::PrepareDialog(TModifySchedule &dialog, int mode, const QString &caption)
+void TSchedule::RunDialog(TModifySchedule &dialog, int mode, const QString &caption)
 {
-    dialog.Mode = mode;
-    dialog.strModifyDmFile = m_table;
-    dialog.strModifyNdxFile = m_ndx;
+    dialog.SetMode(mode);
     dialog.ModuleFolder = ModuleFolder;
-    dialog.IDFile = ModuleFolder / ID_FILE_NAME;
-    dialog.ThePlaceInView = ThePlaceInView;
     dialog.setWindowTitle(caption);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (dialog.ResultRecord >= 0)
+        ThePlaceInView = dialog.ResultRecord;
+    ShowRecords->trigger();
 }
 
 void TSchedule::NewExecute()
@@ -185,11 +183,7 @@ void TSchedule::NewExecute()
     if (!lock.Held())
         return;
     TModifySchedule dialog(this);
-    PrepareDialog(dialog, TModifySchedule::NEW_SCHEDULE, QStringLiteral("行程安排--新增"));
-    if (dialog.exec() == QDialog::Accepted) {
-        ThePlaceInView = dialog.ThePlaceInView;
-        ShowRecords->trigger();
-    }
+    RunDialog(dialog, TModifySchedule::NEW_SCHEDULE, QStringLiteral("行程安排--新增"));
 }
 
 void TSchedule::EditExecute()
@@ -203,25 +197,19 @@ void TSchedule::EditExecute()
     if (!lock.Held())
         return;
     TModifySchedule dialog(this);
-    PrepareDialog(dialog, TModifySchedule::EDIT_SCHEDULE, QStringLiteral("行程安排--编辑"));
-    DMSession session;
-    if (!ZELKOR_CHECK_AS(OpenScheduleByDate(session, m_table, m_ndx) == DMOpenResult::Opened, "lRetHandle >= 0"))
-        return;
-    dialog.dwDMEditHandle = session.Handle();
-    if (!ZELKOR_CHECK_AS(DMSeekWithNDX(session.Handle(), row, DMSEEK_SET) >= 0,
-                         "DMSeekWithNDX(dwDMEditHandle, ScheduleView->Selected->Index, DMSEEK_SET) >= 0"))
-        return;
-    const long record = ReadScheduleRecord(session.Handle(), dialog.Record);
-    if (record < 0)
-        return;
-    ThePlaceInView = dialog.ThePlaceInView = record;
-    const bool accepted = dialog.exec() == QDialog::Accepted;
-    // Closed before the refill, which builds the index afresh.
-    session.Close();
-    if (accepted) {
-        ThePlaceInView = dialog.ThePlaceInView;
-        ShowRecords->trigger();
+    {
+        DMSession session;
+        if (!ZELKOR_CHECK_AS(OpenScheduleByDate(session, m_table, m_ndx) == DMOpenResult::Opened, "lRetHandle >= 0"))
+            return;
+        if (!ZELKOR_CHECK_AS(DMSeekWithNDX(session.Handle(), row, DMSEEK_SET) >= 0,
+                             "DMSeekWithNDX(dwDMEditHandle, ScheduleView->Selected->Index, DMSEEK_SET) >= 0"))
+            return;
+        const long record = ReadScheduleRecord(session.Handle(), dialog.Record);
+        if (record < 0)
+            return;
+        ThePlaceInView = dialog.RecordNo = record;
     }
+    RunDialog(dialog, TModifySchedule::EDIT_SCHEDULE, QStringLiteral("行程安排--编辑"));
 }
 
 void TSchedule::DeleteExecute()
@@ -239,7 +227,7 @@ void TSchedule::DeleteExecute()
         DeleteSelectedSchedule(row);
         ShowRecords->trigger();
     }
-    const int rows = ScheduleView->topLevelItemCount();
+    const int rows = ScheduleView->RowCount();
     if (rows > 0)
         ScheduleView->SelectRow(std::min(row, rows - 1));
 }
@@ -250,19 +238,17 @@ void TSchedule::DeleteSelectedSchedule(int row)
     if (!ZELKOR_CHECK_AS(OpenScheduleByDate(session, m_table, m_ndx) == DMOpenResult::Opened, "lDMRetValue >= 0"))
         return;
     DMCS *table = session.Handle();
-    uint32_t id = 0;
-    DWORD length = sizeof id;
-    if (!ZELKOR_CHECK_AS(DMSeekWithNDX(table, row, DMSEEK_SET) >= 0 && DMRead(table, FLD_UNIQUEID, &id, &length) >= 0,
-                         "lDMRetValue >= 0"))
+    if (!ZELKOR_CHECK_AS(DMSeekWithNDX(table, row, DMSEEK_SET) >= 0, "lDMRetValue >= 0"))
         return;
-    if (!LogDeletedRecord(ModuleFolder, id)) {
+    const LoggedDelete deleted = DeleteScheduleRecord(table, ModuleFolder);
+    if (deleted == LoggedDelete::NotLogged) {
         CloseChecked(session, "DMDBClose(dwOpenHandle) >= 0");
         ShowMessageBox(this, QStringLiteral("不能删除这笔记录"), kDeleteFailedCaption, MessageButtons::Ok,
                        MessageIcon::Error);
         return;
     }
-    if (ZELKOR_CHECK_AS(DMDelete(table) >= 0, "lDMRetValue >= 0"))
-        DMPack(table);  // only gives space back; the record is gone either way
+    if (!ZELKOR_CHECK_AS(deleted == LoggedDelete::Deleted, "lDMRetValue >= 0"))
+        return;
     CloseChecked(session, "DMDBClose(dwOpenHandle) >= 0");
 }
 

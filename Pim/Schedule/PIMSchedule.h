@@ -2,19 +2,20 @@
 // every appointment of the Schedule folder in date and time order, and the
 // record commands New, Edit and Delete; New and Edit go through the
 // appointment dialog (ModifySche.h). It follows the frame contract of
-// Pim/Main/ModuleFrame.h: SetSchedule sets titles, columns and paths,
+// Pim/Frame/ModuleFrame.h: SetSchedule sets titles, columns and paths,
 // ScheduleStart fills the list, ScheduleEnd keeps the column widths in
 // Size.dat.
 //
 // Each fill, Edit and Delete builds the temporary index Schedule.Ndx afresh
-// and deletes it at its end; Edit keeps the table open while its dialog is
-// shown, and closes it before it refills the list. Every change is logged in
-// the folder's change log; a change the log refuses is not made. Texts are
-// the module's own Chinese ones. User-interface thread only.
+// and deletes it at its end; Edit reads the appointment of the selected row
+// and hands it to the dialog, which saves through the schedule's store
+// (ScheduleStore.h). Every change is logged in the folder's change log; a
+// change the log refuses is not made. Texts are the module's own Chinese
+// ones. User-interface thread only.
 #ifndef PIM_SCHEDULE_PIMSCHEDULE_H
 #define PIM_SCHEDULE_PIMSCHEDULE_H
 
-#include "Pim/Main/ModuleFrame.h"
+#include "Pim/Frame/ModuleFrame.h"
 
 #include <filesystem>
 
@@ -59,8 +60,9 @@ protected:
 private:
     void FillScheduleList();
     void DeleteSelectedSchedule(int row);
-    // Gives the dialog the frame's paths, mode and caption.
-    void PrepareDialog(TModifySchedule &dialog, int mode, const QString &caption);
+    // Shows the dialog in mode with caption; after OK, the list is filled
+    // again, selecting the appointment written.
+    void RunDialog(TModifySchedule &dialog, int mode, const QString &caption);
 
     std::filesystem::path m_table;
     std::filesystem::path m_ndx;

@@ -81,6 +81,8 @@ long ReadScheduleRecord(DMCS *table, ScheRec &rec)
 
 long ReadScheduleRow(DMCS *table, ScheduleRow &row)
 {
+    // The subject's storage stays from one row to the next of a pass.
+    std::string subjectBuffer = std::move(row.subject);
     row = ScheduleRow{};
     long result = ReadNumber(table, FLD_DATE, row.date);
     for (auto [field, value] : {std::pair{FLD_STARTTIMEH, &row.startH}, std::pair{FLD_STARTTIMEM, &row.startM},
@@ -89,10 +91,11 @@ long ReadScheduleRow(DMCS *table, ScheduleRow &row)
             result = ReadNumber(table, WORD(field), *value);
     if (result < 0)
         return result;
-    std::optional<std::string> subject = ReadCp936Field(table, FLD_SUBJECT);
+    const std::optional<std::string_view> subject = ReadCp936FieldInto(table, FLD_SUBJECT, subjectBuffer);
     if (!subject)
         return DMGetLastError() < 0 ? DMGetLastError() : -1;
-    row.subject = std::move(*subject);
+    subjectBuffer.resize(subject->size());
+    row.subject = std::move(subjectBuffer);
     return ReadNumber(table, FLD_WARNID, row.warnID);
 }
 

@@ -1,10 +1,8 @@
 // The to-do editor.
 #include "Pim/Todo/ModifyTodo.h"
 
-#include "Pim/Data/DMSession.h"
-#include "Pim/Main/ByteGuard.h"
-#include "Pim/Main/LoggedRecord.h"
-#include "Pim/Main/SlotComboBox.h"
+#include "Pim/Frame/ByteGuard.h"
+#include "Pim/Frame/SlotComboBox.h"
 #include "Pim/Todo/TodoTable.h"
 #include "platform/assertion.h"
 #include "platform/dialogs.h"
@@ -29,23 +27,11 @@ namespace {
 const QDate kFirstDate(1971, 1, 1);
 const QDate kLastDate(2036, 12, 31);
 
-// The bytes STATUS and PRIORITY hold, and DUEDATE.
-constexpr std::size_t kShortFieldSize = 2;
-constexpr std::size_t kDueDateSize = 11;
-
 template <class Widget>
 Widget *Named(Widget *widget, const char *name)
 {
     widget->setObjectName(name);
     return widget;
-}
-
-// A fixed-length text field: the text, then NULs up to size bytes.
-bool WriteFixedField(DMCS *table, WORD field, const std::string &text, std::size_t size)
-{
-    std::string bytes = text.substr(0, size - 1);
-    bytes.resize(size, '\0');
-    return DMWrite(table, field, bytes.data(), DWORD(size)) >= 0;
 }
 
 } // namespace
@@ -171,31 +157,24 @@ void TModifyTodoForm::FormShow()
         return;
     }
     ContentMemo->setFocus();
-    m_loaded = false;
-    DMSession session;
-    if (!OpenTodoTable(session, ModuleFolder, TODO_BY_ID))
+    const std::optional<TodoRecord> stored = ReadTodoRecord(ModuleFolder, RecordNo);
+    m_loaded = stored.has_value();
+    if (!stored)
         return;
-    DMCS *todos = session.Handle();
-    if (!ZELKOR_CHECK_AS(DMSeek(todos, RecordNo, DMSEEK_SET) >= 0, "CHKAssert >= 0"))
-        return;
-    const std::optional<std::string> content = ReadCp936Field(todos, TODO_CONTENT);
-    const std::optional<std::string> note = ReadCp936Field(todos, TODO_NOTE);
-    if (!ZELKOR_CHECK_AS(content && note, "CHKAssert >= 0"))
-        return;
-    m_contentGuard->Load(*content);
-    m_noteGuard->Load(*note);
+    m_stored = *stored;
+    m_contentGuard->Load(m_stored.content);
+    m_noteGuard->Load(m_stored.note);
     // An unknown letter selects no status: one must be chosen before a save.
-    StatusBox->setCurrentIndex(StatusNumber(ReadCp936Field(todos, TODO_STATUS).value_or("")).value_or(-1));
-    const std::string priority = ReadCp936Field(todos, TODO_PRIORITY).value_or("");
+    StatusBox->setCurrentIndex(StatusNumber(m_stored.status).value_or(-1));
+    const std::string &priority = m_stored.priority;
     if (!priority.empty() && priority[0] >= '1' && priority[0] <= '5')
         PriorityGroup->button(priority[0] - '0')->setChecked(true);
-    const std::optional<DueDate> due = ParseDueDate(ReadCp936Field(todos, TODO_DUEDATE).value_or(""));
+    const std::optional<DueDate> due = ParseDueDate(m_stored.dueDate);
     const QDate date = due ? QDate(due->year, due->month, due->day) : QDate();
     // "-", "    -     " and anything that names no date the calendar offers open as no due date.
     const bool dated = date.isValid() && date >= kFirstDate && date <= kLastDate;
     (dated ? DateRadioButton : NoneRadioButton)->setChecked(true);
     MonthCalendar->setSelectedDate(dated ? date : QDate::currentDate());
-    m_loaded = true;
     UpdateSaving();
 }
 
@@ -252,9 +231,9 @@ void TModifyTodoForm::TrimContentMemo()
     UpdateSaving();
 }
 
-TModifyTodoForm::Values TModifyTodoForm::Shown(uint16_t keep) const
+TodoRecord TModifyTodoForm::Shown(uint16_t keep) const
 {
-    Values values;
+    TodoRecord values;
     values.content = m_contentGuard->Bytes();
     values.note = m_noteGuard->Bytes();
     const int status = StatusBox->currentIndex();
@@ -302,20 +281,7 @@ void TModifyTodoForm::NewClick()
 void TModifyTodoForm::AppendTodoExecute()
 {
     LastResult = false;
-    const Values values = Shown(GROUP_UNFILED);
-    if (values.status.empty() || values.content.size() > TODO_TEXT_MAX || values.note.size() > TODO_TEXT_MAX)
-        return;
-    DMSession session;
-    if (!OpenTodoTable(session, ModuleFolder, TODO_BY_ID))
-        return;
-    const long record = AppendLoggedRecord(session, ModuleFolder, TODO_UNIQUEID, [&](DMCS *todos) {
-        return WriteCp936Field(todos, TODO_CONTENT, values.content) && WriteCp936Field(todos, TODO_NOTE, values.note) &&
-               WriteFixedField(todos, TODO_STATUS, values.status, kShortFieldSize) &&
-               DMWrite(todos, TODO_GROUP, &values.group, sizeof values.group) >= 0 &&
-               WriteFixedField(todos, TODO_PRIORITY, values.priority, kShortFieldSize) &&
-               WriteFixedField(todos, TODO_DUEDATE, values.dueDate, kDueDateSize);
-    });
-    EndAppend(session, record);
+    EndAppend(AppendTodoRecord(ModuleFolder, Shown(GROUP_UNFILED)));
 }
 
 void TModifyTodoForm::EditTodoExecute()
@@ -323,45 +289,6 @@ void TModifyTodoForm::EditTodoExecute()
     LastResult = false;
     if (!m_loaded)
         return;
-    DMSession session;
-    if (!OpenTodoTable(session, ModuleFolder, TODO_BY_ID))
-        return;
-    DMCS *todos = session.Handle();
-    const long record = DMSeek(todos, RecordNo, DMSEEK_SET);
-    if (!ZELKOR_CHECK_AS(record >= 0, "CHKAssert >= 0"))
-        return;
-    const std::optional<std::string> content = ReadCp936Field(todos, TODO_CONTENT);
-    const std::optional<std::string> note = ReadCp936Field(todos, TODO_NOTE);
-    const std::optional<std::string> status = ReadCp936Field(todos, TODO_STATUS);
-    const std::optional<std::string> priority = ReadCp936Field(todos, TODO_PRIORITY);
-    const std::optional<std::string> dueDate = ReadCp936Field(todos, TODO_DUEDATE);
-    uint16_t storedGroup = 0;
-    DWORD length = sizeof storedGroup;
-    if (!ZELKOR_CHECK_AS(content && note && status && priority && dueDate &&
-                             DMRead(todos, TODO_GROUP, &storedGroup, &length) >= 0,
-                         "CHKAssert >= 0"))
-        return;
-    ResultRecord = record;
-    const Values values = Shown(storedGroup);
-    if (values.status.empty())
-        return;
-    const bool contentChanged = values.content != *content;
-    const bool noteChanged = values.note != *note;
-    if (!contentChanged && !noteChanged && values.status == *status && values.priority == *priority &&
-        values.dueDate == *dueDate && values.group == storedGroup) {
-        LastResult = true;
-        return;
-    }
-    if ((contentChanged && values.content.size() > TODO_TEXT_MAX) || (noteChanged && values.note.size() > TODO_TEXT_MAX))
-        return;
-    // A text left as it was is not written again: it may fill its field without a NUL.
-    LastResult = RewriteLoggedRecord(todos, ModuleFolder, TODO_UNIQUEID, [&](DMCS *table) {
-        return (!contentChanged || WriteCp936Field(table, TODO_CONTENT, values.content)) &&
-               (!noteChanged || WriteCp936Field(table, TODO_NOTE, values.note)) &&
-               WriteFixedField(table, TODO_STATUS, values.status, kShortFieldSize) &&
-               WriteFixedField(table, TODO_PRIORITY, values.priority, kShortFieldSize) &&
-               DMWrite(table, TODO_GROUP, &values.group, sizeof values.group) >= 0 &&
-               WriteFixedField(table, TODO_DUEDATE, values.dueDate, kDueDateSize);
-    });
-    ZELKOR_CHECK_AS(session.Close() == DMCloseResult::Closed, "CHKAssert >= 0");
+    ResultRecord = RecordNo;
+    LastResult = RewriteTodoRecord(ModuleFolder, RecordNo, m_stored, Shown(m_stored.group));
 }

@@ -1,6 +1,7 @@
 // TModifyTodoForm, the to-do editor (a TRecordEditor): it adds a to-do
-// (mode 1) or rewrites one (mode 2) in the to-do table of ModuleFolder,
-// logging the change in the folder's change log first. Its first page holds
+// (mode 1) or rewrites one (mode 2) in the to-do table of ModuleFolder
+// through the to-dos' store (TodoStore.h), which logs the change in the
+// folder's change log first. Its first page holds
 // the text, status, priority and due date, the second the note. OK saves and
 // closes; New (beyond the right edge, reached with Tab) saves and starts the
 // next to-do in new mode.
@@ -12,7 +13,8 @@
 #ifndef PIM_TODO_MODIFYTODO_H
 #define PIM_TODO_MODIFYTODO_H
 
-#include "Pim/Main/RecordEditor.h"
+#include "Pim/Frame/RecordEditor.h"
+#include "Pim/Todo/TodoStore.h"
 
 #include <cstdint>
 #include <string>
@@ -75,13 +77,9 @@ public slots:
     void EditTodoExecute();
 
 private:
-    // The stored forms of what the dialog shows.
-    struct Values {
-        std::string content, note, status, priority, dueDate;
-        uint16_t group;
-    };
-    // What the controls hold; the category is keep when none is chosen.
-    Values Shown(uint16_t keep) const;
+    // What the controls hold, in the stored forms; the category is keep
+    // when none is chosen.
+    TodoRecord Shown(uint16_t keep) const;
     // OK and New can save when a status is chosen and a memo holds text.
     void UpdateSaving();
     // Saves as the mode says; the warning of the button on failure.
@@ -90,6 +88,7 @@ private:
     Cp936ByteGuard *m_contentGuard;
     Cp936ByteGuard *m_noteGuard;
     bool m_loaded = true;  // edit mode: the stored to-do could be read
+    TodoRecord m_stored;   // edit mode: the to-do as stored
 };
 
 #endif

@@ -3,9 +3,9 @@
 
 #include "Pim/Data/DMSession.h"
 #include "Pim/Data/LineEnds.h"
-#include "Pim/Main/CategoryList.h"
-#include "Pim/Main/RecordEditor.h"
-#include "Pim/Main/ReportList.h"
+#include "Pim/Frame/CategoryList.h"
+#include "Pim/Frame/RecordEditor.h"
+#include "Pim/Frame/ReportList.h"
 #include "Pim/Todo/ModifyTodo.h"
 #include "Pim/Todo/TodoTable.h"
 
@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -88,14 +89,16 @@ QString TTodo::StatusText(std::string_view stored)
 void TTodo::ShowTodoExecute()
 {
     // Fetched once, not once per row.
-    QStringList statusTexts;
-    for (char letter : TODO_STATUS_LETTERS)
-        statusTexts.push_back(StatusText(std::string_view(&letter, 1)));
-    FillList([&](DMCS *todos) {
+    std::vector<std::string> statusTexts;
+    for (int status = 0; status < giTodoStatus_Cnt; ++status)
+        statusTexts.push_back(Strings.GetText(STR_TODO_NOT_STARTED + status));
+    FillList([&](DMCS *todos, ReportRowData &row) {
         const std::optional<int> status = StatusNumber(ReadText(todos, TODO_STATUS));
-        return QStringList{status ? statusTexts[*status] : QString(), Shown(ReadText(todos, TODO_PRIORITY)),
-                           Shown(FirstLine(ReadText(todos, TODO_CONTENT))),
-                           Shown(ReadText(todos, TODO_DUEDATE)), GroupName(ReadCategoryId(todos, TODO_GROUP))};
+        row.AddCell(status ? std::string_view(statusTexts[size_t(*status)]) : std::string_view());
+        row.AddCell(ReadText(todos, TODO_PRIORITY));
+        row.AddCell(FirstLine(ReadText(todos, TODO_CONTENT)));
+        row.AddCell(ReadText(todos, TODO_DUEDATE));
+        row.AddCell(GroupSlotName(m_groupTable, ReadCategoryId(todos, TODO_GROUP)));
     });
 }
 

@@ -3,10 +3,10 @@
 // due date) chosen by the column headers, a preview of the to-do last
 // pressed, and the record commands New, Edit and Delete through the to-do
 // editor (ModifyTodo.h). It follows the frame contract of
-// Pim/Main/ModuleFrame.h: SetTodo builds the nine index files of the Todo
+// Pim/Frame/ModuleFrame.h: SetTodo builds the nine index files of the Todo
 // folder, TodoStart fills the category box and the list, TodoEnd deletes the
 // index files and keeps the column widths in Size.dat. The list frame's
-// shared part is TListFrame (Pim/Main/ListFrame.h).
+// shared part is TListFrame (Pim/Frame/ListFrame.h).
 //
 // Categories are told apart by their slot id, never by name. Every change
 // is logged in the folder's change log before it is written; a change the
@@ -14,7 +14,7 @@
 #ifndef PIM_TODO_PIMTODO_H
 #define PIM_TODO_PIMTODO_H
 
-#include "Pim/Main/ListFrame.h"
+#include "Pim/Frame/ListFrame.h"
 
 #include <string_view>
 

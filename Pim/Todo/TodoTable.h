@@ -8,7 +8,7 @@
 #ifndef PIM_TODO_TODOTABLE_H
 #define PIM_TODO_TODOTABLE_H
 
-#include "Pim/Main/NumberedIndexes.h"
+#include "Pim/Frame/NumberedIndexes.h"
 
 #include <cstddef>
 #include <filesystem>

@@ -5,17 +5,16 @@
 #include "dm/dmndx.h"
 #include "dm/tests/support/dmcheck.h"
 #include "dm/tests/support/dmfields.h"
+#include "dm/tests/support/failingwrites.h"
 #include "dm/tests/support/ndxfixture.h"
 #include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <sys/resource.h>
 
 namespace {
 
@@ -34,30 +33,6 @@ const Record kRecords[] = {
     {Str("bob"), U16(30), U32(1), U16(0x8000), U32(INT32_MAX)},
     {Str("alice"), U16(0xFFFF), U32(0xFFFFFFFF), U16(32767), U32(uint32_t(INT32_MIN))},
     {Str("Zed"), U16(1), U32(0), U16(uint16_t(-1)), U32(uint32_t(-5))},
-};
-
-// Writes past a file size fail (EFBIG) while the object lives, even for a
-// privileged user, so that failed writes can be met on purpose.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        struct rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        std::signal(SIGXFSZ, SIG_IGN);
-        m_set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, SIG_DFL);
-    }
-    bool set() const { return m_set; }
-
-private:
-    struct rlimit m_old;
-    bool m_set = false;
 };
 
 class NdxFile : public ::testing::Test {
@@ -559,7 +534,6 @@ TEST_F(NdxFile, FailedBuildWriteLeavesNoFile)
     long lResult;
     {
         FileSizeLimit limit(40);
-        ASSERT_TRUE(limit.set());
         lResult = DMCreateNDX(m_db.c_str(), Ndx().c_str(), NAME);
     }
     EXPECT_EQ(lResult, DMERR_WRITE);
@@ -589,7 +563,6 @@ TEST_F(NdxFile, FailedSaveLeavesNoFileThatPassesTheLoadChecks)
     long lClose;
     {
         FileSizeLimit limit(64);
-        ASSERT_TRUE(limit.set());
         lClose = DMDBClose(h);
     }
     EXPECT_EQ(lClose, DMERR_WRITE);

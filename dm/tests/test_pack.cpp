@@ -404,6 +404,7 @@ struct DamageCase {
     std::vector<FixtureBlock> blocks;
     size_t truncateDatTo; // 0: leave the .dat as written
     int32_t wasteOverride; // -1: the true sum
+    bool refusedAtOpen = false; // damage of the block index: no pack gets to it
 };
 
 void PrintTo(const DamageCase &c, std::ostream *os) { *os << c.name; }
@@ -423,6 +424,11 @@ TEST_P(PackDamageTest, EndsTheCallWithACode)
         Bytes dm = ReadFileBytes(dmPath);
         PutBE32(dm, 12, uint32_t(c.wasteOverride));
         WriteFileBytes(dmPath, dm);
+    }
+    if (c.refusedAtOpen) {
+        EXPECT_EQ(DMDBOpen(dmPath.c_str()), nullptr);
+        EXPECT_EQ(DMGetLastError(), DMERR_BAD_FILE);
+        return;
     }
     Open();
     EXPECT_EQ(DMPack(h), DMERR_BAD_FILE);
@@ -446,16 +452,16 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"BlockWithoutMagic", {{0, 4, 20010}, {1, 4, 10, true}, {2, 4, 10}}, 0, -1},
         DamageCase{"UsedSizeAboveBlockSize", {{0, 4, 20010}, {1, 4, 10, false, 40}, {2, 4, 10}}, 0, -1},
         DamageCase{"LastBlockUsedSizeAboveBlockSize", {{0, 4, 10}, {1, 4, 10, false, 40}}, 0, -1},
-        DamageCase{"DatShorterThanItsBlocks", {{0, 4, 20010}, {1, 4, 10}}, 20014, -1},
+        DamageCase{"DatShorterThanItsBlocks", {{0, 4, 20010}, {1, 4, 10}}, 20014, -1, true},
         DamageCase{"WasteBelowTheDeadSpace", {{0, 4, 20010}, {1, 4, 10}}, 0, 100},
-        DamageCase{"OddBlockSize", {{0, 4, 20011}, {1, 4, 10}}, 0, 20000}),
+        DamageCase{"OddBlockSize", {{0, 4, 20011}, {1, 4, 10}}, 0, 20000, true}),
     [](const ::testing::TestParamInfo<DamageCase> &info) { return std::string(info.param.name); });
 
 TEST_F(PackTest, RandomDamageEndsInACodeAndNeverInAnAbort)
 {
     // Bytes of the block index and of the block heads changed at random:
-    // each pack ends with 0 (damage it has no need to see, such as a wrong
-    // chain) or a code, and the handle still closes.
+    // the open refuses the damage it sees, and each pack ends with 0 (damage
+    // it has no need to see) or a code, and the handle still closes.
     const std::vector<FixtureBlock> blocks = {{2, 4, 20010}, {0, 7994, 24484}, {1, 40, 20046}, {3, 4, 10}};
     std::mt19937 rng(7);
     for (int round = 0; round < 300; ++round) {
@@ -471,10 +477,11 @@ TEST_F(PackTest, RandomDamageEndsInACodeAndNeverInAnAbort)
         }
         WriteFileBytes(dmPath, dm);
         WriteFileBytes(DatPathOf(dmPath), dat);
-        Open();
-        const long result = DMPack(h);
+        h = DMDBOpen(dmPath.c_str());
+        const long result = h ? DMPack(h) : DMGetLastError();
         EXPECT_TRUE(result == 0 || result == DMERR_BAD_FILE) << "round " << round << ": " << result;
-        Close();
+        if (h)
+            Close();
     }
 }
 

@@ -437,6 +437,7 @@ TEST_F(RecordTest, RecordLargerThanTheLimitIsRefused)
     for (int i = 0; i < 64; ++i)
         PutBE16(&dat[4 + 2 * i], 65535);
     PutBE32(&dm[32 + 64 * 32 + 8], 4 + 128 + 64 * 65536);
+    dat.resize(4 + 128 + 64 * 65536);
     WriteFileBytes(widePath, dm);
     WriteFileBytes(DatPathOf(widePath), dat);
     w = DMDBOpen(widePath.c_str());
@@ -525,38 +526,128 @@ TEST_F(RecordTest, FailedBlockIndexWritesLeaveTheFileAsItWas)
     EXPECT_STREQ(text, "123456789");
 }
 
-// Damage the engine meets while it works ends the call with a code; the
-// handle can still be closed and the program goes on.
-TEST_F(RecordTest, DamageMetWhileWorkingEndsTheCallOnly)
+// An append of one record that gives only its text.
+long AppendText(DMCS *db)
 {
+    DMAppend(db);
+    DMWrite(db, 1, "appended", 9);
+    return DMFlush(db);
+}
+
+// A change whose writes are cut short, on a full disk or by a .dm that
+// refuses writes, leaves both files as they were before the call, and the
+// handle with them; with room again the same change succeeds.
+TEST_F(RecordTest, ChangesCutShortLeaveBothFilesAsTheyWere)
+{
+    // How the writes are cut short: the disk is full once the .dat, or the
+    // .dm (the larger file here), has grown by the room given; or the .dm
+    // refuses every write.
+    enum Fault { DATFull, DMFull, DMRefuses };
     struct Case {
         const char *what;
+        Fault fault;
+        long room;
+        long (*change)(DMCS *db);
+        long succeeds; // the change's result with room
+    } cases[] = {
+        {"an append with room for 6 bytes of its block", DATFull, 6,
+         [](DMCS *db) {
+             WORD value = 99;
+             DMAppend(db);
+             DMWrite(db, 0, &value, 2);
+             DMWrite(db, 1, "appended", 9);
+             return DMFlush(db);
+         },
+         5},
+        {"an append whose block is written and whose entry finds the disk full", DMFull, 6, AppendText, 5},
+        {"an append whose entries the .dm refuses", DMRefuses, 0, AppendText, 5},
+        {"the last block growing with room for 2 bytes", DATFull, 2,
+         [](DMCS *db) { return DMSeek(db, 3, DMSEEK_SET) == 3 ? DMWrite(db, 1, "123456789", 10) : -100; }, 3},
+        {"a middle record moving to the end with room for 4 bytes", DATFull, 4,
+         [](DMCS *db) { return DMSeek(db, 1, DMSEEK_SET) == 1 ? DMWrite(db, 1, "123456789", 10) : -100; }, 1},
+        {"a middle record moving, the .dm refusing its entries", DMRefuses, 0,
+         [](DMCS *db) { return DMSeek(db, 1, DMSEEK_SET) == 1 ? DMWrite(db, 1, "123456789", 10) : -100; }, 1},
+        {"the first record moving with room for no byte", DATFull, 0,
+         [](DMCS *db) { return DMSeek(db, 0, DMSEEK_SET) == 0 ? DMWrite(db, 1, "123456789", 10) : -100; }, 0},
+        {"the first record moving, its place copied over, the .dm refusing", DMRefuses, 0,
+         [](DMCS *db) { return DMSeek(db, 0, DMSEEK_SET) == 0 ? DMWrite(db, 1, "123456789", 10) : -100; }, 0},
+        {"the first record deleted, its place copied over, the .dm refusing", DMRefuses, 0,
+         [](DMCS *db) { return DMSeek(db, 0, DMSEEK_SET) == 0 ? DMDelete(db) : -100; }, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(DMDBClose(db), 0);
+        ASSERT_EQ(DMDBDelete(path.c_str()), 0);
+        ASSERT_EQ(DMDBCreate(path.c_str(), kFields, 3), 0);
+        Open();
+        AddExamples(4);
+        const Bytes before = Files();
+        long result;
+        if (c.fault == DMRefuses) {
+            result = WithWritesFailing(db->fdDB, path, [&] { return c.change(db); });
+        } else {
+            FileSizeLimit full(long(ReadFileBytes(c.fault == DMFull ? path : DatPathOf(path)).size()) + c.room);
+            result = c.change(db);
+        }
+        EXPECT_EQ(result, DMERR_WRITE);
+        EXPECT_EQ(Files(), before);
+        EXPECT_EQ(DMGetRecordCount(db), 4);
+        for (long r = 0; r < 4; ++r) {
+            EXPECT_EQ(Count(r), 5 + r);
+            char text[10] = {};
+            DWORD length = sizeof text;
+            EXPECT_EQ(DMRead(db, 1, text, &length), r);
+            EXPECT_STREQ(text, "ab");
+        }
+        EXPECT_EQ(c.change(db), c.succeeds);
+        std::vector<std::string> violations = CheckDMDatabase(path);
+        EXPECT_TRUE(violations.empty()) << JoinViolations(violations);
+    }
+}
+
+// Damage of the block index the open refuses; damage inside the blocks,
+// which the open does not read, ends the call that meets it with a code, the
+// handle can still be closed and the program goes on.
+TEST_F(RecordTest, DamageIsRefusedAtOpenOrEndsTheCallOnly)
+{
+    const bool AtOpen = true, InTheCall = false;
+    struct Case {
+        const char *what;
+        bool atOpen;
         void (*damage)(Bytes &dm, Bytes &dat, uint32_t table);
         long (*act)(DMCS *db);
     } cases[] = {
-        {"neighbour beyond the count", [](Bytes &dm, Bytes &, uint32_t t) { PutBE16(&dm[t + 12], 9); },
+        {"neighbour beyond the count", AtOpen, [](Bytes &dm, Bytes &, uint32_t t) { PutBE16(&dm[t + 12], 9); },
          [](DMCS *db) { return DMSeek(db, 1, DMSEEK_SET); }},
-        {"odd block offset", [](Bytes &dm, Bytes &, uint32_t t) { dm[t + 12 + 7] |= 1; },
+        {"odd block offset", AtOpen, [](Bytes &dm, Bytes &, uint32_t t) { dm[t + 12 + 7] |= 1; },
          [](DMCS *db) { return DMSeek(db, 1, DMSEEK_SET); }},
-        {"odd block size", [](Bytes &dm, Bytes &, uint32_t t) { dm[t + 11] |= 1; },
+        {"odd block size", AtOpen, [](Bytes &dm, Bytes &, uint32_t t) { dm[t + 11] |= 1; },
          [](DMCS *db) { return DMSeek(db, 0, DMSEEK_SET); }},
-        {"block without its magic", [](Bytes &, Bytes &dat, uint32_t) { dat[20] = 'X'; },
+        {"block without its magic", InTheCall, [](Bytes &, Bytes &dat, uint32_t) { dat[20] = 'X'; },
          [](DMCS *db) { return DMSeek(db, 1, DMSEEK_SET); }},
-        {"used size above the block", [](Bytes &, Bytes &dat, uint32_t) { dat[7] = 9; },
+        {"used size above the block", InTheCall, [](Bytes &, Bytes &dat, uint32_t) { dat[7] = 9; },
          [](DMCS *db) { return DMSeek(db, 0, DMSEEK_SET); }},
-        {"short .dat", [](Bytes &, Bytes &dat, uint32_t) { dat.resize(30); },
+        {"a value longer than its field", InTheCall, [](Bytes &dm, Bytes &dat, uint32_t t) {
+             // The last block grows by room for a text of 12 bytes, its field holds 10.
+             const uint32_t at = GetBE32(&dm[t + 24 + 4]);
+             PutBE32(&dm[t + 24 + 8], GetBE32(&dm[t + 24 + 8]) + 16);
+             dat.resize(dat.size() + 16);
+             PutBE16(&dat[at + 6], 12);
+         },
+         [](DMCS *db) { return DMSeek(db, 2, DMSEEK_SET); }},
+        {"short .dat", AtOpen, [](Bytes &, Bytes &dat, uint32_t) { dat.resize(30); },
          [](DMCS *db) { return DMSeek(db, 1, DMSEEK_SET); }},
-        {"delete meets a damaged neighbour", [](Bytes &dm, Bytes &, uint32_t t) { PutBE16(&dm[t], 7); },
+        {"delete meets a damaged neighbour", AtOpen, [](Bytes &dm, Bytes &, uint32_t t) { PutBE16(&dm[t], 7); },
          [](DMCS *db) {
              DMSeek(db, 1, DMSEEK_SET);
              return DMDelete(db);
          }},
-        {"move meets a damaged last entry", [](Bytes &dm, Bytes &, uint32_t t) { dm[t + 24 + 3] = 8; },
+        {"move meets a damaged last entry", AtOpen, [](Bytes &dm, Bytes &, uint32_t t) { dm[t + 24 + 3] = 8; },
          [](DMCS *db) {
              DMSeek(db, 0, DMSEEK_SET);
              return DMWrite(db, 1, "123456789", 10);
          }},
-        {"header counts less waste than there is", [](Bytes &dm, Bytes &dat, uint32_t t) {
+        {"header counts less waste than there is", InTheCall, [](Bytes &dm, Bytes &dat, uint32_t t) {
              // Record 2 (the last block) keeps a 4-byte tail the header does not count.
              PutBE32(&dm[t + 24 + 8], 24);
              dat.resize(dat.size() + 4);
@@ -578,6 +669,12 @@ TEST_F(RecordTest, DamageMetWhileWorkingEndsTheCallOnly)
         WriteFileBytes(path, dm);
         WriteFileBytes(DatPathOf(path), dat);
         DMCS *damaged = DMDBOpen(path.c_str());
+        if (c.atOpen) {
+            EXPECT_EQ(damaged, nullptr) << c.what;
+            EXPECT_EQ(DMGetLastError(), DMERR_BAD_FILE) << c.what;
+            EXPECT_EQ(gpDMCB->iDBOpened, 0) << c.what;
+            continue;
+        }
         ASSERT_NE(damaged, nullptr) << c.what;
         EXPECT_EQ(c.act(damaged), DMERR_BAD_FILE) << c.what;
         EXPECT_EQ(DMGetLastError(), DMERR_BAD_FILE) << c.what;

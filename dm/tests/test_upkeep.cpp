@@ -560,9 +560,10 @@ TEST_F(Upkeep, PositionsAreRightInALongRunOfEqualKeys)
     ASSERT_EQ(DMDBClose(h), 0);
 }
 
-TEST_F(Upkeep, AnIndexFileOutOfKeyOrderKeepsItsOwnPositions)
+TEST_F(Upkeep, AnIndexFileOutOfKeyOrderIsNotLoaded)
 {
-    // The file's record numbers reversed: still each record once, so it loads.
+    // The file's record numbers reversed: each record once, but not in key
+    // order, as the index of another table or other fields would be.
     Bytes file = ReadFileBytes(m_ndx);
     const size_t start = 36 + 2 * 2;
     for (size_t i = start, j = file.size() - 2; i < j; i += 2, j -= 2) {
@@ -570,20 +571,9 @@ TEST_F(Upkeep, AnIndexFileOutOfKeyOrderKeepsItsOwnPositions)
         std::swap(file[i + 1], file[j + 1]);
     }
     WriteFileBytes(m_ndx, file);
-    DMCS *h = DMDBOpenWithNDX(m_db.c_str(), m_ndx.c_str());
-    ASSERT_NE(h, nullptr) << DMGetLastError();
-    ASSERT_EQ(DMSeek(h, 3, DMSEEK_SET), 3);
-    ASSERT_EQ(DMDelete(h), 0);
-    const std::vector<uint16_t> reversed = NDXRecordNumbers(m_ndx);
-    const long deletedRow = std::find(reversed.begin(), reversed.end(), 3) - reversed.begin();
-    for (long r = 0; r < 29; ++r) {
-        // Record 29 took number 3; the entries behind the deleted one moved up a row.
-        const uint16_t wWas = uint16_t(r == 3 ? 29 : r);
-        const long row = std::find(reversed.begin(), reversed.end(), wWas) - reversed.begin();
-        EXPECT_EQ(DMGetNDXPosition(h, r), row - (row > deletedRow ? 1 : 0)) << "record " << r;
-    }
-    ExpectPositionsAreWalkRows(h);
-    ASSERT_EQ(DMDBClose(h), 0);
+    EXPECT_EQ(DMDBOpenWithNDX(m_db.c_str(), m_ndx.c_str()), nullptr);
+    EXPECT_EQ(DMGetLastError(), DMERR_NDX_STALE);
+    EXPECT_EQ(ReadFileBytes(m_ndx), file);
 }
 
 // Thousands of entries, more than one chunk holds: after appends, key

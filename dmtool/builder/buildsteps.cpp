@@ -96,7 +96,7 @@ void PreviewSource(const WizardApp &app, ListTable &list)
             if (result != TextFieldEnd)
                 break;
         }
-        if (result == TextFileEnd)
+        if (result == TextFileEnd || result == TextOpenQuote)
             break;
     }
 }
@@ -109,11 +109,23 @@ int BuildDatabase(const WizardApp &app, ListTable &list, StepView &view)
     const std::string dmPath = DMPathOfSource(app.SourcePath);
     if (IsPartOfDatabase(app.SourcePath, dmPath))
         return StepFailed;
+    // The header lines are read first, so that a failure can name them.
+    HeaderLines header;
+    const bool recordsFollow = SkipHeaderLines(source, app.Delimiter, &header);
     DMCS *db = CreateTargetDatabase(dmPath, app);
-    if (!db)
+    if (!db) {
+        if (DMGetLastError() == DMERR_BAD_FIELD || DMGetLastError() == DMERR_BAD_PARAM)
+            view.Message(IdsBadFields, header.fieldsLine);
         return StepFailed;
-    if (!SkipHeaderLines(source, app.Delimiter)) {
+    }
+    if (!recordsFollow) {
         DMDBClose(db);
+        if (header.stopResult == TextOpenQuote)
+            view.Message(IdsOpenQuote, header.stopLine);
+        else if (header.stopResult == TextFormatError)
+            view.Message(IdsLineFormat, header.stopLine);
+        else
+            view.Message(IdsNoRecordLine, std::min(header.stopLine, header.fieldsLine));
         return StepFailed;
     }
 
@@ -125,19 +137,23 @@ int BuildDatabase(const WizardApp &app, ListTable &list, StepView &view)
     // A line is only begun while text is left, so a database of 65,535
     // records is not refused a record for the end of its file.
     while (!stopped && !source.AtEnd()) {
+        const int64_t lineStart = source.Position();
         int row = list.AddRow();
         if (DMAppend(db) < 0) { // full
             list.RemoveRow(row);
+            view.Message(IdsDatabaseFull, LineAt(source, lineStart));
             stopped = true;
             break;
         }
         MessageAnswer answer = MessageAnswer::Yes;
         bool written = true;
         bool singleEmpty = false;
+        int64_t fieldStart = lineStart;
         int result;
         for (int k = 0;; ++k) {
+            fieldStart = source.Position();
             result = ReadTextField(source, text, app.Delimiter);
-            if (result == TextFormatError)
+            if (result == TextFormatError || result == TextOpenQuote)
                 break;
             if (k == 0)
                 singleEmpty = result != TextFieldEnd && text.empty();
@@ -149,7 +165,8 @@ int BuildDatabase(const WizardApp &app, ListTable &list, StepView &view)
 
         // Only an empty line (one empty field) adds no record: a one-column
         // line of 0 is a record like any other.
-        bool keep = result != TextFormatError && answer == MessageAnswer::Yes && written && !singleEmpty;
+        bool keep = result != TextFormatError && result != TextOpenQuote && answer == MessageAnswer::Yes &&
+                    written && !singleEmpty;
         if (keep) {
             if (DMFlush(db) < 0)
                 stopped = true;
@@ -160,6 +177,10 @@ int BuildDatabase(const WizardApp &app, ListTable &list, StepView &view)
             list.RemoveRow(row);
         }
         if (!written) {
+            stopped = true;
+        } else if (result == TextOpenQuote) {
+            // The rest of the text went into that one item: nothing more can be read.
+            view.Message(IdsOpenQuote, LineAt(source, fieldStart));
             stopped = true;
         } else if (result == TextFormatError) {
             if (view.Message(IdsFormatError) == MessageAnswer::Yes)

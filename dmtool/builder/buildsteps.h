@@ -30,8 +30,11 @@ void PreviewSource(const WizardApp &app, ListTable &list);
 // The number of records stored, or StepFailed: the source cannot be opened
 // or is the database itself (or its data file), the database cannot be made,
 // no line follows the header, a format error was answered No, a cut was
-// answered Cancel, the database is full, or the engine failed. The records
-// stored before a stop stay.
+// answered Cancel, the database is full, a quote is never closed, or the
+// engine failed. The records stored before a stop stay. A stop the source
+// causes is told first, naming its line: field types and lengths the engine
+// refuses (123), no record line (124), a quote never closed (125), a header
+// line out of format (126), a record beyond the most a database holds (127).
 int BuildDatabase(const WizardApp &app, ListTable &list, StepView &view);
 
 // Fills the list with every record of the database, in storage order; false

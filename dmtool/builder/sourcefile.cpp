@@ -70,7 +70,8 @@ void InitFieldTable(TextReader &file, WizardApp &app, const std::string &dmPath,
     }
 
     result = ReadTextField(file, text, app.Delimiter);
-    if (result == TextFileEnd || result == TextFormatError || text.empty() || text[0] != '~')
+    if (result == TextFileEnd || result == TextFormatError || result == TextOpenQuote || text.empty() ||
+        text[0] != '~')
         return;
     text.erase(0, 1);
     for (k = 0;; ++k) {
@@ -79,7 +80,7 @@ void InitFieldTable(TextReader &file, WizardApp &app, const std::string &dmPath,
         if (result != TextFieldEnd)
             break;
         result = ReadTextField(file, text, app.Delimiter);
-        if (result == TextFileEnd || result == TextFormatError)
+        if (result == TextFileEnd || result == TextFormatError || result == TextOpenQuote)
             break;
     }
 }

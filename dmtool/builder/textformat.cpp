@@ -18,7 +18,7 @@ int ReadTextField(TextReader &file, std::string &text, char delimiter)
     for (;;) {
         int byte = file.Get();
         if (byte == TextReader::End)
-            return TextFileEnd;
+            return quoted && state == FieldState::InField ? TextOpenQuote : TextFileEnd;
         switch (state) {
         case FieldState::FieldStart:
             if (byte == '"') {
@@ -119,8 +119,16 @@ void ParseTypeSpec(std::string_view entry, DMField &field)
         field.wFieldLength = WORD(ReadDecimal(entry.substr(bar + 1)));
 }
 
-bool SkipHeaderLines(TextReader &file, char delimiter)
+bool SkipHeaderLines(TextReader &file, char delimiter, HeaderLines *lines)
 {
+    HeaderLines kept;
+    HeaderLines &at = lines ? *lines : kept;
+    at = HeaderLines();
+    auto stop = [&at](int line, int result) {
+        at.stopLine = line;
+        at.stopResult = result;
+        return false;
+    };
     file.Seek(0);
     std::string text;
     int result;
@@ -128,18 +136,40 @@ bool SkipHeaderLines(TextReader &file, char delimiter)
         result = ReadTextField(file, text, delimiter);
     while (result == TextFieldEnd);
     if (result != TextLineEnd)
-        return false;
+        return stop(1, result);
     int64_t firstRecord = file.Position();
     result = ReadTextField(file, text, delimiter);
-    if (result == TextFileEnd || result == TextFormatError)
-        return false;
-    if (text.empty() || text[0] != '~') {
+    if (result == TextFormatError || result == TextOpenQuote)
+        return stop(2, result);
+    const bool typeLine = !text.empty() && text[0] == '~';
+    if (typeLine)
+        at.fieldsLine = 2;
+    if (result == TextFileEnd)
+        return stop(2, result);
+    if (!typeLine) {
         file.Seek(firstRecord);
         return true;
     }
     while (result == TextFieldEnd)
         result = ReadTextField(file, text, delimiter);
-    return result == TextLineEnd;
+    if (result != TextLineEnd)
+        return stop(2, result);
+    return true;
+}
+
+int LineAt(TextReader &file, int64_t position)
+{
+    const int64_t kept = file.Position();
+    file.Seek(0);
+    int line = 1;
+    while (file.Position() < position) {
+        int byte = file.Get();
+        if (byte == TextReader::End)
+            break;
+        line += byte == '\n';
+    }
+    file.Seek(kept);
+    return line;
 }
 
 std::string QuoteTextCell(std::string_view text, char delimiter)

@@ -20,13 +20,14 @@ enum TextFieldResult {
     TextFormatError = 4, // a byte other than a blank, the delimiter or LF after a closing quote
     TextLineEnd = 5,     // at a line feed: the last field of its line
     TextFileEnd = 6,     // the text ended
+    TextOpenQuote = 7,   // the text ended inside a quoted field: the rest of it is the field
 };
 
 // Reads one field into text (in every case the bytes read so far).
 int ReadTextField(TextReader &file, std::string &text, char delimiter);
 
 // Reads the fields up to the end of the line (or of the text) and gives the
-// last result: TextLineEnd or TextFileEnd.
+// last result: TextLineEnd, TextFileEnd or TextOpenQuote.
 int SkipRestOfLine(TextReader &file, char delimiter);
 
 // The number of fields of line 1; the file's position is kept.
@@ -42,10 +43,24 @@ uint32_t ReadDecimal(std::string_view text);
 // it its length. An entry without "|" changes nothing.
 void ParseTypeSpec(std::string_view entry, DMField &field);
 
+// Where SkipHeaderLines stopped: the line of the field table (2 when the
+// file has a type line, else 1), and when it found no record line, the line
+// it stopped in and how the last field there ended (TextFileEnd,
+// TextFormatError or TextOpenQuote).
+struct HeaderLines {
+    int fieldsLine = 1;
+    int stopLine = 0;
+    int stopResult = 0;
+};
+
 // Places the file at the first record line, after the header and the type
 // line if there is one. False when the header has no line end or nothing
-// follows it (or the type line).
-bool SkipHeaderLines(TextReader &file, char delimiter);
+// follows it (or the type line); lines (when given) says where it stopped.
+bool SkipHeaderLines(TextReader &file, char delimiter, HeaderLines *lines = nullptr);
+
+// The line (from 1) that holds the byte at a raw offset of the file: one
+// more than the line feeds before it. The file's position is kept.
+int LineAt(TextReader &file, int64_t position);
 
 // A cell as the wizard writes it: enclosed in double quotes, each " doubled,
 // when it holds the delimiter, a line feed or a double quote; else as it is.

@@ -33,6 +33,13 @@ const WizardString Strings[] = {
     {IdsDMFilter, "DM Files (*.DM *.dm);;All Files (*)"},
     {IdsPressTransfer, "Press \"TRANSFER\" to generate CSV/TSV file."},
     {IdsCannotOpenDestination, "Can't open the destination file !!"},
+    {IdsBadFields, "The field types and lengths of line %d cannot make a DM file: a length of 0, or a type "
+                   "that is not one of the six."},
+    {IdsNoRecordLine, "The source file ends after line %d: it has no record line to build from."},
+    {IdsOpenQuote, "The double quote opened in line %d is never closed: the rest of the file would be one "
+                   "item."},
+    {IdsLineFormat, "Line %d is not in the CSV or TSV format: a character follows a closing double quote."},
+    {IdsDatabaseFull, "Line %d cannot be stored: a DM file holds at most 65535 records."},
 };
 
 // How each message of the wizard is shown.
@@ -52,6 +59,11 @@ const WizardMessage Messages[] = {
     {IdsItemTooLong, MessageButtons::YesNoCancel, MessageIcon::Warning, 0},
     {IdsTooManyFields, MessageButtons::Ok, MessageIcon::Warning, 0},
     {IdsCannotOpenDestination, MessageButtons::Ok, MessageIcon::Error, 0},
+    {IdsBadFields, MessageButtons::Ok, MessageIcon::Warning, 0},
+    {IdsNoRecordLine, MessageButtons::Ok, MessageIcon::Warning, 0},
+    {IdsOpenQuote, MessageButtons::Ok, MessageIcon::Warning, 0},
+    {IdsLineFormat, MessageButtons::Ok, MessageIcon::Warning, 0},
+    {IdsDatabaseFull, MessageButtons::Ok, MessageIcon::Warning, 0},
 };
 
 } // namespace

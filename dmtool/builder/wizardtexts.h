@@ -31,6 +31,12 @@ enum WizardTextId {
     IdsDMFilter = 120,
     IdsPressTransfer = 121,
     IdsCannotOpenDestination = 122,
+    // Why a build stopped, each naming the line of the source:
+    IdsBadFields = 123,      // DMDBCreate refuses the field table
+    IdsNoRecordLine = 124,   // the text ends in or after its header lines
+    IdsOpenQuote = 125,      // a quote is never closed
+    IdsLineFormat = 126,     // a header line is not in the format
+    IdsDatabaseFull = 127,   // a record beyond the most a database holds
 };
 
 // The text of that number; empty for a number the wizard does not have.

@@ -5,11 +5,12 @@
 #include "dm/dm.h"
 #include "dmtool/dbf/dbf.h"
 
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -72,24 +73,32 @@ long FieldContent(BYTE type, const uint8_t *value, DWORD length, char content[kT
         std::memcpy(content, value, size_t(size));
         return size;
     }
-    if (length == 0)
-        return std::snprintf(content, kTextBufferSize, "0");
+    if (length == 0) {
+        content[0] = '0';
+        return 1;
+    }
     if (length != NumberSize(type))
         return -1;
+    int64_t number;
     switch (type) {
     case DM_FIELD_TYPE_USHORT:
-        return std::snprintf(content, kTextBufferSize, "%u", unsigned(NumberAt<uint16_t>(value)));
+        number = NumberAt<uint16_t>(value);
+        break;
     case DM_FIELD_TYPE_SHORT:
-        return std::snprintf(content, kTextBufferSize, "%d", int(NumberAt<int16_t>(value)));
+        number = NumberAt<int16_t>(value);
+        break;
     case DM_FIELD_TYPE_ULONG:
-        return std::snprintf(content, kTextBufferSize, "%lu", static_cast<unsigned long>(NumberAt<uint32_t>(value)));
+        number = NumberAt<uint32_t>(value);
+        break;
     default:
-        return std::snprintf(content, kTextBufferSize, "%ld", static_cast<long>(NumberAt<int32_t>(value)));
+        number = NumberAt<int32_t>(value);
+        break;
     }
+    return std::to_chars(content, content + kTextBufferSize, number).ptr - content;
 }
 
-// The table field of every DM field, or a result code.
-int DefineFields(DMCS *db, DBFFieldDef *definitions, WORD fieldCount)
+// The table field of every DM field, and its DM type, or a result code.
+int DefineFields(DMCS *db, DBFFieldDef *definitions, BYTE *types, WORD fieldCount)
 {
     for (WORD k = 0; k < fieldCount; ++k) {
         char name[32] = {};
@@ -105,7 +114,7 @@ int DefineFields(DMCS *db, DBFFieldDef *definitions, WORD fieldCount)
             return CONVERT_BAD_FIELD;
         if (maxLength > kMaxFieldLength)
             return CONVERT_FIELD_TOO_LONG;
-        BYTE type = 0;
+        BYTE &type = types[k];
         if (DMGetFieldType(db, k, &type) != 0 || WidthOf(type, maxLength) == 0)
             return CONVERT_READ_FAILED;
         definition.width = uint8_t(WidthOf(type, maxLength));
@@ -114,33 +123,41 @@ int DefineFields(DMCS *db, DBFFieldDef *definitions, WORD fieldCount)
     return CONVERT_OK;
 }
 
-int CopyRecords(DMCS *db, DBFTable *table, WORD fieldCount, WORD recordCount)
+// Each record is read as one image, built whole in memory and added to the
+// table, which writes records in batches; the table then holds every record
+// converted whole, also when a later one fails. The field types are the
+// database's, read once.
+int CopyRecords(DMCS *db, DBFTable *table, const DBFFieldDef *definitions, const BYTE *types, WORD fieldCount,
+                WORD recordCount)
 {
+    // Room for the image of the longest record: every field at its maximum.
+    size_t imageSize = 2u * fieldCount;
+    for (WORD k = 0; k < fieldCount; ++k)
+        imageSize += NumberSize(types[k]) ? NumberSize(types[k]) : definitions[k].width + 1u;
+    std::vector<uint8_t> image(imageSize);
+    std::vector<uint8_t> record(size_t(DBFRecordDataLength(table)));
     for (long j = 0; j < recordCount; ++j) {
         if (g_transferCallback)
             g_transferCallback(j, recordCount);
-        if (DMSeek(db, j, DMSEEK_SET) != j)
+        DWORD dataSize = DWORD(image.size());
+        if (DMSeek(db, j, DMSEEK_SET) != j || DMRead(db, DM_NO_FIELD, image.data(), &dataSize) != j)
             return CONVERT_READ_FAILED;
-        if (DBFAppend(table) != j)
-            return CONVERT_WRITE_FAILED;
+        // The image: each field's length, then the values, each padded to even.
+        const uint8_t *value = image.data() + 2u * fieldCount;
         for (WORD k = 0; k < fieldCount; ++k) {
-            BYTE type = 0;
-            if (DMGetFieldType(db, k, &type) != 0)
-                return CONVERT_READ_FAILED;
-            uint8_t value[kTextBufferSize];
-            DWORD length = NumberSize(type) ? NumberSize(type) : kTextBufferSize;
-            if (DMRead(db, k, value, &length) != j)
-                return CONVERT_READ_FAILED;
+            uint16_t length;
+            std::memcpy(&length, image.data() + 2u * k, sizeof length);
             char content[kTextBufferSize];
-            long size = FieldContent(type, value, length, content);
+            long size = FieldContent(types[k], value, length, content);
             if (size < 0)
                 return CONVERT_READ_FAILED;
-            // A new record is blank already: an empty value needs no write.
-            if (size > 0 && DBFWrite(table, k, content, size) != j)
-                return CONVERT_WRITE_FAILED;
+            DBFPutField(table, k, record.data(), content, size);
+            value += length + (length & 1u);
         }
+        if (DBFAppendRecord(table, record.data()) != j)
+            return CONVERT_WRITE_FAILED;
     }
-    return CONVERT_OK;
+    return DBFFlush(table) == 0 ? CONVERT_OK : CONVERT_WRITE_FAILED;
 }
 
 // From the open database on: the definitions, the table, the records. The
@@ -152,9 +169,10 @@ int ConvertOpenDatabase(DMCS *db, const char *dbfFile, uint16_t counts[2])
     counts[0] = fieldCount;
     counts[1] = recordCount;
     std::unique_ptr<DBFFieldDef[]> definitions(new (std::nothrow) DBFFieldDef[fieldCount]());
-    if (!definitions)
+    std::unique_ptr<BYTE[]> types(new (std::nothrow) BYTE[fieldCount]());
+    if (!definitions || !types)
         return CONVERT_NO_MEMORY;
-    int result = DefineFields(db, definitions.get(), fieldCount);
+    int result = DefineFields(db, definitions.get(), types.get(), fieldCount);
     if (result != CONVERT_OK)
         return result;
 
@@ -170,7 +188,7 @@ int ConvertOpenDatabase(DMCS *db, const char *dbfFile, uint16_t counts[2])
         DBFTerminate();
         return CONVERT_WRITE_FAILED;
     }
-    result = CopyRecords(db, table, fieldCount, recordCount);
+    result = CopyRecords(db, table, definitions.get(), types.get(), fieldCount, recordCount);
     DBFClose(table);
     DBFTerminate();
     return result;

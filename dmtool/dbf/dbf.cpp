@@ -1,10 +1,13 @@
 // The dBase III table writer: 16 slots of open tables, each call checked
-// against them first; every change goes to the file at once with pwrite.
+// against them first; every change goes to the file at once with pwrite,
+// but the records of DBFAppendRecord, which go in batches.
 #include "dmtool/dbf/dbf.h"
 
 #include "platform/byteorder.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -46,7 +49,12 @@ struct DBFTable {
     long fieldOffset[DBF_MAX_FIELDS]; // within the record data, after the flag byte
     long headerLength;
     long recordDataLength;
-    uint16_t recordCount;
+    uint16_t recordCount; // with the records of the batch
+    // Records added by DBFAppendRecord that the file does not hold yet, whole
+    // with their flag bytes, and room for the end mark behind them.
+    uint8_t *batch;
+    long batchRecords;
+    long batchCapacity;
 };
 
 namespace {
@@ -60,26 +68,32 @@ bool IsLive(const DBFTable *table)
 {
     if (g_starts == 0)
         return false;
-    for (const DBFTable &slot : g_slots)
-        if (&slot == table)
-            return slot.magic == kTableMagic && slot.inUse;
-    return false;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(table), first = reinterpret_cast<uintptr_t>(g_slots);
+    if (at < first || at >= first + sizeof g_slots || (at - first) % sizeof(DBFTable) != 0)
+        return false;
+    return table->magic == kTableMagic && table->inUse;
 }
 
-bool WriteAll(int fd, const void *data, long size, long place)
+// Writes size bytes at place: true when all are written. *done (when given)
+// is the number written, also when a write failed part way.
+bool WriteAll(int fd, const void *data, long size, long place, long *done = nullptr)
 {
     const uint8_t *bytes = static_cast<const uint8_t *>(data);
-    while (size > 0) {
-        ssize_t written = pwrite(fd, bytes, size_t(size), off_t(place));
-        if (written < 0 && errno == EINTR)
+    long written = 0;
+    bool whole = true;
+    while (written < size) {
+        ssize_t n = pwrite(fd, bytes + written, size_t(size - written), off_t(place + written));
+        if (n < 0 && errno == EINTR)
             continue;
-        if (written <= 0)
-            return false;
-        bytes += written;
-        place += written;
-        size -= written;
+        if (n <= 0) {
+            whole = false;
+            break;
+        }
+        written += n;
     }
-    return true;
+    if (done)
+        *done = written;
+    return whole;
 }
 
 // The number of bytes read, fewer at the end of the file; -1 on an error.
@@ -119,6 +133,39 @@ void RestoreEnd(DBFTable *table)
     if (ftruncate(table->fd, off_t(end + 1)) == 0)
         WriteAll(table->fd, &kFileEnd, 1, end);
     WriteCount(table);
+}
+
+// The records of the batch are written after the last the file holds, with
+// the end mark behind them, in one write, and then the count. When the
+// write stops part way, the records it wrote whole stay, as many as the
+// count then says.
+long FlushBatch(DBFTable *table)
+{
+    if (table->batchRecords == 0)
+        return 0;
+    const long recordLength = table->recordDataLength + 1;
+    const long first = table->recordCount - table->batchRecords;
+    const long size = table->batchRecords * recordLength;
+    table->batch[size] = kFileEnd;
+    long written = 0;
+    const bool whole = WriteAll(table->fd, table->batch, size + 1, RecordPlace(table, first), &written);
+    table->batchRecords = 0;
+    if (whole && WriteCount(table))
+        return 0;
+    table->recordCount = uint16_t(first + std::min(written, size) / recordLength);
+    table->current = table->recordCount;
+    RestoreEnd(table);
+    return DBF_IO_ERROR;
+}
+
+// Lays a field's data into its place of a record's data: min(length, width)
+// bytes, the rest of the width blanks.
+void PlaceField(uint8_t *at, long width, const void *data, long length)
+{
+    long copied = length < width ? length : width;
+    if (copied > 0)
+        std::memcpy(at, data, size_t(copied));
+    std::memset(at + copied, kBlank, size_t(width - copied));
 }
 
 // The checks shared by DBFWrite and DBFRead: the field's place in the file
@@ -186,8 +233,10 @@ void DBFTerminate(void)
         return;
     for (DBFTable &slot : g_slots)
         if (slot.magic == kTableMagic && slot.inUse) {
-            WriteCount(&slot);
+            if (FlushBatch(&slot) == 0)
+                WriteCount(&slot);
             close(slot.fd);
+            std::free(slot.batch);
         }
     std::memset(g_slots, 0, sizeof g_slots);
 }
@@ -268,15 +317,63 @@ long DBFClose(DBFTable *table)
 {
     if (!IsLive(table))
         return DBF_BAD_HANDLE;
+    long flushed = FlushBatch(table);
     int closed = close(table->fd);
+    std::free(table->batch);
     std::memset(table, 0, sizeof *table);
-    return closed == 0 ? 0 : DBF_BAD_HANDLE;
+    return closed == 0 && flushed == 0 ? 0 : DBF_BAD_HANDLE;
+}
+
+long DBFRecordDataLength(DBFTable *table)
+{
+    return IsLive(table) ? table->recordDataLength : DBF_BAD_HANDLE;
+}
+
+long DBFPutField(DBFTable *table, int field, void *record, const void *data, long length)
+{
+    if (!IsLive(table) || field < 0 || field >= table->fieldCount || !record || length < 0 || (length > 0 && !data))
+        return DBF_BAD_HANDLE;
+    PlaceField(static_cast<uint8_t *>(record) + table->fieldOffset[field], table->width[field], data, length);
+    return 0;
+}
+
+long DBFAppendRecord(DBFTable *table, const void *record)
+{
+    if (!IsLive(table) || !record)
+        return DBF_BAD_HANDLE;
+    if (table->recordCount == DBF_MAX_RECORDS)
+        return DBF_TABLE_FULL;
+    const long recordLength = table->recordDataLength + 1;
+    if (!table->batch) {
+        // A batch of about 64 KiB, and at least one record.
+        long capacity = std::max(1L, 65536 / recordLength);
+        table->batch = static_cast<uint8_t *>(std::malloc(size_t(capacity * recordLength + 1)));
+        if (!table->batch)
+            return DBF_NO_MEMORY;
+        table->batchCapacity = capacity;
+    }
+    uint8_t *at = table->batch + table->batchRecords * recordLength;
+    at[0] = kBlank;
+    std::memcpy(at + 1, record, size_t(table->recordDataLength));
+    ++table->batchRecords;
+    long number = table->recordCount++;
+    table->current = number;
+    if (table->batchRecords == table->batchCapacity && FlushBatch(table) != 0)
+        return DBF_IO_ERROR;
+    return number;
+}
+
+long DBFFlush(DBFTable *table)
+{
+    return IsLive(table) ? FlushBatch(table) : DBF_BAD_HANDLE;
 }
 
 long DBFAppend(DBFTable *table)
 {
     if (!IsLive(table))
         return DBF_BAD_HANDLE;
+    if (FlushBatch(table) != 0)
+        return DBF_IO_ERROR;
     if (table->recordCount == DBF_MAX_RECORDS)
         return DBF_TABLE_FULL;
     // A blank record and the end mark behind it, over the old end mark.
@@ -301,6 +398,8 @@ long DBFWrite(DBFTable *table, int field, const void *data, long length)
 {
     if (!IsLive(table) || !data || length <= 0)
         return DBF_BAD_HANDLE;
+    if (FlushBatch(table) != 0)
+        return DBF_IO_ERROR;
     long place = 0, size = 0;
     long result = FieldPlace(table, field, &place, &size);
     if (result < 0)
@@ -311,9 +410,7 @@ long DBFWrite(DBFTable *table, int field, const void *data, long length)
         size = length;
     }
     uint8_t bytes[kMaxRecordData];
-    long copied = length < size ? length : size;
-    std::memcpy(bytes, data, size_t(copied));
-    std::memset(bytes + copied, kBlank, size_t(size - copied));
+    PlaceField(bytes, size, data, length);
     return WriteAll(table->fd, bytes, size, place) ? table->current : DBF_IO_ERROR;
 }
 
@@ -321,6 +418,8 @@ long DBFRead(DBFTable *table, int field, void *buffer, long *length)
 {
     if (!IsLive(table) || !buffer)
         return DBF_BAD_HANDLE;
+    if (FlushBatch(table) != 0)
+        return DBF_IO_ERROR;
     long place = 0, size = 0;
     long result = FieldPlace(table, field, &place, &size);
     if (result < 0)
@@ -339,6 +438,8 @@ long DBFSeek(DBFTable *table, long offset, int origin)
 {
     if (!IsLive(table))
         return DBF_BAD_HANDLE;
+    if (FlushBatch(table) != 0)
+        return DBF_IO_ERROR;
     long count = table->recordCount;
     long base = 0;
     switch (origin) {

@@ -68,14 +68,31 @@ int DBFDelete(const char *fileName);
  * a header or record length that does not agree with its descriptors, a
  * file shorter than its header). Record 0 is current when there is one. */
 DBFTable *DBFOpen(const char *fileName);
-/* 0, or DBF_BAD_HANDLE for a bad handle or a failed close; the slot is
- * free afterwards either way. */
+/* 0, or DBF_BAD_HANDLE for a bad handle, a failed close or a batch of
+ * records that could not be written; the slot is free afterwards either
+ * way. */
 long DBFClose(DBFTable *table);
 
 /* Adds a blank record at the end and makes it current: its number, or
  * DBF_BAD_HANDLE, DBF_TABLE_FULL, DBF_IO_ERROR. The record count in the
  * header is rewritten at once. */
 long DBFAppend(DBFTable *table);
+
+/* Whole records built in memory, for tables filled record by record: the
+ * record data length (the sum of the field widths, the size of a record's
+ * data), a field laid into a record's data as DBFWrite lays it into the
+ * file (length 0 leaves the field blank), and the record added after the
+ * last one: its number, now current, or DBF_BAD_HANDLE, DBF_TABLE_FULL,
+ * DBF_NO_MEMORY, DBF_IO_ERROR. Added records reach the file in batches of
+ * about 64 KiB, each in one write with the end mark behind it and then the
+ * count in the header; DBFFlush (0 or DBF_IO_ERROR) writes the batch at
+ * once, as every other call on the table and DBFClose do first. A batch
+ * whose write fails leaves the records the file took whole, and the count
+ * says as many; later records go on from there. */
+long DBFRecordDataLength(DBFTable *table);
+long DBFPutField(DBFTable *table, int field, void *record, const void *data, long length);
+long DBFAppendRecord(DBFTable *table, const void *record);
+long DBFFlush(DBFTable *table);
 
 /* Writes field `field` of the current record: min(length, width) bytes,
  * the rest of the width blanks. With DBF_WHOLE_RECORD, length bytes from

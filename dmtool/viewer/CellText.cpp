@@ -1,7 +1,5 @@
 #include "dmtool/viewer/CellText.h"
 
-#include "platform/codepage.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -31,7 +29,7 @@ std::string FormatBytesField(const BYTE *pbData, DWORD dwLength)
     std::string_view value(reinterpret_cast<const char *>(pbData), dwLength);
     std::string_view text = value.substr(0, value.find('\0'));
     if (value.find_first_not_of('\0', text.size()) == std::string_view::npos)
-        return Cp936ToUtf8Lossy(text);
+        return std::string(text);
     std::string bytes;
     bytes.reserve(5 * dwLength);
     for (DWORD i = 0; i < dwLength; ++i) {

@@ -1,6 +1,7 @@
 // The text of one cell of the record list: a stored value as DMRead gives it
 // (numbers in host order, texts and bytes as stored), by its field's type.
-// Texts of the file are code page 936; what comes out is UTF-8.
+// Texts of the file stay in code page 936, as stored: the list turns a cell
+// into text only when it shows it; numbers and bytes come out as ASCII.
 #ifndef DMTOOL_VIEWER_CELLTEXT_H
 #define DMTOOL_VIEWER_CELLTEXT_H
 

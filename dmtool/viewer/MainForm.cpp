@@ -137,7 +137,7 @@ void TMainForm::CreateRecordList()
     RecordList->setItemDelegate(new GridLineDelegate(RecordList));
     RecordList->header()->setStretchLastSection(false);
     RecordList->header()->setSectionsMovable(false);
-    RecordList->setModel(new RecordListModel(RecordTable{{QStringLiteral("Nth")}, {0}, {}, {}}, RecordList));
+    RecordList->setModel(NewRecordListModel({{QStringLiteral("Nth")}, {0}, ReportRowData(1)}, RecordList));
     Panel1->layout()->addWidget(RecordList);
 }
 
@@ -168,7 +168,7 @@ void TMainForm::LoadDatabase()
     RecordTable table = ReadRecordTable(pDMCS, indexed, ShowNull, RecordList->fontMetrics(),
                                         [progress] { progress->setValue(progress->value() + 1); });
     const std::vector<int> widths = table.widths;
-    RecordList->setModel(new RecordListModel(std::move(table), RecordList));
+    RecordList->setModel(NewRecordListModel(std::move(table), RecordList));
     for (size_t column = 1; column < widths.size(); ++column)
         RecordList->setColumnWidth(int(column), widths[column]);
 

@@ -2,8 +2,9 @@
 // library, and passes a table's work on to the table's module.
 #include "outlook/library/Mirelle.h"
 
-#include "outlook/library/StoreHost.h"
+#include "outlook/library/AppointmentSplitter.h"
 #include "outlook/library/OutlookRun.h"
+#include "outlook/library/StoreHost.h"
 #include "outlook/library/TableEngine.h"
 #include "outlook/library/TableModule.h"
 #include "outlook/model/Store.h"
@@ -111,8 +112,11 @@ void MyReleaseOutlook(void)
 
 void MyCheckScheduleException(void)
 {
-    // The splitter works on the calendar's records, which this library does
-    // not exchange yet: until they come there is nothing it may split.
+    Shielded<int>("MyCheckScheduleException", 0, [] {
+        if (const SyncConnection *run = OpenRun())
+            SplitAppointments(run->mapi);
+        return 1;
+    });
 }
 
 } // extern "C"

@@ -1,12 +1,10 @@
 #include "outlook/library/NotesModule.h"
 
-#include "Pim/Data/GbkName.h"
-#include "Pim/Data/LineEnds.h"
 #include "Pim/Data/PIMSchema.h"
+#include "outlook/library/RecordText.h"
 #include "outlook/model/NoteItem.h"
 #include "platform/byteorder.h"
 
-#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -51,14 +49,6 @@ std::optional<NoteRecord> ParseNote(std::span<const uint8_t> block)
     return NoteRecord{GetBE32(&block[kIDOffset]), text, GetBE16(&block[groupOffset])};
 }
 
-// The handheld's text as Outlook keeps it.
-std::string OutlookText(const NoteRecord &record)
-{
-    std::string text(record.text);
-    LFToCRLF(text);
-    return text;
-}
-
 std::optional<RecordHead> ReadNote(std::span<const uint8_t> block)
 {
     const std::optional<NoteRecord> note = ParseNote(block);
@@ -69,11 +59,8 @@ std::optional<RecordHead> ReadNote(std::span<const uint8_t> block)
 
 BuildResult BuildNote(Outlook::Item &item, uint32_t id, uint16_t group, StoreTurn &, std::vector<uint8_t> &record)
 {
-    std::string text = dynamic_cast<Outlook::NoteItem &>(item).Body();
-    CRLFToLF(text);
-    text.erase(std::min(text.find('\0'), text.size()));
     // A long note keeps what fits with its NUL, never half a character.
-    text.resize(Cp936FitLength(text, kContentLength - 1));
+    const std::string text = HandheldText(dynamic_cast<Outlook::NoteItem &>(item).Body(), kContentLength - 1);
     const size_t length = text.size() + 1;
     record.assign(kTextOffset + Padded(length) + kGroupLength, 0);
     PutBE16(&record[0], kIDLength);
@@ -88,13 +75,13 @@ BuildResult BuildNote(Outlook::Item &item, uint32_t id, uint16_t group, StoreTur
 void WriteNote(std::span<const uint8_t> block, Outlook::Item &item, bool)
 {
     auto &note = dynamic_cast<Outlook::NoteItem &>(item);
-    note.SetBody(OutlookText(*ParseNote(block)));
+    note.SetBody(OutlookText(ParseNote(block)->text));
     note.Save();
 }
 
 bool SameNote(std::span<const uint8_t> block, Outlook::Item &item)
 {
-    return dynamic_cast<Outlook::NoteItem &>(item).Body() == OutlookText(*ParseNote(block));
+    return dynamic_cast<Outlook::NoteItem &>(item).Body() == OutlookText(ParseNote(block)->text);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "outlook/library/OutlookRun.h"
 
 #include "Pim/Data/GbkName.h"
+#include "outlook/library/AppointmentSplitter.h"
 #include "outlook/library/StoreHost.h"
 #include "outlook/library/SyncStoreFiles.h"
+#include "outlook/model/AddIn.h"
 #include "outlook/model/Application.h"
 #include "outlook/model/Error.h"
 #include "outlook/model/NameSpace.h"
@@ -13,7 +15,9 @@
 #include "sync/LinkProtocol.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fcntl.h>
 #include <memory>
 #include <optional>
@@ -29,11 +33,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The change-tracking add-in's key: Outlook loads it at its start when
+// The change-tracking add-in: Outlook loads it at its start when its
 // LoadBehavior is 3. Written only where the add-in registered itself.
-constexpr char kAddinKey[] = "HKEY_CURRENT_USER\\Software\\Microsoft\\Office\\Outlook\\Addins\\ZLKOLK.Connect";
+constexpr char kAddinProgId[] = "ZLKOLK.Connect";
 constexpr char kLoadBehavior[] = "LoadBehavior";
-constexpr int kLoadAtStartup = 3;
 
 // Outlook is ready once its Notes folder opens; the 240th failure (about a
 // minute of waits) gives up.
@@ -112,8 +115,9 @@ void Wait(std::chrono::milliseconds fixed)
 
 void AskOutlookToLoadTheAddin()
 {
-    if (RegistryKeyExists(kAddinKey))
-        RegistryWriteInt(kAddinKey, kLoadBehavior, kLoadAtStartup);
+    const std::string key = Outlook::AddInKey(kAddinProgId);
+    if (RegistryKeyExists(key))
+        RegistryWriteInt(key, kLoadBehavior, Outlook::kLoadAtStartup);
 }
 
 enum class Connection { Made, Failed, NoUserName };
@@ -186,6 +190,17 @@ bool SameUser(const uint8_t *syncInfo, const std::string &outlookName)
     return given == std::string_view(outlookName).substr(0, Cp936FitLength(outlookName, SYNC_INFO_NAME_SIZE - 1));
 }
 
+// The appointment splitter at a start; a failure is reported and the run
+// goes on.
+void SplitForTheRun(Outlook::NameSpace &mapi)
+{
+    try {
+        SplitAppointments(mapi);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "Mirelle: the appointment splitter stopped: %s\n", error.what());
+    }
+}
+
 } // namespace
 
 int32_t SyncStart(uint8_t *syncInfo)
@@ -218,10 +233,16 @@ int32_t SyncStart(uint8_t *syncInfo)
         SyncEnd();
         return -2;
     }
-    // 9: the sync folder; 10, the appointment splitter, has nothing to split
-    // until the calendar's records are built.
-    // 11: the run lock, the marker and a fresh ResultBuffer.
-    if (!MakeSyncFolder() || !g_run.runLock.TryLock(kRunLockWait) || !OpenMarker()) {
+    // 9: the sync folder, and the run lock, taken before the splitter so
+    // that two runs never split the same appointments.
+    if (!MakeSyncFolder() || !g_run.runLock.TryLock(kRunLockWait)) {
+        SyncEnd();
+        return -2;
+    }
+    // 10: what the splitter could not do stays for the scans to send as it is.
+    SplitForTheRun(*g_run.outlookNamespace);
+    // 11: the marker and a fresh ResultBuffer.
+    if (!OpenMarker()) {
         SyncEnd();
         return -2;
     }
@@ -258,12 +279,17 @@ void SyncEnd()
     g_run.outlookNamespace.reset();
     Wait(1000ms);
     g_run.outlookApp.reset();
+    const std::optional<fs::path> store = Outlook::ConfiguredStorePath();
+    // Before the run lock goes: the host raises the events of the run's own
+    // writes now, while the add-in's reports of them still meet the lock
+    // and are dropped, so none comes back as an edit.
+    if (store && g_run.runLock.Held())
+        Outlook::SettleHost(*store);
     // 5: Outlook closed again when it was not open before (a thread that
     // cannot be started leaves it open; the end goes on).
-    if (g_run.outlookFound == 0) {
+    if (g_run.outlookFound == 0 && store) {
         try {
-            if (const std::optional<fs::path> store = Outlook::ConfiguredStorePath())
-                g_closeOutlook.Start(*store);
+            g_closeOutlook.Start(*store);
         } catch (const std::exception &) {
         }
     }

@@ -18,7 +18,9 @@
 
 // MySyncStart: 1 another user (every table sent in full), 0 the same user
 // (the tables scanned), -2 Outlook not reachable. syncInfo is the run's 62
-// bytes; its user name may be rewritten.
+// bytes; its user name may be rewritten. Before the tables, the recurring
+// appointments with exceptions are split (AppointmentSplitter.h); what the
+// splitter could not do leaves the result as it is.
 int32_t SyncStart(uint8_t *syncInfo);
 
 // MySyncEnd: ends the run, if one is open; harmless when none is.

@@ -199,6 +199,8 @@ public:
         const std::optional<long> change = m_turn.FindChangeRow(m_head.id, changed);
         if (!change)
             return Unchanged();
+        if (kind == CHANGE_NEW && m_turn.Module().newRecordYieldsToChange)
+            return 0;
         switch (changed) {
         case CHANGE_DELETED:
             // Gone from Outlook: the handheld's version comes back there.
@@ -211,7 +213,11 @@ public:
             // way; an edited one is re-keyed, where the module re-keys.
             if (kind == CHANGE_NEW)
                 return 0;
-            if (m_turn.Module().conflict == ConflictWay::ReKey)
+            // A row whose id no map row names is left over: it goes, and the
+            // record makes its item as for an id Outlook never had.
+            if (!m_turn.FindMapRow(m_head.id))
+                Recreate(change);
+            else if (m_turn.Module().conflict == ConflictWay::ReKey)
                 ReKey(*change);
             return 1;
         default:
@@ -259,16 +265,27 @@ private:
             Recreate(change);
             return 1;
         }
+        const TableModule &module = m_turn.Module();
         if (m_records.same(m_block, *item)) {
-            m_turn.DeleteChangeRow(change);
+            if (module.alikeGoesBack)
+                m_records.write(m_block, *item, false);
+            else
+                m_turn.DeleteChangeRow(change);
             if (m_head.group)
                 m_turn.SetMapGroup(*row, *m_head.group);
             return 1;
         }
-        if (m_turn.Module().conflict == ConflictWay::ReKey)
+        switch (module.conflict) {
+        case ConflictWay::ReKey:
             ReKey(change);
-        else
+            break;
+        case ConflictWay::Copy:
             CopyConflict(*item, *row);
+            break;
+        case ConflictWay::CopyTakesRecord:
+            CopyTakesRecord(*item);
+            break;
+        }
         return 1;
     }
 
@@ -299,6 +316,19 @@ private:
             m_turn.SetMapGroup(row, *m_head.group);
         const uint32_t fresh = m_turn.IssueID();
         m_turn.AppendMapRow(fresh, copy->EntryID(), kFoundGroup);
+        m_turn.AppendChangeRow(fresh, CHANGE_NEW);
+    }
+
+    // The item keeps the Outlook version and, its edited row kept, goes
+    // back as edited; a copy takes the record and goes back as new.
+    void CopyTakesRecord(const Outlook::Item &item)
+    {
+        std::shared_ptr<Outlook::Item> copy = item.Copy();
+        m_records.write(m_block, *copy, false);
+        if (copy->EntryID().empty())
+            throw StoreError("the copy was not saved");
+        const uint32_t fresh = m_turn.IssueID();
+        m_turn.AppendMapRow(fresh, copy->EntryID(), m_head.group);
         m_turn.AppendChangeRow(fresh, CHANGE_NEW);
     }
 

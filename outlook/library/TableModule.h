@@ -56,7 +56,11 @@ struct IndexFilesLeft {
 //     as new under a fresh id; the item takes the handheld's record and,
 //     its edited row kept, goes back as edited. An edited record that meets
 //     a new-in-Outlook row is left alone.
-enum class ConflictWay { ReKey, Copy };
+//   CopyTakesRecord: the item keeps the Outlook version and, its edited row
+//     kept, goes back as edited; a copy takes the handheld's record and goes
+//     back as new under a fresh id, its map row with the record's category.
+//     An edited record that meets a new-in-Outlook row is left alone.
+enum class ConflictWay { ReKey, Copy, CopyTakesRecord };
 
 // What the engine reads from a handheld record block.
 struct RecordHead {
@@ -99,6 +103,10 @@ struct TableModule {
     bool getFromPCMakesTables;    // false: get-from-PC gives 0 at once while ModifyTable.dm is missing
     bool sendAllAlwaysWritesCounter;  // false: ID.dat only when the folder held an item
     bool deletionReissuesNew;     // a handheld deletion of an id new in Outlook re-issues it (else nothing)
+    bool newRecordYieldsToChange; // a new record whose id has any change row is left alone (result 0);
+                                  // else it meets the row as an edited record would
+    bool alikeGoesBack;           // both sides changed alike: the item is written from the record and its
+                                  // edited row stays (else the row goes and the item is left as it is)
     ConflictWay conflict;
     const RecordFunctions *records;
 };

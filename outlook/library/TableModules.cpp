@@ -3,6 +3,8 @@
 
 #include "outlook/library/ContactsModule.h"
 #include "outlook/library/NotesModule.h"
+#include "outlook/library/ScheduleModule.h"
+#include "outlook/library/TasksModule.h"
 #include "outlook/model/Item.h"
 #include "outlook/model/Store.h"
 
@@ -49,6 +51,8 @@ const TableModule kModules[] = {
         .getFromPCMakesTables = true,
         .sendAllAlwaysWritesCounter = true,
         .deletionReissuesNew = true,
+        .newRecordYieldsToChange = false,
+        .alikeGoesBack = false,
         .conflict = ConflictWay::ReKey,
         .records = &NOTE_RECORDS,
     },
@@ -64,8 +68,10 @@ const TableModule kModules[] = {
         .getFromPCMakesTables = true,
         .sendAllAlwaysWritesCounter = true,
         .deletionReissuesNew = true,
+        .newRecordYieldsToChange = false,
+        .alikeGoesBack = false,
         .conflict = ConflictWay::ReKey,
-        .records = nullptr,
+        .records = &SCHEDULE_RECORDS,
     },
     {
         .table = 4,
@@ -79,8 +85,10 @@ const TableModule kModules[] = {
         .getFromPCMakesTables = true,
         .sendAllAlwaysWritesCounter = false,
         .deletionReissuesNew = true,
-        .conflict = ConflictWay::Copy,
-        .records = nullptr,
+        .newRecordYieldsToChange = true,
+        .alikeGoesBack = true,
+        .conflict = ConflictWay::CopyTakesRecord,
+        .records = &TASK_RECORDS,
     },
     {
         .table = 6,
@@ -94,6 +102,8 @@ const TableModule kModules[] = {
         .getFromPCMakesTables = false,
         .sendAllAlwaysWritesCounter = false,
         .deletionReissuesNew = false,
+        .newRecordYieldsToChange = false,
+        .alikeGoesBack = false,
         .conflict = ConflictWay::Copy,
         .records = &CONTACT_RECORDS,
     },

@@ -1,6 +1,8 @@
 #include "outlook/model/Application.h"
 
 #include "outlook/model/Error.h"
+#include "outlook/model/Explorers.h"
+#include "outlook/model/Inspectors.h"
 #include "outlook/model/ItemFactory.h"
 #include "outlook/model/Items.h"
 #include "outlook/model/NameSpace.h"
@@ -20,7 +22,16 @@ std::shared_ptr<Application> Application::Create()
     return std::make_shared<Application>(std::make_shared<StoreSession>(*store, std::move(faults)));
 }
 
-Application::Application(std::shared_ptr<StoreSession> session) : m_session(std::move(session)) {}
+Application::Application(std::shared_ptr<StoreSession> session)
+    : m_session(std::move(session)), m_explorers(std::make_shared<Outlook::Explorers>()),
+      m_inspectors(std::make_shared<Outlook::Inspectors>())
+{
+}
+
+std::shared_ptr<Explorer> Application::ActiveExplorer() const
+{
+    return m_explorers->Active();
+}
 
 std::shared_ptr<NameSpace> Application::GetNamespace(const std::string &type)
 {

@@ -6,6 +6,9 @@
 //       ->GetItemFromID(entryId)                Item.h and its kinds
 //     ->CreateItem(type)                        AppointmentItem.h, ContactItem.h, NoteItem.h, TaskItem.h
 //                                                 (RecurrencePattern.h, Exceptions.h)
+//     ->Explorers(), ActiveExplorer()           Explorers.h
+//     ->Inspectors()                            Inspectors.h
+// Add-ins and their host: AddIn.h.
 // The store's layout is STORE.md; Store.h has its names and the host's lock.
 // Every object is a std::shared_ptr; objects of one Application are used on
 // one thread at a time. Failures throw Outlook::Error (Error.h). Tests make
@@ -19,6 +22,9 @@
 
 namespace Outlook {
 
+class Explorer;
+class Explorers;
+class Inspectors;
 class Item;
 class NameSpace;
 class StoreSession;
@@ -41,6 +47,13 @@ public:
 
     const std::filesystem::path &StorePath() const;
 
+    // The windows the host has open: none until it opens them.
+    std::shared_ptr<Outlook::Explorers> Explorers() const { return m_explorers; }
+    std::shared_ptr<Outlook::Inspectors> Inspectors() const { return m_inspectors; }
+    // The explorer opened last of those open; nullptr when none is (as when
+    // Outlook runs without a window).
+    std::shared_ptr<Explorer> ActiveExplorer() const;
+
     // The host's side of the Items events: reads the item of that EntryID
     // in the folder and calls the handlers that collections of that folder
     // in this process hold. How many were called; none when the file is not
@@ -52,6 +65,8 @@ private:
     int Raise(int folderNumber, const std::string &entryId, ItemEvent event);
 
     std::shared_ptr<StoreSession> m_session;
+    std::shared_ptr<Outlook::Explorers> m_explorers;
+    std::shared_ptr<Outlook::Inspectors> m_inspectors;
 };
 
 } // namespace Outlook

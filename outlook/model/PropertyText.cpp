@@ -136,4 +136,14 @@ PropertyValue ParsePropertyText(PropertyType type, std::string_view text)
     throw Error("Unknown property type.");
 }
 
+void SetPropertyFromText(Item &item, std::string_view name, std::string_view text)
+{
+    for (const PropertyInfo &property : item.Properties())
+        if (name == property.name) {
+            item.SetProperty(name, ParsePropertyText(property.type, text));
+            return;
+        }
+    throw Error("An item of class " + std::to_string(item.Class()) + " has no property " + std::string(name) + ".");
+}
+
 } // namespace Outlook

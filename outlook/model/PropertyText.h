@@ -21,6 +21,10 @@ std::string PropertyText(const PropertyValue &value);
 // character without a code page 936 form becomes '?'.
 PropertyValue ParsePropertyText(PropertyType type, std::string_view text);
 
+// Sets the item's property of that name from its text; throws Outlook::Error
+// for a name the item does not have or a text that is no value of its type.
+void SetPropertyFromText(Item &item, std::string_view name, std::string_view text);
+
 } // namespace Outlook
 
 #endif

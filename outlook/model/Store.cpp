@@ -9,6 +9,9 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/syscall.h>
 #include <random>
 #include <sys/file.h>
 #include <thread>
@@ -18,6 +21,7 @@ namespace Outlook {
 
 const char *const OUTLOOK_APP_PATHS_KEY = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\outlook.exe";
 const char *const OUTLOOK_APP_PATHS_VALUE = "Path";
+const char *const HOST_FENCE_NAME = "host.fence";
 
 namespace {
 
@@ -30,6 +34,8 @@ const StoreFolderInfo kFolders[] = {
 };
 
 const char kHostLockName[] = "host.lock";
+// However busy the host, a sync run waits no longer than this for it.
+const std::chrono::seconds kFenceWait(5);
 
 // A file name ends in ".vcf" and the like; the base name must stay a name.
 const size_t kLongestExtension = 4;
@@ -142,6 +148,59 @@ std::optional<pid_t> RunningHost(const std::filesystem::path &store)
     }
     close(fd);
     return pid;
+}
+
+bool ReadEventsNaming(int inotify, std::string_view name)
+{
+    alignas(inotify_event) char buffer[4096];
+    ssize_t length;
+    while ((length = read(inotify, buffer, sizeof buffer)) < 0 && errno == EINTR) {
+    }
+    bool named = false;
+    for (ssize_t at = 0; at < length;) {
+        const inotify_event *event = reinterpret_cast<const inotify_event *>(buffer + at);
+        named = named || (event->len > 0 && name == event->name);
+        at += ssize_t(sizeof(inotify_event) + event->len);
+    }
+    return named;
+}
+
+bool SettleHost(const std::filesystem::path &store)
+{
+    const std::optional<pid_t> host = RunningHost(store);
+    if (!host)
+        return true;
+    // Watch for the host's removal before the fence exists, so it cannot
+    // be missed; and for the host's end, after which nothing more comes.
+    int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0)
+        return false;
+    const int hostEnds = int(syscall(SYS_pidfd_open, *host, 0));
+    const std::filesystem::path fence = store / HOST_FENCE_NAME;
+    bool answered = false;
+    int fd = -1;
+    if (inotify_add_watch(watch, store.c_str(), IN_DELETE | IN_MOVED_FROM) >= 0)
+        fd = open(fence.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        close(fd);  // the host acts on this close
+        const auto deadline = std::chrono::steady_clock::now() + kFenceWait;
+        bool hostEnded = false;
+        while (!answered && !hostEnded) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd ready[2] = {{watch, POLLIN, 0}, {hostEnds, POLLIN, 0}};
+            if (left.count() <= 0 || poll(ready, hostEnds >= 0 ? 2 : 1, int(left.count()) + 1) == 0)
+                break;
+            hostEnded = hostEnds >= 0 && ready[1].revents != 0;
+            answered = ReadEventsNaming(watch, HOST_FENCE_NAME);
+        }
+        if (!answered)
+            unlink(fence.c_str());
+        answered = answered || hostEnded;
+    }
+    if (hostEnds >= 0)
+        close(hostEnds);
+    close(watch);
+    return answered;
 }
 
 HostLock::~HostLock()

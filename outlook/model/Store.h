@@ -66,6 +66,23 @@ void CreateStore(const std::filesystem::path &folder, const std::string &userNam
 // one holds the lock; nothing otherwise.
 std::optional<pid_t> RunningHost(const std::filesystem::path &store);
 
+// A process that has just changed the store's files and must know the host
+// has raised their item events (a sync run, before it lets others write
+// again): with a host running, makes host.fence in the store and waits until
+// the host removes it, at most 5 s (a fence left then is deleted). The host removes a
+// fence only after it has raised the events of every change made before the
+// fence. True when no host runs, the host answered or it ended meanwhile;
+// false when the wait ran out or the fence could not be made.
+bool SettleHost(const std::filesystem::path &store);
+
+// The fence's file name in the store folder, for the host.
+extern const char *const HOST_FENCE_NAME;
+
+// Reads the events an inotify descriptor holds (a blocking one waits for
+// the first); true when one of them names that file of its folder. For the
+// two sides of the fence.
+bool ReadEventsNaming(int inotify, std::string_view name);
+
 // The host's side: takes host.lock without waiting and writes the process
 // id into it. The lock is held until the object goes (or the process ends).
 class HostLock {

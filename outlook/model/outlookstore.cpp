@@ -43,14 +43,6 @@ struct Kind {
 const Kind kKinds[] = {
     {"appointment", olAppointmentItem}, {"contact", olContactItem}, {"note", olNoteItem}, {"task", olTaskItem}};
 
-PropertyType TypeOf(const Item &item, const std::string &name)
-{
-    for (const PropertyInfo &property : item.Properties())
-        if (name == property.name)
-            return property.type;
-    throw Error("An item of class " + std::to_string(item.Class()) + " has no property " + name + ".");
-}
-
 // Sets each PROP=VALUE; all are checked before anything is written.
 void Assign(Item &item, const std::vector<std::string> &assignments)
 {
@@ -58,8 +50,7 @@ void Assign(Item &item, const std::vector<std::string> &assignments)
         const size_t equals = assignment.find('=');
         if (equals == std::string::npos)
             throw Error("\"" + assignment + "\" is not PROP=VALUE.");
-        const std::string name = assignment.substr(0, equals);
-        item.SetProperty(name, ParsePropertyText(TypeOf(item, name), assignment.substr(equals + 1)));
+        SetPropertyFromText(item, assignment.substr(0, equals), assignment.substr(equals + 1));
     }
 }
 

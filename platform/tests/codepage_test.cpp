@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace {
 // "中文" in code page 936 and in UTF-8.
 const std::string kZhongWenGbk = "\xD6\xD0\xCE\xC4";
@@ -116,4 +120,48 @@ TEST(CodePageTest, PrefixOfStoredTextKeepsCharactersWhole)
     };
     for (const auto &c : cases)
         EXPECT_EQ(Cp936Prefix(c.cp936, c.limit), c.prefix) << c.cp936 << " / " << c.limit;
+}
+
+TEST(CodePageTest, AConversionThatStoppedLeavesTheNextOneWhole)
+{
+    // The descriptors are kept between calls: a conversion cut short by a
+    // lead byte at the end or a character without a form must not carry
+    // anything into the next one.
+    EXPECT_FALSE(Cp936ToUtf8("a\xD6"));
+    EXPECT_EQ(Cp936ToUtf8(kZhongWenGbk), kZhongWenUtf8);
+    EXPECT_EQ(Cp936ToUtf8Lossy("\xD6"), "\xEF\xBF\xBD");
+    EXPECT_EQ(Cp936ToUtf8Lossy(kZhongWenGbk), kZhongWenUtf8);
+    EXPECT_EQ(Utf8ToCp936(kZhongWenUtf8 + kZhongWenUtf8, 3).bytes, "\xD6\xD0");
+    EXPECT_EQ(Utf8ToCp936("\xE4\xB8").bytes, "??");
+    EXPECT_EQ(Utf8ToCp936(kZhongWenUtf8).bytes, kZhongWenGbk);
+}
+
+TEST(CodePageTest, AsciiIsKeptOrCutWithoutAConverter)
+{
+    const Cp936Text whole = Utf8ToCp936("plain text");
+    EXPECT_EQ(whole.bytes, "plain text");
+    EXPECT_FALSE(whole.cut);
+    const Cp936Text cut = Utf8ToCp936("plain text", 5);
+    EXPECT_EQ(cut.bytes, "plain");
+    EXPECT_TRUE(cut.cut);
+    EXPECT_FALSE(cut.unrepresentable);
+}
+
+TEST(CodePageTest, ThreadsConvertSideBySide)
+{
+    // Each thread converts through its own descriptors; shared ones would
+    // mix the texts of two threads.
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(8, 0);
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([t, &wrong] {
+            const std::string gbk = std::string(size_t(t + 1), 'x') + kZhongWenGbk;
+            const std::string utf8 = std::string(size_t(t + 1), 'x') + kZhongWenUtf8;
+            for (int i = 0; i < 2000; ++i)
+                if (Cp936ToUtf8Lossy(gbk) != utf8 || Utf8ToCp936(utf8).bytes != gbk)
+                    ++wrong[size_t(t)];
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong, std::vector<int>(8, 0));
 }

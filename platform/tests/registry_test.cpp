@@ -136,6 +136,23 @@ TEST_F(RegistryTest, ValueNamesAreThoseOfTheKeyItself)
     EXPECT_EQ(RegistryValueNames(key), (std::vector<std::string>{"Another Add-in", "Zelkor.Sample.1"}));
 }
 
+TEST_F(RegistryTest, SubKeysAreTheKeysOneLevelDown)
+{
+    const std::string key = "HKEY_CURRENT_USER\\Software\\Microsoft\\Office\\Outlook\\Addins";
+    EXPECT_TRUE(RegistrySubKeys(key).empty());
+    ASSERT_TRUE(RegistryWriteInt(key + "\\ZLKOLK.Connect", "LoadBehavior", 3));
+    ASSERT_TRUE(RegistryWriteString(key + "\\Another.Connect\\Deeper", "FriendlyName", "below a sub-key"));
+    ASSERT_TRUE(RegistryWriteInt(key + "\\B.Connect", "LoadBehavior", 2));
+    ASSERT_TRUE(RegistryWriteInt(key, "Loose", 1));
+    EXPECT_EQ(RegistrySubKeys(key), (std::vector<std::string>{"Another.Connect", "B.Connect", "ZLKOLK.Connect"}));
+    EXPECT_EQ(RegistrySubKeys("\\" + key + "\\"), RegistrySubKeys(key));
+    EXPECT_EQ(RegistrySubKeys(key + "\\Another.Connect"), std::vector<std::string>{"Deeper"});
+    EXPECT_TRUE(RegistrySubKeys(key + "\\ZLKOLK.Connect").empty());
+    EXPECT_TRUE(RegistrySubKeys("").empty());
+    ASSERT_TRUE(RegistryRemoveKey(key + "\\B.Connect"));
+    EXPECT_EQ(RegistrySubKeys(key), (std::vector<std::string>{"Another.Connect", "ZLKOLK.Connect"}));
+}
+
 TEST_F(RegistryTest, RemovingAKeyTakesItsValuesAndSubKeysAndNothingElse)
 {
     const std::string classes = "HKEY_CLASSES_ROOT\\CLSID";

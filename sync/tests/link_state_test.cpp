@@ -209,10 +209,18 @@ public:
             journal->push_back("data " + call + (gave.empty() ? "" : " -> " + gave));
     }
 
+    // Counted apart: the desktop's data layer does nothing then.
+    std::string LinkRequested() override
+    {
+        ++linkRequests;
+        return linkRequestTrace;
+    }
     StartResult SyncStart(uint8_t syncInfo[SYNC_INFO_SIZE], char folder[USER_PATH_SIZE]) override
     {
         Called("SyncStart", std::to_string(startResult));
         startInfo.assign(syncInfo, syncInfo + SYNC_INFO_SIZE);
+        if (whileStarting)
+            whileStarting();
         if (startResult >= 0)
             strcpy(folder, "Ann");
         return StartResult(startResult);
@@ -220,6 +228,8 @@ public:
     CallResult SendAll(uint16_t table) override
     {
         Called("SendAll " + std::to_string(table));
+        if (whileSendingAll)
+            whileSendingAll();
         return table == failingSendAll ? CallResult::Failed : CallResult::Done;
     }
     CallResult SyncSetToPC(uint32_t length, const uint8_t *block, uint16_t table, uint32_t kind) override
@@ -267,6 +277,11 @@ public:
         return true;
     }
 
+    int linkRequests = 0;
+    std::string linkRequestTrace;
+    // What happens while a slow store starts or re-keys.
+    std::function<void()> whileStarting;
+    std::function<void()> whileSendingAll;
     int startResult = 0;
     int32_t storedTime = kStoredTime;
     int setResult = 1;
@@ -282,9 +297,10 @@ public:
     Journal *journal = nullptr;
 };
 
-class LinkStateTest : public ::testing::Test {
+template <LinkVariant variant>
+class LinkTest : public ::testing::Test {
 protected:
-    LinkStateTest() { host.link = &link; }
+    LinkTest() { host.link = &link; }
 
     void Feed(const Bytes &chunk) { link.RxChar(chunk.data(), int(chunk.size())); }
     void Feed(const std::vector<Bytes> &chunks)
@@ -300,8 +316,11 @@ protected:
 
     FakeHost host;
     FakeData data;
-    LinkStateMachine link{host, data};
+    LinkStateMachine link{host, data, variant};
 };
+
+using LinkStateTest = LinkTest<LinkVariant::Desktop>;
+using OutlookLinkTest = LinkTest<LinkVariant::Outlook>;
 
 // The handheld's units up to each state of a NOTE table.
 const std::vector<Bytes> kTo25 = {Frame(LINK_REQUEST)};
@@ -425,9 +444,45 @@ const Transition kTransitions[] = {
     {"cancel out of turn", kTo47, false, false, false, Frame(SYNC_CANCEL), PACK_SENT, {}},
 };
 
-TEST_F(LinkStateTest, EachStateAnswersItsUnitsAsTheTableSays)
+// The Outlook program's machine where it answers otherwise, on the same
+// paths (its data layer's start gives 0 and the stored time is not 0).
+const Transition kOutlookTransitions[] = {
+    {"link request", {}, false, false, false, Frame(LINK_REQUEST), WAIT_SYNC_INFO, Frame(ACK)},
+    {"high-speed link request", {}, false, false, false, Frame(LINK_REQUEST_HIGH_SPEED), WAIT_SYNC_INFO, Frame(ACK)},
+    {"a link request again is SyncInfo data", kTo25, false, false, false, Frame(LINK_REQUEST), WAIT_SYNC_INFO, {}},
+    {"a cancel before the SyncInfo is SyncInfo data", kTo25, false, false, false, Frame(SYNC_CANCEL),
+     WAIT_SYNC_INFO, {}},
+    {"incremental SyncInfo", kTo25, false, false, false, InfoBytes(kInfo), WAIT_TABLE, Frame(UNIT_ID_ACK)},
+    {"SyncInfo too long", kTo25, false, false, false, Filled(63), WAIT_SYNC_INFO, Frame(RESEND)},
+    {"table with deletions", kTo27, false, false, false, Frame(0x16), WAIT_DELETED_LENGTH, Frame(ACK)},
+    {"resend opening", kTo27, false, false, false, Frame(0x1A), WAIT_TABLE, {}},
+    {"unknown table command", kTo27, false, false, false, Frame(0x62), WAIT_TABLE, {}},
+    {"opening without 0xF0", kTo27, false, false, false, {0xFF, 0xFF}, WAIT_TABLE, {}},
+    {"table number 7", kTo27, false, false, false, Frame(0x77), LINK_IDLE, {}},
+    {"table number 15", kTo27, false, false, false, Frame(0xF6), LINK_IDLE, {}},
+    {"handheld table init failed", kTo27, false, false, false, Frame(0x1D), WAIT_TBL_NEXT_AFTER_FAIL, Frame(ACK)},
+    {"deleted length too large", kTo14, false, false, false, {0xFF, 0xFF, 0xFF, 0xFF}, LINK_IDLE, {}},
+    {"deleted block", kTo40, false, false, false, Filled(10), WAIT_DELETED_END, Frame(ACK)},
+    {"new length, no pause", kTo21, false, false, false, Length(8), WAIT_NEW_RECORD, Frame(ACK)},
+    {"new record", kTo22, false, false, false, Filled(8), WAIT_NEW, Frame(ACK)},
+    {"PC edit resent", Then(kToPcTurn, {Frame(ACK), Frame(ACK), Frame(ACK)}), false, true, false, Frame(RESEND),
+     PC_EDIT_SENT, kPcEdited},
+    {"next table", kTo13, false, false, false, Frame(TBL_NEXT), WAIT_TABLE, Frame(ACK)},
+    {"handheld cancel", kTo13, false, false, false, Frame(SYNC_CANCEL), RUN_ENDED, {}},
+    {"first PACK", kTo13, false, false, false, Frame(PACK), PACK_SENT,
+     [] {
+         SyncInfo back = kInfo;
+         SetSyncInfoTime(back, kNow);
+         return InfoBytes(back);
+     }()},
+    {"second PACK", kTo47, false, false, false, Frame(PACK), RUN_ENDED, {}},
+    {"nothing after the run's end", Then(kTo47, {Frame(PACK)}), false, false, false, Frame(LINK_REQUEST), RUN_ENDED,
+     {}},
+};
+
+void ExpectTransitions(const Transition *rows, size_t count, LinkVariant variant)
 {
-    for (const Transition &t : kTransitions) {
+    for (const Transition &t : std::vector<Transition>(rows, rows + count)) {
         SCOPED_TRACE(t.name);
         FakeHost rowHost;
         FakeData rowData;
@@ -437,7 +492,7 @@ TEST_F(LinkStateTest, EachStateAnswersItsUnitsAsTheTableSays)
             rowData.pc[EDITED_TABLE].push_back(kPcEdited);
         if (t.added)
             rowData.pc[NEW_TABLE].push_back(kPcNew);
-        LinkStateMachine row(rowHost, rowData);
+        LinkStateMachine row(rowHost, rowData, variant);
         rowHost.link = &row;
         for (const Bytes &chunk : t.path)
             row.RxChar(chunk.data(), int(chunk.size()));
@@ -446,6 +501,16 @@ TEST_F(LinkStateTest, EachStateAnswersItsUnitsAsTheTableSays)
         EXPECT_EQ(row.State(), t.next);
         EXPECT_EQ(rowHost.TakeSent(), t.answer);
     }
+}
+
+TEST_F(LinkStateTest, EachStateAnswersItsUnitsAsTheTableSays)
+{
+    ExpectTransitions(kTransitions, std::size(kTransitions), LinkVariant::Desktop);
+}
+
+TEST_F(LinkStateTest, TheOutlookVariantAnswersAsItsRowsSay)
+{
+    ExpectTransitions(kOutlookTransitions, std::size(kOutlookTransitions), LinkVariant::Outlook);
 }
 
 // The pauses: the unit that starts one is answered as the table says and
@@ -606,6 +671,42 @@ TEST_F(LinkStateTest, BusyDesktopRefusesTheLink)
     EXPECT_EQ(host.baudRate, -1);
 }
 
+// What a run of one NOTE table without changes shows of the send-all
+// decision: the answer to the SyncInfo, the answer to TBL_NEXT, and the
+// tables re-keyed, in order.
+struct Decision {
+    Bytes answer, next;
+    std::vector<std::string> reKeys;
+};
+
+Decision DecisionOf(LinkVariant variant, int start, int32_t stored, int32_t handheld, uint16_t failingSendAll = 0)
+{
+    FakeHost host;
+    FakeData data;
+    data.startResult = start;
+    data.storedTime = stored;
+    data.failingSendAll = failingSendAll;
+    LinkStateMachine link(host, data, variant);
+    host.link = &link;
+    const std::vector<Bytes> run = {Frame(LINK_REQUEST), InfoBytes(HandheldSyncInfo(1, handheld, "Ann", "S")),
+                                    Frame(0x17), Frame(EDIT_TBL_END), Frame(NEW_TBL_END), Frame(ACK), Frame(ACK)};
+    for (const Bytes &chunk : run)
+        link.RxChar(chunk.data(), int(chunk.size()));
+    Decision seen;
+    const Bytes sent = host.TakeSent();
+    if (sent.size() >= 4)
+        seen.answer.assign(sent.begin() + 2, sent.begin() + 4);
+    const Bytes next = Frame(TBL_NEXT);
+    link.RxChar(next.data(), int(next.size()));
+    seen.next = host.TakeSent();
+    std::copy_if(data.calls.begin(), data.calls.end(), std::back_inserter(seen.reKeys),
+                 [](const std::string &call) { return call.rfind("SendAll", 0) == 0; });
+    return seen;
+}
+
+const std::vector<std::string> kAllTablesReKeyed = {"SendAll 1", "SendAll 2", "SendAll 3",
+                                                    "SendAll 4", "SendAll 5", "SendAll 6"};
+
 // The answer to the SyncInfo and to TBL_NEXT, and the tables re-keyed, by
 // SyncStart's result, the stored time and the handheld's time.
 TEST_F(LinkStateTest, SendAllDecision)
@@ -623,25 +724,10 @@ TEST_F(LinkStateTest, SendAllDecision)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.start << " " << c.stored << " " << c.handheld);
-        FakeHost rowHost;
-        FakeData rowData;
-        rowData.startResult = c.start;
-        rowData.storedTime = c.stored;
-        LinkStateMachine row(rowHost, rowData);
-        rowHost.link = &row;
-        const std::vector<Bytes> run = {Frame(LINK_REQUEST), InfoBytes(HandheldSyncInfo(1, c.handheld, "Ann", "S")),
-                                        Frame(0x17), Frame(EDIT_TBL_END), Frame(NEW_TBL_END), Frame(ACK), Frame(ACK)};
-        for (const Bytes &chunk : run)
-            row.RxChar(chunk.data(), int(chunk.size()));
-        const Bytes sent = rowHost.TakeSent();
-        ASSERT_GE(sent.size(), 4u);
-        EXPECT_EQ(Bytes(sent.begin() + 2, sent.begin() + 4), Frame(c.answer));
-        const Bytes next = Frame(TBL_NEXT);
-        row.RxChar(next.data(), int(next.size()));
-        EXPECT_EQ(rowHost.TakeSent(), Frame(c.answer));
-        const bool reKeyed = std::count(rowData.calls.begin(), rowData.calls.end(), "SendAll 1") == 1 &&
-                             std::count(rowData.calls.begin(), rowData.calls.end(), "SendAll 6") == 1;
-        EXPECT_EQ(reKeyed, c.reKeyed);
+        const Decision seen = DecisionOf(LinkVariant::Desktop, c.start, c.stored, c.handheld);
+        EXPECT_EQ(seen.answer, Frame(c.answer));
+        EXPECT_EQ(seen.next, Frame(c.answer));
+        EXPECT_EQ(seen.reKeys, c.reKeyed ? kAllTablesReKeyed : std::vector<std::string>{});
     }
 }
 
@@ -938,6 +1024,301 @@ TEST_F(LinkStateTest, WindowClosingLetsTheRunGo)
     link.FormClose();
     EXPECT_FALSE(host.runLock);
     EXPECT_EQ(data.calls.back(), "SyncEnd");
+}
+
+// The Outlook program's machine.
+
+TEST_F(OutlookLinkTest, TheLinkRequestAsksTheStoreAndReadsTheLastSyncAtOnce)
+{
+    data.linkRequestTrace = "Call fMyGetOutlook";
+    host.desktopIdle = false;
+    Feed(Frame(LINK_REQUEST));
+    EXPECT_EQ(host.TakeSent(), Frame(ACK));
+    EXPECT_EQ(link.State(), WAIT_SYNC_INFO);
+    EXPECT_EQ(data.linkRequests, 1);
+    EXPECT_EQ(data.calls, std::vector<std::string>{"ReadLastSyncTime "});
+    EXPECT_TRUE(host.Traced("Call fMyGetOutlook"));
+    EXPECT_TRUE(host.Traced("PC sync total: 5000"));
+    EXPECT_EQ(host.events, std::vector<std::string>{"broadcast " + std::string(MsgSyncStarted)});
+    EXPECT_TRUE(host.connectTimer);
+    EXPECT_TRUE(host.animation);
+    EXPECT_EQ(host.baudRate, 1);
+
+    Feed(InfoBytes(kInfo));
+    EXPECT_EQ(host.TakeSent(), Frame(UNIT_ID_ACK));
+    EXPECT_EQ(data.calls, (std::vector<std::string>{"ReadLastSyncTime ", "SyncStart"}));
+    EXPECT_FALSE(host.runLock);
+    EXPECT_TRUE(host.connectTimer) << "the timer keeps running through the start";
+    EXPECT_FALSE(host.Has("action 1")) << "the animation shows the panel";
+}
+
+TEST_F(OutlookLinkTest, HighSpeedRequestSwitchesLater)
+{
+    Feed(Frame(LINK_REQUEST_HIGH_SPEED));
+    EXPECT_EQ(host.TakeSent(), Frame(ACK));
+    EXPECT_EQ(host.baudRate, 0);
+    EXPECT_TRUE(host.Has("action 3"));
+}
+
+// The answer to the SyncInfo and to TBL_NEXT, and the tables re-keyed, by
+// the start's result, the time read at the link request and the handheld's.
+// What the store gives for a re-key is not looked at.
+TEST_F(OutlookLinkTest, SendAllDecision)
+{
+    const struct {
+        int start;
+        int32_t stored;
+        int32_t handheld;
+        uint8_t answer, next;
+        bool reKeyed;
+    } cases[] = {
+        {0, kStoredTime, kHandheldTime, UNIT_ID_ACK, ACK, false},
+        {1, kStoredTime, kHandheldTime, SEND_ALL_REQUEST, SEND_ALL, false},
+        {0, 0, kHandheldTime, SEND_ALL_REQUEST, SEND_ALL, false},
+        {0, kStoredTime, 0, UNIT_ID_ACK, ACK, true},
+        {1, 0, 0, SEND_ALL_REQUEST, SEND_ALL, true},
+        {2, kStoredTime, kHandheldTime, UNIT_ID_ACK, ACK, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << " " << c.stored << " " << c.handheld);
+        const Decision seen = DecisionOf(LinkVariant::Outlook, c.start, c.stored, c.handheld, 2);
+        EXPECT_EQ(seen.answer, Frame(c.answer));
+        EXPECT_EQ(seen.next, Frame(c.next));
+        EXPECT_EQ(seen.reKeys, c.reKeyed ? kAllTablesReKeyed : std::vector<std::string>{});
+    }
+}
+
+// While the store starts or re-keys, each tick keeps the handheld waiting
+// and counts nothing; a chunk that comes meanwhile waits its turn.
+TEST_F(OutlookLinkTest, ASlowStoreKeepsTheHandheldWaiting)
+{
+    Feed(Frame(LINK_REQUEST));
+    host.TakeSent();
+    data.whileStarting = [this] {
+        EXPECT_TRUE(link.Busy());
+        Ticks(LinkStateMachine::TIME_OUT_LIMIT + 10);
+        Feed(Frame(0x17));
+    };
+    data.whileSendingAll = [this] { Ticks(2); };
+    Feed(InfoBytes(HandheldSyncInfo(1, 0, "Ann", "SN-1")));
+    Bytes expected;
+    for (int i = 0; i < LinkStateMachine::TIME_OUT_LIMIT + 10; ++i)
+        expected = Concat({expected, Frame(PC_BUSY)});
+    for (int i = 0; i < 2 * 6; ++i)
+        expected = Concat({expected, Frame(PC_BUSY)});
+    expected = Concat({expected, Frame(UNIT_ID_ACK), Frame(ACK)});
+    EXPECT_EQ(host.TakeSent(), expected);
+    EXPECT_EQ(link.State(), WAIT_EDIT);
+    EXPECT_FALSE(link.Busy());
+    EXPECT_EQ(link.IdleSeconds(), 0);
+    // Once the store is done the silence counts again.
+    Ticks(LinkStateMachine::TIME_OUT_LIMIT);
+    EXPECT_EQ(link.State(), LINK_IDLE);
+    EXPECT_EQ(host.TakeSent(), Bytes{});
+}
+
+TEST_F(OutlookLinkTest, AStoreThatCannotBeReachedEndsTheRunUnanswered)
+{
+    data.startResult = -2;
+    Feed(Frame(LINK_REQUEST));
+    host.TakeSent();
+    host.events.clear();
+    Feed(InfoBytes(kInfo));
+    EXPECT_EQ(host.TakeSent(), Bytes{});
+    EXPECT_EQ(link.State(), RUN_ENDED);
+    EXPECT_TRUE(host.Traced("syncstart return -2, terminating..."));
+    EXPECT_EQ(data.calls, (std::vector<std::string>{"ReadLastSyncTime ", "SyncStart"})) << "no SyncEnd";
+    EXPECT_EQ(host.events, (std::vector<std::string>{"action 2", "broadcast " + std::string(MsgSyncStopped),
+                                                     "broadcast " + std::string(MsgSyncOK), "action 5"}));
+    EXPECT_EQ(host.status, " ");
+    EXPECT_FALSE(host.connectTimer);
+    EXPECT_FALSE(host.animation);
+    // Deaf until the port has closed.
+    Feed(Frame(LINK_REQUEST));
+    EXPECT_EQ(host.TakeSent(), Bytes{});
+    link.PortClosed();
+    EXPECT_EQ(link.State(), LINK_IDLE);
+    Feed(Frame(LINK_REQUEST));
+    EXPECT_EQ(host.TakeSent(), Frame(ACK));
+    EXPECT_EQ(data.linkRequests, 2);
+}
+
+TEST_F(OutlookLinkTest, TheSecondPackEndsTheStoresRunThenThePortCloses)
+{
+    Feed(kTo47);
+    host.events.clear();
+    data.calls.clear();
+    Feed(Frame(PACK));
+    EXPECT_EQ(link.State(), RUN_ENDED);
+    EXPECT_EQ(data.calls, std::vector<std::string>{"SyncEnd"});
+    EXPECT_EQ(host.events, (std::vector<std::string>{"controls back", "broadcast " + std::string(MsgSyncStopped),
+                                                     "action 2", "broadcast " + std::string(MsgSyncOK),
+                                                     "action 5"}));
+    EXPECT_EQ(host.status, "Quaylink Complete!!!");
+    EXPECT_TRUE(host.Traced("bNeedSendAll = false"));
+    EXPECT_FALSE(host.connectTimer);
+    EXPECT_FALSE(host.animation);
+    link.FormClose();
+    EXPECT_EQ(data.calls, std::vector<std::string>{"SyncEnd"}) << "an ended run is not ended again";
+}
+
+// The store's run is ended at the PACK even when it never started.
+TEST_F(OutlookLinkTest, ARefusedVersionEndsAtPackWithTheStoresEnd)
+{
+    Feed({Frame(LINK_REQUEST), InfoBytes(HandheldSyncInfo(2, kHandheldTime, "Ann", "SN-1"))});
+    EXPECT_EQ(host.TakeSent(), Concat({Frame(ACK), Frame(SYNC_CANCEL)}));
+    EXPECT_EQ(link.State(), VERSION_MISMATCH);
+    Feed(Frame(PACK));
+    EXPECT_EQ(link.State(), RUN_ENDED);
+    EXPECT_EQ(data.calls, (std::vector<std::string>{"ReadLastSyncTime ", "SyncEnd"}));
+    EXPECT_EQ(host.status, "Quaylink Abort dut to mismatch version.");
+    EXPECT_FALSE(host.Has("controls back"));
+}
+
+TEST_F(OutlookLinkTest, HandheldCancelEndsTheRunAndThePortCloses)
+{
+    Feed(kTo13);
+    host.events.clear();
+    Feed(Frame(SYNC_CANCEL));
+    EXPECT_EQ(link.State(), RUN_ENDED);
+    EXPECT_EQ(host.events, (std::vector<std::string>{"log 1 Quaylink succeed!!\n",
+                                                     "broadcast " + std::string(MsgSyncStopped), "action 2",
+                                                     "broadcast " + std::string(MsgSyncOK), "action 5"}));
+    EXPECT_EQ(data.calls.back(), "SyncEnd");
+    EXPECT_EQ(host.status, "Quaylink has been canceld by user ...");
+    EXPECT_TRUE(host.Traced("User Cancel, let's quit"));
+}
+
+// 60 silent seconds: the store's run ends when it began, the port closes at
+// once, and both messages go out.
+TEST_F(OutlookLinkTest, SixtySilentSecondsEndTheRun)
+{
+    const struct {
+        const char *name;
+        std::vector<Bytes> path;
+        bool started;
+    } cases[] = {{"before the SyncInfo", kTo25, false}, {"in a table", kTo16, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHost rowHost;
+        FakeData rowData;
+        LinkStateMachine row(rowHost, rowData, LinkVariant::Outlook);
+        rowHost.link = &row;
+        for (const Bytes &chunk : c.path)
+            row.RxChar(chunk.data(), int(chunk.size()));
+        rowHost.events.clear();
+        rowData.calls.clear();
+        for (int i = 0; i < LinkStateMachine::TIME_OUT_LIMIT; ++i)
+            row.ConnectTimerTimer();
+        EXPECT_EQ(row.State(), LINK_IDLE);
+        EXPECT_EQ(rowData.calls, c.started ? std::vector<std::string>{"SyncEnd"} : std::vector<std::string>{});
+        EXPECT_EQ(rowHost.events, (std::vector<std::string>{"broadcast " + std::string(MsgSyncStopped), "action 2",
+                                                            "broadcast " + std::string(MsgSyncOK), "close port"}));
+        EXPECT_EQ(rowHost.status, "Quaylink Timeout.");
+        EXPECT_FALSE(rowHost.connectTimer);
+    }
+}
+
+// The window closes while the store is still starting: the start's answer
+// goes nowhere, and the store's run is ended after it.
+TEST_F(OutlookLinkTest, ClosingDuringTheStartEndsTheRunAfterIt)
+{
+    Feed(Frame(LINK_REQUEST));
+    host.TakeSent();
+    host.events.clear();
+    data.whileStarting = [this] { link.FormClose(); };
+    Feed(InfoBytes(kInfo));
+    EXPECT_EQ(host.TakeSent(), Bytes{});
+    EXPECT_EQ(link.State(), RUN_ENDED);
+    EXPECT_EQ(data.calls, (std::vector<std::string>{"ReadLastSyncTime ", "SyncStart", "SyncEnd"}));
+    EXPECT_EQ(host.events, (std::vector<std::string>{"broadcast " + std::string(MsgSyncStopped),
+                                                     "broadcast " + std::string(MsgSyncOK)}));
+    EXPECT_TRUE(host.waits.empty()) << "no pause after a start that returned to nothing";
+}
+
+TEST_F(OutlookLinkTest, ClosingBetweenRunsEndsNothing)
+{
+    link.FormClose();
+    Feed(kTo16);
+    Feed({Frame(EDIT_TBL_END), Frame(NEW_TBL_END), Frame(ACK), Frame(ACK), Frame(PACK), Frame(PACK)});
+    data.calls.clear();
+    host.events.clear();
+    link.FormClose();
+    EXPECT_TRUE(data.calls.empty());
+    EXPECT_TRUE(host.events.empty());
+}
+
+// A port opened again in the middle of a run ends it as every end does.
+TEST_F(OutlookLinkTest, OpeningThePortAgainEndsARun)
+{
+    Feed(kTo16);
+    host.events.clear();
+    data.calls.clear();
+    link.PortOpened();
+    EXPECT_EQ(link.State(), LINK_IDLE);
+    EXPECT_EQ(data.calls, std::vector<std::string>{"SyncEnd"});
+    EXPECT_EQ(host.events, (std::vector<std::string>{"broadcast " + std::string(MsgSyncStopped),
+                                                     "broadcast " + std::string(MsgSyncOK)}));
+}
+
+// The opening frame is handled first, then logged; RESEND and other
+// commands leave the handheld to open the table; the succeed line goes to
+// the log once per frame, however it comes.
+TEST_F(OutlookLinkTest, TablesOpenAndCloseAsTheOutlookProgramLogsThem)
+{
+    Feed(kTo27);
+    host.events.clear();
+    Feed(Frame(0x4A));
+    EXPECT_FALSE(host.Traced("PDA ask resend..."));
+    EXPECT_EQ(link.Table(), 4u);
+    Feed(Frame(0x17));
+    EXPECT_EQ(host.events, (std::vector<std::string>{"log 4 begin to sync...", "log 1 begin to sync..."}));
+    Feed({Frame(EDIT_TBL_END), Frame(NEW_TBL_END), Frame(ACK), Frame(ACK)});
+    host.events.clear();
+    Feed({Bytes{SYNC_FRAME_BYTE}, Bytes{TBL_NEXT}});
+    EXPECT_EQ(host.events, std::vector<std::string>{"log 1 Quaylink succeed!!\n"});
+    EXPECT_EQ(link.State(), WAIT_TABLE);
+}
+
+// The Outlook program's own trace lines around the records of both sides.
+TEST_F(OutlookLinkTest, RecordsLeaveTheirTraces)
+{
+    data.pc[EDITED_TABLE].push_back(kPcEdited);
+    Feed(kTo17);
+    Feed(Length(8));
+    host.traces.clear();
+    Feed(Filled(3));
+    Feed(Filled(5));
+    EXPECT_EQ(host.traces, (std::vector<std::string>{"Record Length = 8", "packet Length = 3", "Record Length = 8",
+                                                     "packet Length = 8", "Clear Buffer...",
+                                                     "Handle Edited record...OK"}));
+    Feed({Frame(EDIT_TBL_END), Frame(NEW_TBL_BEGIN), Length(6)});
+    host.traces.clear();
+    Feed(Filled(2));
+    Feed(Filled(4));
+    EXPECT_EQ(host.traces, (std::vector<std::string>{"need length : 6", "Got length : 2", "need length : 6",
+                                                     "Got length : 6", "Clear Buffer...", "Handle NEW record...OK"}));
+    EXPECT_EQ(link.NewRecordCount(), 0) << "no count of new records";
+    host.traces.clear();
+    Feed({Frame(NEW_TBL_END), Frame(ACK), Frame(ACK), Frame(ACK)});
+    EXPECT_TRUE(host.Traced("Cominge length is 2"));
+    EXPECT_TRUE(host.Traced("6 bytes has been sent"));
+    host.traces.clear();
+    Feed(Frame(ACK));
+    EXPECT_EQ(host.traces, (std::vector<std::string>{"Call fMySyncGetOK, EDITED_TABLE", "Clear Buffer...",
+                                                     "EDIT_TBL_END sent"}));
+}
+
+TEST_F(OutlookLinkTest, TheBannerTakesTheHostsTableNames)
+{
+    struct NamingHost : FakeHost {
+        std::string TableName(unsigned table) override { return "table " + std::to_string(table); }
+    } namingHost;
+    LinkStateMachine outlook(namingHost, data, LinkVariant::Outlook);
+    namingHost.link = &outlook;
+    for (const Bytes &chunk : Then(kTo27, {Frame(0x66)}))
+        outlook.RxChar(chunk.data(), int(chunk.size()));
+    EXPECT_TRUE(namingHost.Traced("Now syncing table 6"));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "sync/tests/SendTestSupport.h"
 #include "testsupport/FormControls.h"
 #include "testsupport/HandheldSim.h"
+#include "testsupport/PeerThread.h"
 #include "testsupport/PrivateBus.h"
 
 #include <QMouseEvent>
@@ -118,24 +119,10 @@ protected:
         ASSERT_TRUE(form->PortOpen());
     }
 
-    // The handheld's side runs on a thread of its own while the window
-    // handles events here; meanwhile, here, the test's own step runs each
-    // time the events have been handled.
+    // The handheld's side beside the window (testsupport/PeerThread.h).
     void RunHandheld(const std::function<void()> &script, const std::function<void()> &step = {})
     {
-        std::atomic<bool> done = false;
-        std::thread handheldThread([&] {
-            script();
-            done = true;
-        });
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                if (step)
-                    step();
-                return done.load();
-            },
-            120000));
-        handheldThread.join();
+        EXPECT_TRUE(RunPeerBesideTheWindow(script, step));
     }
 
     bool WaitForBroadcasts(size_t count)

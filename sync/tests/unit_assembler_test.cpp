@@ -93,6 +93,7 @@ const Outcome kRefusedBlock = {UnitStatus::Refused, LinkUnit::Block};
 
 auto AwaitFrame = [](UnitAssembler &a) { a.ExpectFrame(); };
 auto AwaitSyncInfo = [](UnitAssembler &a) { a.ExpectSyncInfo(); };
+auto AwaitSyncInfoOnly = [](UnitAssembler &a) { a.ExpectSyncInfo(SyncInfoWait::SyncInfoOnly); };
 
 std::function<void(UnitAssembler &)> AwaitLength(uint32_t kind, unsigned table)
 {
@@ -156,6 +157,13 @@ const Case kCases[] = {
     {"before the SyncInfo a chunk starting with F0 is a command",
      AwaitSyncInfo,
      {{{0xF0, 0x00}, Frame(0x00)}, {{0xF0}, kMore}, {{0x09}, Frame(0x09)}, {kInfo, Info(kInfo)}}},
+    {"a SyncInfo that starts with F0 is the SyncInfo's when no command may come ahead",
+     AwaitSyncInfoOnly,
+     {{Join({0xF0, 0x00}, Part(kInfo, 2, 30)), kMore},
+      {Part(kInfo, 32, 30), Info(Join(Join({0xF0, 0x00}, Part(kInfo, 2, 30)), Part(kInfo, 32, 30)))}}},
+    {"and a lone F0 00 waits for the rest of it",
+     AwaitSyncInfoOnly,
+     {{{0xF0, 0x00}, kMore}, {Join(Part(kInfo, 2, 60), {0x01}), kTooLong}, {kInfo, Info(kInfo)}}},
 };
 
 TEST(UnitAssembler, ChunksYieldTheUnitsOfTheTable)

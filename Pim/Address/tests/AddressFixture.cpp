@@ -1,8 +1,8 @@
 #include "Pim/Address/tests/AddressFixture.h"
 
 #include "Pim/Data/PIMSchema.h"
-#include "Pim/Main/ReportList.h"
-#include "Pim/Main/SlotComboBox.h"
+#include "Pim/Frame/ReportList.h"
+#include "Pim/Frame/SlotComboBox.h"
 #include "platform/assertion.h"
 #include "testsupport/DialogDriver.h"
 
@@ -104,10 +104,7 @@ TAddress &AddressFixture::OpenAddresses()
 
 std::vector<std::string> AddressFixture::Column(int col) const
 {
-    std::vector<std::string> cells;
-    for (int i = 0; i < frame->AddressView->topLevelItemCount(); ++i)
-        cells.push_back(frame->AddressView->topLevelItem(i)->text(col).toStdString());
-    return cells;
+    return ListColumn(frame->AddressView, col);
 }
 
 std::vector<std::string> AddressFixture::BoxEntries() const
@@ -148,8 +145,7 @@ void AddressFixture::ClickColumn(int col)
 
 void AddressFixture::Press(int row)
 {
-    TReportList *view = frame->AddressView;
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(view->topLevelItem(row)).center());
+    PressRow(frame->AddressView, row);
 }
 
 void AddressFixture::WithEditor(QAction *action, const std::function<void(TModifyAddressForm *)> &act)

@@ -7,8 +7,8 @@
 #include "Pim/Data/ModifyLog.h"
 #include "Pim/Data/PIMFiles.h"
 #include "Pim/Data/PIMGroupTable.h"
-#include "Pim/Main/ReportList.h"
-#include "Pim/Main/SlotComboBox.h"
+#include "Pim/Frame/ReportList.h"
+#include "Pim/Frame/SlotComboBox.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/FormControls.h"
 

@@ -6,8 +6,8 @@
 #include "Pim/Data/ModifyLog.h"
 #include "Pim/Data/PIMFiles.h"
 #include "Pim/Data/PIMGroupTable.h"
-#include "Pim/Main/ReportList.h"
-#include "Pim/Main/SlotComboBox.h"
+#include "Pim/Frame/ReportList.h"
+#include "Pim/Frame/SlotComboBox.h"
 #include "testsupport/FileBytes.h"
 
 #include <QAction>
@@ -58,7 +58,7 @@ TEST_F(AddressFrameTest, ANewUserGetsTheFolderTheDefaultCategoriesAndAnEmptyList
     EXPECT_EQ(BoxEntries(), (Names{"全部", "公司", "家人", "朋友", "未定义"}));
     EXPECT_EQ(addresses.AddressGroupBox->currentIndex(), 0);
     EXPECT_FALSE(fs::exists(AddressFile("Address.dm")));
-    EXPECT_EQ(addresses.AddressView->topLevelItemCount(), 0);
+    EXPECT_EQ(addresses.AddressView->model()->rowCount(), 0);
     EXPECT_TRUE(addresses.New->isEnabled());
     EXPECT_FALSE(addresses.Edit->isEnabled());
     EXPECT_FALSE(addresses.Delete->isEnabled());
@@ -73,8 +73,8 @@ TEST_F(AddressFrameTest, ANewUserGetsTheFolderTheDefaultCategoriesAndAnEmptyList
         lookup << addresses.ComboBox1->itemText(i);
     EXPECT_EQ(lookup, (QStringList{"无", "名", "姓", "公司资料", "职称"}));
     QStringList captions;
-    for (int i = 0; i < addresses.AddressView->columnCount(); ++i)
-        captions << addresses.AddressView->headerItem()->text(i);
+    for (int i = 0; i < addresses.AddressView->model()->columnCount(); ++i)
+        captions << addresses.AddressView->model()->headerData(i, Qt::Horizontal).toString();
     EXPECT_EQ(captions, (QStringList{"姓", "名", "公司资料", "职称", "电子邮件", "网址", "群组"}));
     EXPECT_EQ(addresses.New->text(), "新增");
     EXPECT_EQ(addresses.Delete->toolTip(), "删除");

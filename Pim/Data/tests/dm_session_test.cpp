@@ -307,6 +307,27 @@ TEST_F(DMSessionTest, FieldFilledWithoutNulIsReadWhole)
     EXPECT_EQ(ReadCp936Field(session.Handle(), NAME), "ab");
 }
 
+// A pass over many records reads every field into one buffer: a shorter
+// field, with or without its NUL, shows none of the longer one read before.
+TEST_F(DMSessionTest, AFieldReadIntoAKeptBufferShowsOnlyItsOwnBytes)
+{
+    DMSession session;
+    ASSERT_EQ(session.Open(Table(), {}, kSchema), DMOpenResult::Opened);
+    const std::string stored[] = {"abcdefghijklmnopqrst", "xyz", std::string("ab\0cd", 5), ""};
+    for (const std::string &text : stored) {
+        ASSERT_GE(DMAppend(session.Handle()), 0);
+        ASSERT_GE(DMWrite(session.Handle(), NAME, text.data(), DWORD(text.size())), 0);
+        ASSERT_GE(DMFlush(session.Handle()), 0);
+    }
+    const char *const expected[] = {"abcdefghijklmnopqrst", "xyz", "ab", ""};
+    std::string buffer;
+    for (long record = 0; record < long(std::size(expected)); ++record) {
+        ASSERT_GE(DMSeek(session.Handle(), record, DMSEEK_SET), 0);
+        EXPECT_EQ(ReadCp936FieldInto(session.Handle(), NAME, buffer), expected[record]) << record;
+    }
+    EXPECT_EQ(ReadCp936FieldInto(session.Handle(), 9, buffer), std::nullopt);
+}
+
 TEST_F(DMSessionTest, FieldThatIsNotThereIsNeitherReadNorWritten)
 {
     DMSession session;

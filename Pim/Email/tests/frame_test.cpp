@@ -5,8 +5,8 @@
 
 #include "Pim/Data/PIMFiles.h"
 #include "Pim/Data/PIMSchema.h"
-#include "Pim/Main/PanelSplitter.h"
-#include "Pim/Main/ReportList.h"
+#include "Pim/Frame/PanelSplitter.h"
+#include "Pim/Frame/ReportList.h"
 #include "Pim/Main/tests/LorvaneFixture.h"
 #include "testsupport/FileBytes.h"
 
@@ -65,8 +65,8 @@ protected:
     std::vector<std::string> Senders() const
     {
         std::vector<std::string> senders;
-        for (int i = 0; i < frame->EmailView->topLevelItemCount(); ++i)
-            senders.push_back(frame->EmailView->topLevelItem(i)->text(0).toStdString());
+        for (int i = 0; i < frame->EmailView->model()->rowCount(); ++i)
+            senders.push_back(frame->EmailView->model()->index(i, 0).data().toString().toStdString());
         return senders;
     }
     QStringList PaneLines() const { return frame->EmailShowMemo->toPlainText().split('\n'); }
@@ -85,11 +85,11 @@ TEST_F(EmailFrameTest, FirstEntryMakesAnEmptyTableAndTheFiveIndexesWhichStayAfte
     EXPECT_EQ(BoxTexts(mail.EmailGroupBox), (std::vector<std::string>{"Inbox", "Outbox", "Sent", "Drafts", "Deleted"}));
     EXPECT_EQ(mail.EmailGroupBox->currentIndex(), 0);
     EXPECT_EQ(mail.GroupKey, 1);
-    EXPECT_EQ(mail.EmailView->topLevelItemCount(), 0);
+    EXPECT_EQ(mail.EmailView->model()->rowCount(), 0);
     EXPECT_EQ(mail.EmailStaticText->text(), strings.Text(STR_MODULE_EMAIL));
     EXPECT_EQ(mail.EmailGroupLabel->text(), strings.Text(STR_CATEGORY));
     for (int column = 0; column < EMAIL_COLUMNS; ++column)
-        EXPECT_EQ(mail.EmailView->headerItem()->text(column), strings.Text(STR_EMAIL_FROM + column));
+        EXPECT_EQ(mail.EmailView->model()->headerData(column, Qt::Horizontal).toString(), strings.Text(STR_EMAIL_FROM + column));
     Press(-1);
     EXPECT_TRUE(mail.ShowEmailNum->text().isEmpty());
 
@@ -143,7 +143,7 @@ TEST_F(EmailCategoriesTest, EachCategoryListsItsOwnMailSortedBySender)
     int total = 0;
     for (int category = 0; category < EMAIL_CATEGORIES; ++category) {
         Pick(category);
-        total += frame->EmailView->topLevelItemCount();
+        total += frame->EmailView->model()->rowCount();
     }
     EXPECT_EQ(total, 12);  // categories 0 and 6 are in no box entry
     EXPECT_TRUE(Assertions().empty());
@@ -258,11 +258,11 @@ TEST_F(EmailFrameTest, ATableThatCannotBeOpenedListsNothingWithoutAnAssertion)
 {
     StoreMails({{"a", 1}});
     TEmail &mail = Open();
-    EXPECT_EQ(mail.EmailView->topLevelItemCount(), 1);
+    EXPECT_EQ(mail.EmailView->model()->rowCount(), 1);
     WriteFile(File("Email.dm"), "not a table");
     Pick(1);
     Pick(0);
-    EXPECT_EQ(mail.EmailView->topLevelItemCount(), 0);
+    EXPECT_EQ(mail.EmailView->model()->rowCount(), 0);
     Press(-1);
     EXPECT_TRUE(mail.EmailShowMemo->toPlainText().isEmpty());
     EXPECT_TRUE(Assertions().empty());

@@ -4,8 +4,8 @@
 #include "Pim/Data/PIMFiles.h"
 #include "Pim/Data/PIMGroupTable.h"
 #include "Pim/Data/PIMSchema.h"
-#include "Pim/Main/PIMModifyLock.h"
-#include "Pim/Main/ReportList.h"
+#include "Pim/Frame/PIMModifyLock.h"
+#include "Pim/Frame/ReportList.h"
 #include "Pim/Main/PIMSettings.h"
 #include "Pim/Users/UserList.h"
 #include "platform/assertion.h"
@@ -123,17 +123,26 @@ bool WaitUntil(const std::function<bool()> &done)
     return true;
 }
 
-std::vector<std::string> ListRows(const QTreeWidget *view)
+std::vector<std::string> ListRows(const QTreeView *view)
 {
+    const QAbstractItemModel *model = view->model();
     std::vector<std::string> rows;
-    for (int i = 0; i < view->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem *item = view->topLevelItem(i);
+    for (int i = 0; i < model->rowCount(); ++i) {
         QStringList cells;
-        for (int column = 0; column < view->columnCount(); ++column)
-            cells << item->text(column);
+        for (int column = 0; column < model->columnCount(); ++column)
+            cells << model->index(i, column).data().toString();
         rows.push_back(cells.join('|').toStdString());
     }
     return rows;
+}
+
+std::vector<std::string> ListColumn(const QTreeView *view, int column)
+{
+    const QAbstractItemModel *model = view->model();
+    std::vector<std::string> cells;
+    for (int i = 0; i < model->rowCount(); ++i)
+        cells.push_back(model->index(i, column).data().toString().toStdString());
+    return cells;
 }
 
 std::vector<ModifyEntry> ReadLogRows(const fs::path &moduleFolder)
@@ -177,19 +186,20 @@ void StoreGroups(const fs::path &moduleFolder, const std::vector<std::pair<unsig
     ASSERT_TRUE(WriteGroupTable(moduleFolder / GROUP_FILE_NAME, table));
 }
 
-void PressRow(QTreeWidget *view, int row)
+void PressRow(QTreeView *view, int row)
 {
+    const QAbstractItemModel *model = view->model();
     QPoint at;
     if (row >= 0) {
-        at = view->visualItemRect(view->topLevelItem(row)).center();
+        at = view->visualRect(model->index(row, 0)).center();
     } else {
-        const int rows = view->topLevelItemCount();
-        at = QPoint(10, rows ? view->visualItemRect(view->topLevelItem(rows - 1)).bottom() + 20 : 10);
+        const int rows = model->rowCount();
+        at = QPoint(10, rows ? view->visualRect(model->index(rows - 1, 0)).bottom() + 20 : 10);
     }
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
 }
 
-void ClickHeader(QTreeWidget *view, int column)
+void ClickHeader(QTreeView *view, int column)
 {
     QHeaderView *header = view->header();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},

@@ -7,7 +7,7 @@
 //   TEST_F(NoteFrameTest, ...)
 //   {
 //       TPIMForm &window = OpenForm(PIM_NOTE);   // user bob, shown on the notes
-//       ... Control<QTreeWidget>(window.Frame(PIM_NOTE), "NoteView") ...
+//       ... ListRows(Control<QTreeView>(window.Frame(PIM_NOTE), "NoteView")) ...
 //       Send(MsgSyncOK);                         // as the sync program would
 //   }
 //
@@ -21,14 +21,14 @@
 #include "Pim/Main/Main.h"
 #include "dm/dm.h"
 #include "Pim/Main/ModuleFrames.h"
-#include "Pim/Main/SyncMessages.h"
+#include "Pim/Frame/SyncMessages.h"
 #include "Pim/Users/PIMString.h"
 #include "platform/dialogscript.h"
 #include "testsupport/DialogDriver.h"
 #include "testsupport/TestFolders.h"
 
 #include <QAction>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -67,14 +67,16 @@ void AppendRecords(const std::filesystem::path &table, std::span<const DMField> 
                    const std::vector<std::vector<FieldBytes>> &records);
 
 class QComboBox;
-class QTreeWidget;
+class QTreeView;
 
-// What a frame's list shows: one line per row, its columns joined by "|".
-std::vector<std::string> ListRows(const QTreeWidget *view);
+// What a frame's list shows, read through the list's model: one line per
+// row, its columns joined by "|"; the texts of one column, row by row.
+std::vector<std::string> ListRows(const QTreeView *view);
+std::vector<std::string> ListColumn(const QTreeView *view, int column);
 // A mouse press on a row of a frame's list (-1: below the last row).
-void PressRow(QTreeWidget *view, int row);
+void PressRow(QTreeView *view, int row);
 // A click on the header of a frame's list's column.
-void ClickHeader(QTreeWidget *view, int column);
+void ClickHeader(QTreeView *view, int column);
 // A person's pick of a box's entry at index.
 void PickEntry(QComboBox *box, int index);
 // The texts of a box's entries.

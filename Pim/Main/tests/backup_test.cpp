@@ -3,7 +3,7 @@
 // what it never touches, and the File menu's command around it.
 #include "Pim/Main/Backup.h"
 
-#include "Pim/Main/PIMModifyLock.h"
+#include "Pim/Frame/PIMModifyLock.h"
 #include "Pim/Main/Pickd.h"
 #include "Pim/Main/tests/BackupTables.h"
 #include "testsupport/DialogDriver.h"

@@ -1,6 +1,6 @@
 // The desktop's write lock as the sync program sees it: the "PIMinModify"
 // lock file, probed here with flock(1) from another process.
-#include "Pim/Main/PIMModifyLock.h"
+#include "Pim/Frame/PIMModifyLock.h"
 
 #include "Pim/Main/tests/LorvaneFixture.h"
 #include "platform/namedlock.h"

@@ -4,7 +4,7 @@
 // display, and the sync program's messages arriving over the bus.
 #include "Pim/Data/PIMFiles.h"
 #include "Pim/Main/PIMSettings.h"
-#include "Pim/Main/SyncMessages.h"
+#include "Pim/Frame/SyncMessages.h"
 #include "Pim/Main/tests/LorvaneFixture.h"
 #include "Pim/Users/UserList.h"
 #include "platform/broadcast.h"

@@ -5,7 +5,7 @@
 #include "Pim/Main/Backup.h"
 
 #include "Pim/Data/PIMIDCounter.h"
-#include "Pim/Main/PIMModifyLock.h"
+#include "Pim/Frame/PIMModifyLock.h"
 #include "Pim/Main/Pickd.h"
 #include "Pim/Main/tests/BackupTables.h"
 #include "testsupport/DialogDriver.h"

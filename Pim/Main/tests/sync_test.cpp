@@ -3,7 +3,7 @@
 // reload waits for a change under way or an open dialog.
 #include "Pim/Main/Main.h"
 
-#include "Pim/Main/PIMModifyLock.h"
+#include "Pim/Frame/PIMModifyLock.h"
 #include "Pim/Main/PIMSettings.h"
 #include "Pim/Main/tests/RecordingFrame.h"
 #include "platform/windowpresence.h"

@@ -3,7 +3,7 @@
 #include "Pim/Main/Main.h"
 
 #include "Pim/Data/DMSession.h"
-#include "Pim/Main/PIMModifyLock.h"
+#include "Pim/Frame/PIMModifyLock.h"
 #include "Pim/Main/tests/RecordingFrame.h"
 #include "Pim/Users/PIMUser.h"
 #include "platform/namedlock.h"

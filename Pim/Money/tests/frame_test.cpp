@@ -6,9 +6,9 @@
 #include "Pim/Data/PIMFiles.h"
 #include "Pim/Data/PIMSchema.h"
 #include "Pim/Data/TypeLists.h"
-#include "Pim/Main/PanelSplitter.h"
-#include "Pim/Main/ReportList.h"
-#include "Pim/Main/SlotComboBox.h"
+#include "Pim/Frame/PanelSplitter.h"
+#include "Pim/Frame/ReportList.h"
+#include "Pim/Frame/SlotComboBox.h"
 #include "Pim/Main/tests/LorvaneFixture.h"
 #include "platform/codepage.h"
 #include "testsupport/FileBytes.h"
@@ -73,8 +73,8 @@ protected:
     std::vector<std::string> Column(int column) const
     {
         std::vector<std::string> cells;
-        for (int i = 0; i < frame->MoneyView->topLevelItemCount(); ++i)
-            cells.push_back(frame->MoneyView->topLevelItem(i)->text(column).toStdString());
+        for (int i = 0; i < frame->MoneyView->model()->rowCount(); ++i)
+            cells.push_back(frame->MoneyView->model()->index(i, column).data().toString().toStdString());
         return cells;
     }
     int EntryOf(TSlotComboBox *box, const QString &text) const { return box->findText(text); }
@@ -95,7 +95,7 @@ TEST_F(MoneyFrameTest, FirstEntryWritesTheDefaultListsAndShowsNothing)
     EXPECT_EQ(fs::file_size(File(CURRENCY_FILE_NAME)), 1216u);
     EXPECT_EQ(fs::file_size(File(GROUP_FILE_NAME)), 5120u);
     EXPECT_FALSE(fs::exists(File("Money.dm")));
-    EXPECT_EQ(money.MoneyView->topLevelItemCount(), 0);
+    EXPECT_EQ(money.MoneyView->model()->rowCount(), 0);
     EXPECT_TRUE(money.Label4->text().isEmpty());
     EXPECT_EQ(BoxTexts(money.MoneyGroupBox),
               (std::vector<std::string>{"全部", "巴黎", "北京", "纽约", "台北", "新加坡", "未定义"}));
@@ -106,14 +106,14 @@ TEST_F(MoneyFrameTest, FirstEntryWritesTheDefaultListsAndShowsNothing)
     EXPECT_EQ(money.MoneyStaticText->text(), "开销");
     EXPECT_EQ(money.Button3->text(), "显示全部");
     EXPECT_EQ(money.Label7->text(), "过滤");
-    EXPECT_EQ(money.MoneyView->headerItem()->text(2), "付款方式");
+    EXPECT_EQ(money.MoneyView->model()->headerData(2, Qt::Horizontal).toString(), "付款方式");
     for (QAction *action : {money.New, money.Edit, money.Delete, form->New, form->Edit, form->Delete})
         EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
     EXPECT_EQ(money.Delete->text(), "删除");
 
     Press(-1);
     money.MoneyViewColumnClick(3);
-    EXPECT_EQ(money.MoneyView->topLevelItemCount(), 0);
+    EXPECT_EQ(money.MoneyView->model()->rowCount(), 0);
     Leave();
     EXPECT_EQ(ReadBytes(File(SIZE_FILE_NAME)), LE32Bytes({90, 70, 80, 80, 80, 75, 50, 185}));
     EXPECT_TRUE(Assertions().empty());
@@ -290,7 +290,7 @@ TEST_F(MoneyFrameTest, ATableThatCannotBeOpenedListsNothing)
     fs::create_directories(Folder());
     WriteFile(File("Money.dm"), "not a table");
     TMoney &money = Open();
-    EXPECT_EQ(money.MoneyView->topLevelItemCount(), 0);
+    EXPECT_EQ(money.MoneyView->model()->rowCount(), 0);
     EXPECT_EQ(money.Label4->text(), "全部 : 0 笔记录");
     EXPECT_FALSE(fs::exists(File("Money.Ndx")));
     EXPECT_TRUE(Assertions().empty());

@@ -69,7 +69,7 @@ TEST(MoneyList, DefaultsAreWrittenOnlyWhereAFileIsMissing)
 TEST(MoneyList, AFolderWithoutTheTableHasNoList)
 {
     TempFolder folder;
-    EXPECT_FALSE(ReadMoneyRows(folder.path(), MoneyByDate(), {}, ReadMoneyTypeNames(folder.path())).has_value());
+    EXPECT_FALSE(ReadMoneyRows(folder.path(), MoneyByDate(), {}, ReadMoneyTypeNames(folder.path()), [](const MoneyRow &) {}));
     EXPECT_FALSE(ReadMoneyRemark(folder.path(), 1).has_value());
     EXPECT_TRUE(fs::is_empty(folder.path()));
 }

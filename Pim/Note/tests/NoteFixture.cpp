@@ -4,7 +4,6 @@
 #include "Pim/Data/PIMFiles.h"
 #include "Pim/Data/PIMSchema.h"
 
-#include <QTreeWidget>
 
 namespace fs = std::filesystem;
 

@@ -5,8 +5,8 @@
 #define PIM_NOTE_TESTS_NOTEFIXTURE_H
 
 #include "Pim/Data/ModifyLog.h"
-#include "Pim/Main/ReportList.h"
-#include "Pim/Main/SlotComboBox.h"
+#include "Pim/Frame/ReportList.h"
+#include "Pim/Frame/SlotComboBox.h"
 #include "Pim/Main/tests/LorvaneFixture.h"
 #include "Pim/Note/ModifyNote.h"
 #include "Pim/Note/PIMNote.h"

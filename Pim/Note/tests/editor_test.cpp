@@ -7,7 +7,7 @@
 #include "Pim/Data/PIMFiles.h"
 #include "Pim/Data/PIMGroupTable.h"
 #include "Pim/Data/PIMSchema.h"
-#include "Pim/Main/PIMModifyLock.h"
+#include "Pim/Frame/PIMModifyLock.h"
 #include "Pim/Note/tests/NoteFixture.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/FormControls.h"
@@ -318,7 +318,7 @@ TEST_F(NoteEditorTest, AFullTableRefusesNewBeforeLogging)
         }
     }
     OpenNotes();
-    EXPECT_EQ(frame->NoteView->topLevelItemCount(), int(DM_MAX_RECORD));
+    EXPECT_EQ(frame->NoteView->model()->rowCount(), int(DM_MAX_RECORD));
     ExpectRefusedSave(form->New, "one too many");
     EXPECT_FALSE(fs::exists(NoteFile(MODIFY_DM_NAME)));
     EXPECT_FALSE(fs::exists(NoteFile(ID_FILE_NAME)));

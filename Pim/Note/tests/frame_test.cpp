@@ -37,13 +37,13 @@ TEST_F(NoteFrameTest, FirstEntryMakesTheFolderAndLeavingKeepsOnlyWhatLasts)
         EXPECT_TRUE(fs::exists(NoteFile(name))) << name;
     EXPECT_EQ(fs::file_size(NoteFile(GROUP_FILE_NAME)), 5120u);
     EXPECT_EQ(BoxEntries(), (std::vector<std::string>{"All", "Business", "Personal", "Unfiled"}));
-    EXPECT_EQ(notes.NoteView->topLevelItemCount(), 0);
+    EXPECT_EQ(notes.NoteView->model()->rowCount(), 0);
     EXPECT_TRUE(notes.New->isEnabled());
     EXPECT_FALSE(notes.Edit->isEnabled());
     EXPECT_FALSE(notes.Delete->isEnabled());
     EXPECT_FALSE(form->Edit->isEnabled());  // the window's Edit menu item follows
-    EXPECT_EQ(notes.NoteView->headerItem()->text(0), "Content");
-    EXPECT_EQ(notes.NoteView->headerItem()->text(1), "Category");
+    EXPECT_EQ(notes.NoteView->model()->headerData(0, Qt::Horizontal).toString(), "Content");
+    EXPECT_EQ(notes.NoteView->model()->headerData(1, Qt::Horizontal).toString(), "Category");
 
     Leave();
     for (const char *name : {"Ndx1.Ndx", "Ndx2.Ndx", "Ndx3.Ndx"})
@@ -168,7 +168,7 @@ TEST_F(NoteFrameTest, AFullTextWithoutNulIsShownWhole)
 {
     StoreNotes({{1, std::string(4096, 'x'), 1}});
     OpenNotes();
-    EXPECT_EQ(frame->NoteView->topLevelItem(0)->text(0).size(), 4096);
+    EXPECT_EQ(frame->NoteView->model()->index(0, 0).data().toString().size(), 4096);
     Press(0);
     EXPECT_EQ(frame->NoteShowMemo->toPlainText(), QString(4096, 'x'));
 }

@@ -2,7 +2,7 @@
 
 #include "Pim/Data/DMSession.h"
 #include "Pim/Data/PIMSchema.h"
-#include "Pim/Main/ReportList.h"
+#include "Pim/Frame/ReportList.h"
 #include "testsupport/FormControls.h"
 
 #include <QButtonGroup>
@@ -92,15 +92,7 @@ TSchedule &ScheduleFixture::OpenSchedule()
 
 std::vector<std::string> ScheduleFixture::Rows() const
 {
-    std::vector<std::string> rows;
-    for (int i = 0; i < frame->ScheduleView->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *item = frame->ScheduleView->topLevelItem(i);
-        QStringList columns;
-        for (int column = 0; column < 5; ++column)
-            columns << item->text(column);
-        rows.push_back(columns.join('|').toStdString());
-    }
-    return rows;
+    return ListRows(frame->ScheduleView);
 }
 
 int ScheduleFixture::SelectedRow() const

@@ -7,7 +7,7 @@
 #include "Pim/Data/DMSession.h"
 #include "Pim/Data/PIMFiles.h"
 #include "Pim/Data/PIMSchema.h"
-#include "Pim/Main/ReportList.h"
+#include "Pim/Frame/ReportList.h"
 #include "Pim/Schedule/tests/ScheduleFixture.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/FormControls.h"
@@ -529,7 +529,7 @@ TEST_F(ScheduleDialogTest, AFullTableRefusesNewBeforeLogging)
         }
     }
     OpenSchedule();
-    EXPECT_EQ(frame->ScheduleView->topLevelItemCount(), int(DM_MAX_RECORD));
+    EXPECT_EQ(frame->ScheduleView->model()->rowCount(), int(DM_MAX_RECORD));
     SaveNew([](TModifySchedule *dialog) {
         dialog->PageControl1->setCurrentIndex(2);
         TypeSubject(dialog, "one too many");

@@ -4,8 +4,8 @@
 #include "Pim/Schedule/PIMSchedule.h"
 
 #include "Pim/Data/PIMFiles.h"
-#include "Pim/Main/PIMModifyLock.h"
-#include "Pim/Main/ReportList.h"
+#include "Pim/Frame/PIMModifyLock.h"
+#include "Pim/Frame/ReportList.h"
 #include "Pim/Schedule/tests/ScheduleFixture.h"
 #include "testsupport/DialogDriver.h"
 #include "testsupport/FileBytes.h"
@@ -75,10 +75,10 @@ TEST_F(ScheduleFrameTest, SetsTitleColumnsAndCaptions)
 {
     OpenSchedule();
     EXPECT_EQ(frame->ScheduleStaticText->text().toStdString(), "行程安排");
-    QTreeWidgetItem *header = frame->ScheduleView->headerItem();
+    const QAbstractItemModel *list = frame->ScheduleView->model();
     Strings captions;
-    for (int column = 0; column < frame->ScheduleView->columnCount(); ++column)
-        captions.push_back(header->text(column).toStdString());
+    for (int column = 0; column < list->columnCount(); ++column)
+        captions.push_back(list->headerData(column, Qt::Horizontal).toString().toStdString());
     EXPECT_EQ(captions, (Strings{"日期", "开始", "结束", "标题", "提醒"}));
     EXPECT_EQ(frame->New->text().toStdString(), "新增");
     EXPECT_EQ(frame->Edit->text().toStdString(), "编辑");
@@ -250,11 +250,11 @@ TEST_F(ScheduleFrameTest, ADoubleClickEditsTheRowUnderItOrAddsBelowTheRows)
     DialogDriver driver;
     for (int i = 0; i < 2; ++i)
         driver.When<TModifySchedule>([&](TModifySchedule *dialog) {
-            opened.emplace_back(dialog->Mode, dialog->windowTitle().toStdString());
+            opened.emplace_back(dialog->GetMode(), dialog->windowTitle().toStdString());
             dialog->reject();
         });
     TReportList *view = frame->ScheduleView;
-    const QRect row = view->visualItemRect(view->topLevelItem(0));
+    const QRect row = view->visualRect(view->model()->index(0, 0));
     // A double click is a press, then the second press as a double click.
     for (const QPoint at : {row.center(), QPoint(row.center().x(), row.bottom() + 30)}) {
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);

@@ -3,10 +3,9 @@
 #include "Pim/Data/DMSession.h"
 #include "Pim/Data/PIMFiles.h"
 #include "Pim/Data/PIMSchema.h"
-#include "Pim/Main/ReportList.h"
-#include "Pim/Main/SlotComboBox.h"
+#include "Pim/Frame/ReportList.h"
+#include "Pim/Frame/SlotComboBox.h"
 
-#include <QTreeWidget>
 
 namespace fs = std::filesystem;
 
@@ -94,10 +93,7 @@ TTodo &TodoFixture::OpenTodos()
 
 std::vector<std::string> TodoFixture::Column(int column) const
 {
-    std::vector<std::string> texts;
-    for (int i = 0; i < frame->TodoView->topLevelItemCount(); ++i)
-        texts.push_back(frame->TodoView->topLevelItem(i)->text(column).toStdString());
-    return texts;
+    return ListColumn(frame->TodoView, column);
 }
 
 std::vector<std::string> TodoFixture::BoxEntries() const

@@ -6,9 +6,9 @@
 #include "Pim/Data/DMSession.h"
 #include "Pim/Data/PIMFiles.h"
 #include "Pim/Data/PIMSchema.h"
-#include "Pim/Main/PIMModifyLock.h"
-#include "Pim/Main/ReportList.h"
-#include "Pim/Main/SlotComboBox.h"
+#include "Pim/Frame/PIMModifyLock.h"
+#include "Pim/Frame/ReportList.h"
+#include "Pim/Frame/SlotComboBox.h"
 #include "Pim/Todo/TodoTable.h"
 #include "Pim/Todo/tests/TodoFixture.h"
 #include "testsupport/FileBytes.h"
@@ -108,7 +108,7 @@ TEST_F(TodoEditorTest, ANewToDoStartsBlankAndIsStoredWithTheFirstId)
     EXPECT_EQ(LogPairs(), (Log{{NEW_TABLE, 0x80000001u}}));
     EXPECT_EQ(ReadBytes(TodoFile(ID_FILE_NAME)), (Bytes{0x01, 0x00, 0x00, 0x80, 0x01, 0x01}));
     EXPECT_EQ(frame->TodoView->SelectedRow(), 0);
-    EXPECT_EQ(frame->TodoView->topLevelItem(0)->text(TODO_COLUMN_CONTENT), "buy milk");
+    EXPECT_EQ(frame->TodoView->model()->index(0, TODO_COLUMN_CONTENT).data().toString(), "buy milk");
 }
 
 TEST_F(TodoEditorTest, EveryFieldIsStoredAsChosen)
@@ -413,7 +413,7 @@ TEST_F(TodoEditorTest, AFullTableRefusesNewBeforeLogging)
         }
     }
     OpenTodos();
-    EXPECT_EQ(frame->TodoView->topLevelItemCount(), int(DM_MAX_RECORD));
+    EXPECT_EQ(frame->TodoView->model()->rowCount(), int(DM_MAX_RECORD));
     WithEditor(form->New, [&](TModifyTodoForm *dialog) {
         Type(dialog->ContentMemo, "one too many");
         QTest::mouseClick(dialog->New, Qt::LeftButton);

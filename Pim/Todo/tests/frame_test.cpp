@@ -3,7 +3,7 @@
 #include "Pim/Todo/PIMTodo.h"
 
 #include "Pim/Data/PIMFiles.h"
-#include "Pim/Main/ReportList.h"
+#include "Pim/Frame/ReportList.h"
 #include "Pim/Todo/TodoTable.h"
 #include "Pim/Todo/tests/TodoFixture.h"
 #include "testsupport/FileBytes.h"
@@ -55,18 +55,19 @@ TEST_F(TodoFrameTest, FirstEntryMakesTheFolderAndLeavingKeepsOnlyWhatLasts)
         EXPECT_TRUE(fs::exists(TodoFile(name))) << name;
     EXPECT_EQ(fs::file_size(TodoFile(GROUP_FILE_NAME)), 5120u);
     EXPECT_EQ(BoxEntries(), (Texts{"All", "Business", "Personal", "Unfiled"}));
-    EXPECT_EQ(todos.TodoView->topLevelItemCount(), 0);
+    EXPECT_EQ(todos.TodoView->model()->rowCount(), 0);
     EXPECT_TRUE(todos.New->isEnabled());
     EXPECT_FALSE(todos.Edit->isEnabled());
     EXPECT_FALSE(todos.Delete->isEnabled());
     EXPECT_FALSE(form->Delete->isEnabled());
-    const QTreeWidgetItem *header = todos.TodoView->headerItem();
-    ASSERT_EQ(todos.TodoView->columnCount(), 5);
-    EXPECT_EQ(header->text(0), "Status");
-    EXPECT_EQ(header->text(1), "Priority");
-    EXPECT_EQ(header->text(2), "Content");
-    EXPECT_EQ(header->text(3), "Due Date");
-    EXPECT_EQ(header->text(4), "Category");
+    const QAbstractItemModel *list = todos.TodoView->model();
+    auto header = [list](int column) { return list->headerData(column, Qt::Horizontal).toString(); };
+    ASSERT_EQ(list->columnCount(), 5);
+    EXPECT_EQ(header(0), "Status");
+    EXPECT_EQ(header(1), "Priority");
+    EXPECT_EQ(header(2), "Content");
+    EXPECT_EQ(header(3), "Due Date");
+    EXPECT_EQ(header(4), "Category");
     EXPECT_EQ(todos.TodoStaticText->text(), strings.Text(STR_MODULE_TODO));
 
     Leave();
@@ -187,7 +188,7 @@ TEST_F(TodoFrameTest, FullTextsWithoutNulAreShownWhole)
 {
     StoreTodos({{1, std::string(4096, 'x'), "T", 1, "1", "    -     ", std::string(4096, 'y')}});
     OpenTodos();
-    EXPECT_EQ(frame->TodoView->topLevelItem(0)->text(TODO_COLUMN_CONTENT).size(), 4096);
+    EXPECT_EQ(frame->TodoView->model()->index(0, TODO_COLUMN_CONTENT).data().toString().size(), 4096);
     Press(0);
     EXPECT_EQ(PreviewLines()[1], std::string(4096, 'x'));
     EXPECT_EQ(PreviewLines().back(), std::string(4096, 'y'));

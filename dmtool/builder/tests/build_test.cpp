@@ -2,6 +2,7 @@
 // questions answered by a script, the sources a build must refuse, the
 // full database, and text written by Python's csv module.
 #include "dmtool/builder/buildsteps.h"
+#include "dmtool/builder/sourcefile.h"
 #include "dmtool/builder/tests/KestrineTestSupport.h"
 #include "dmtool/builder/textformat.h"
 #include "dmtool/builder/wizardtexts.h"
@@ -50,13 +51,33 @@ struct BuildCase {
     Rows stored;
     std::vector<int> asked;
     std::optional<Rows> listed = std::nullopt;
+    int line = 0; // the line a message of a stop names
 };
 
 TEST_F(BuildTest, EdgeCasesOfTheBuild)
 {
     const MessageAnswer Yes = MessageAnswer::Yes, No = MessageAnswer::No, Cancel = MessageAnswer::Cancel;
     const BuildCase cases[] = {
-        {"a header without records fails", "A\n", {{"A", CHAR, 8}}, {}, StepFailed, {}, {}},
+        {"a header without records fails", "A\n", {{"A", CHAR, 8}}, {}, StepFailed, {}, {IdsNoRecordLine}, {}, 1},
+        {"a header without its line end fails", "A,B", {{"A", CHAR, 8}, {"B", CHAR, 8}}, {}, StepFailed, {},
+         {IdsNoRecordLine}, {}, 1},
+        {"a header and a type line without records fail", "A\n~5|8", {{"A", CHAR, 8}}, {}, StepFailed, {},
+         {IdsNoRecordLine}, {}, 2},
+        {"a quote never closed in the header", "\"A,B\n1,2\n", {{"A", CHAR, 8}}, {}, StepFailed, {},
+         {IdsOpenQuote}, {}, 1},
+        {"text after a closing quote in the header", "\"A\" x,B\n1,2\n", {{"A", CHAR, 8}, {"B", CHAR, 8}}, {},
+         StepFailed, {}, {IdsLineFormat}, {}, 1},
+        {"a quote never closed in a record stops there",
+         "A,B\n1,2\n3,\"four\n5,6\n7,8\n",
+         {{"A", USHORT, 2}, {"B", CHAR, 20}},
+         {},
+         StepFailed,
+         {{"1", "2\0"s}},
+         {IdsOpenQuote},
+         {},
+         3},
+        {"a type line giving a length of 0", "A,B\n~5|0,5|4\nx,y\n", {{"A", CHAR, 0}, {"B", CHAR, 4}}, {},
+         StepFailed, {}, {IdsBadFields}, {}, 2},
         {"one empty line builds no record", "A\n\n", {{"A", CHAR, 8}}, {}, 0, {}, {}},
         {"a one-column 0 is a record", "N\n0\n5\n\n-0\n", {{"N", USHORT, 2}}, {}, 3, {{"0"}, {"5"}, {"0"}}, {}},
         {"one-column text drops only empty lines",
@@ -120,7 +141,8 @@ TEST_F(BuildTest, EdgeCasesOfTheBuild)
         {"CR LF ends a line, a lone CR is data", "A\r\na\rb\r\n", {{"A", CHAR, 8}}, {}, 1, {{"a\rb\0"s}}, {}},
         {"bytes go in as the file holds them", "A\n\xC4\xE3\xFF\n", {{"A", BINARY, 4}}, {}, 1,
          {{"\xC4\xE3\xFF\0"s}}, {}},
-        {"a type code the engine does not know fails", "A\n1\n", {{"A", 4, 4}}, {}, StepFailed, {}, {}},
+        {"a type code the engine does not know fails", "A\n1\n", {{"A", 4, 4}}, {}, StepFailed, {}, {IdsBadFields},
+         {}, 1},
     };
     for (const BuildCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,7 +159,7 @@ TEST_F(BuildTest, EdgeCasesOfTheBuild)
         EXPECT_EQ(StoredRecords(Database()), c.stored);
         std::vector<QString> asked;
         for (int id : c.asked)
-            asked.push_back(WizardText(id));
+            asked.push_back(WizardText(id, c.line));
         EXPECT_EQ(ShownTexts(script), asked);
         EXPECT_EQ(script.Pending(), 0u);
         if (c.records >= 0)
@@ -224,11 +246,32 @@ TEST_F(BuildTest, AFullDatabaseStopsTheBuildAndKeepsItsRecords)
     EXPECT_EQ(Build(), DM_MAX_RECORD) << "the line end after the last record asks for no further record";
 
     Source(text + "65535\n", {{"N", USHORT, 2}});
+    DialogScript script;
     EXPECT_EQ(Build(), StepFailed);
+    // The header is line 1: the record that does not fit is on line 65,537.
+    EXPECT_EQ(ShownTexts(script), std::vector<QString>{WizardText(IdsDatabaseFull, DM_MAX_RECORD + 2)});
     Rows stored = StoredRecords(Database());
     ASSERT_EQ(stored.size(), size_t(DM_MAX_RECORD));
     EXPECT_EQ(stored.back(), std::vector<std::string>{"65534"});
     EXPECT_EQ(list.RowCount(), DM_MAX_RECORD);
+}
+
+// Field tables from a type line that the engine cannot make a database of:
+// the build names the type line.
+TEST_F(BuildTest, TypeLinesTheEngineRefusesAreNamed)
+{
+    for (const char *typeLine : {"~5|0", "~5|65536", "~6|0", "~9|4"}) {
+        SCOPED_TRACE(typeLine);
+        TempFolder caseFolder;
+        WriteFile(caseFolder / "src.csv", std::string("Name\n") + typeLine + "\nx\n");
+        app.SourcePath = caseFolder.file("src.csv");
+        app.Delimiter = ',';
+        ASSERT_TRUE(LoadSourceFile(app, app.SourcePath, view));
+        DialogScript script;
+        EXPECT_EQ(Build(), StepFailed);
+        EXPECT_EQ(ShownTexts(script), std::vector<QString>{WizardText(IdsBadFields, 2)});
+        EXPECT_FALSE(std::filesystem::exists(Database()));
+    }
 }
 
 TEST_F(BuildTest, PreviewShowsTheFirstLinesAsTheyRead)

@@ -74,7 +74,9 @@ TEST_F(TextFormatTest, EachDelimiterKeepsTheOtherAsData)
         // A quoted field may hold the delimiter, line ends and CR LF.
         {"\"p,q\r\nr\"\r\n", ',', {{"p,q\nr", TextLineEnd}, {"", TextFileEnd}}},
         // The text ends inside quotes: the field read so far.
-        {"\"open", ',', {{"open", TextFileEnd}}},
+        // A quote never closed takes the rest of the text, and says so.
+        {"\"open", ',', {{"open", TextOpenQuote}, {"", TextFileEnd}}},
+        {"a,\"b\nc,d\n", ',', {{"a", TextFieldEnd}, {"b\nc,d\n", TextOpenQuote}, {"", TextFileEnd}}},
         {"", ',', {{"", TextFileEnd}}},
     };
     for (const Case &c : cases)
@@ -172,27 +174,49 @@ TEST_F(TextFormatTest, HeaderLinesAreSkippedToTheFirstRecord)
         const char *text;
         bool positioned;
         const char *firstRecordField;
+        HeaderLines lines; // the field table's line, and where a failure stopped
     };
     const Case cases[] = {
-        {"a,b\n1,2\n", true, "1"},
-        {"a,b\n~5|3,0|2\n1,2\n", true, "1"},
-        {"a,b\n\n", true, ""},       // an empty line is a record line
-        {"a,b\n~5|3\n", true, ""},   // nothing after the type line's end
-        {"a,b\n", false, nullptr},   // nothing after the header
-        {"a,b", false, nullptr},     // no line end after the header
-        {"a,b\n~5|3", false, nullptr},
-        {"\"a\" x\n1\n", false, nullptr},
-        {"a\n\"~\" x\n", false, nullptr},
+        {"a,b\n1,2\n", true, "1", {1, 0, 0}},
+        {"a,b\n~5|3,0|2\n1,2\n", true, "1", {2, 0, 0}},
+        {"a,b\n\n", true, "", {1, 0, 0}},     // an empty line is a record line
+        {"a,b\n~5|3\n", true, "", {2, 0, 0}}, // nothing after the type line's end
+        {"a,b\n", false, nullptr, {1, 2, TextFileEnd}}, // nothing after the header
+        {"a,b", false, nullptr, {1, 1, TextFileEnd}},   // no line end after the header
+        {"a,b\n~5|3", false, nullptr, {2, 2, TextFileEnd}},
+        {"\"a\" x\n1\n", false, nullptr, {1, 1, TextFormatError}},
+        {"a\n\"~\" x\n", false, nullptr, {1, 2, TextFormatError}},
+        {"\"a,b\n1,2\n", false, nullptr, {1, 1, TextOpenQuote}},
+        {"a\n~5|3,\"0|2\n1\n", false, nullptr, {2, 2, TextOpenQuote}},
     };
     for (const Case &c : cases) {
         TextReader &file = Source(c.text);
-        ASSERT_EQ(SkipHeaderLines(file, ','), c.positioned) << c.text;
+        HeaderLines lines;
+        ASSERT_EQ(SkipHeaderLines(file, ',', &lines), c.positioned) << c.text;
+        EXPECT_EQ(lines.fieldsLine, c.lines.fieldsLine) << c.text;
+        EXPECT_EQ(lines.stopLine, c.lines.stopLine) << c.text;
+        EXPECT_EQ(lines.stopResult, c.lines.stopResult) << c.text;
         if (c.positioned) {
             std::string text;
             ReadTextField(file, text, ',');
             EXPECT_EQ(text, c.firstRecordField) << c.text;
         }
     }
+}
+
+TEST_F(TextFormatTest, LinesAreCountedByTheirLineFeedsAndThePositionIsKept)
+{
+    // CR LF ends a line once, a lone CR is data.
+    TextReader &file = Source("a\r\nb\rc\n\nd");
+    file.Seek(4);
+    EXPECT_EQ(LineAt(file, 0), 1);
+    EXPECT_EQ(LineAt(file, 1), 1);
+    EXPECT_EQ(LineAt(file, 3), 2);
+    EXPECT_EQ(LineAt(file, 5), 2);
+    EXPECT_EQ(LineAt(file, 7), 3);
+    EXPECT_EQ(LineAt(file, 8), 4);
+    EXPECT_EQ(LineAt(file, 100), 4);
+    EXPECT_EQ(file.Position(), 4);
 }
 
 TEST_F(TextFormatTest, CellsAreQuotedOnlyWhenTheyMustBe)

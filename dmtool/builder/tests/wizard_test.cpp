@@ -273,15 +273,18 @@ TEST_F(WizardTest, FinishComesOnlyAfterABuildThatWentThrough)
     EXPECT_EQ(Control<QLabel>("id1058")->text(), "Press \"START\" to transfer DM file.");
 
     DialogScript script;
-    Click("id1057"); // nothing after the header
-    ASSERT_EQ(ShownTexts(script), std::vector<QString>{"The DM file was not generated completely !!"});
+    Click("id1057"); // nothing after the header: why, then that the file is not whole
+    ASSERT_EQ(ShownTexts(script),
+              (std::vector<QString>{"The source file ends after line 1: it has no record line to build from.",
+                                    "The DM file was not generated completely !!"}));
     EXPECT_EQ(script.Shown()[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(script.Shown()[1].icon, MessageIcon::Warning);
     EXPECT_TRUE(Control<QPushButton>("id1057")->isEnabled());
     EXPECT_FALSE(Usable(QWizard::FinishButton));
 
     WriteFile(folder / "none.csv", "a\nx\ny\n");
     Click("id1057");
-    EXPECT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown().size(), 2u);
     EXPECT_FALSE(Control<QPushButton>("id1057")->isEnabled());
     EXPECT_EQ(Control<QProgressBar>("id1056")->value(), 100);
     EXPECT_EQ(Control<QLabel>("id1058")->text(), "This job is finished !!! ( Record Number: 2 )");

@@ -103,25 +103,12 @@ std::string DbfreadHead(long records, const std::vector<std::pair<std::string, i
            ", " + std::to_string(recordLength) + "]\n[" + list + "]\n";
 }
 
-FileSizeLimit::FileSizeLimit(long bytes)
-{
-    m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &m_saved);
-    rlimit limited = m_saved;
-    limited.rlim_cur = rlim_t(bytes);
-    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-}
-
-FileSizeLimit::~FileSizeLimit()
-{
-    setrlimit(RLIMIT_FSIZE, &m_saved);
-    std::signal(SIGXFSZ, m_savedHandler);
-}
-
 int OpenDescriptors()
 {
     int count = 0;
-    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator("/proc/self/fd"))
-        ++count;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        count += std::filesystem::read_symlink(entry.path(), error).string() != "anon_inode:[io_uring]";
+    }
     return count;
 }

@@ -1,16 +1,16 @@
 // What the Ferrox tests share: DM databases made through the engine, an
 // independent rendering of the table file a conversion must give, the
-// Debian dbfread module as the table's outside reader, and a file size
-// limit that makes writes fail.
+// Debian dbfread module as the table's outside reader (a full disk is the
+// engine tests' FileSizeLimit).
 #ifndef DMTOOL_DBF_TESTS_FERROXTESTSUPPORT_H
 #define DMTOOL_DBF_TESTS_FERROXTESTSUPPORT_H
 
 #include "dm/dm.h"
+#include "dm/tests/support/failingwrites.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
 #include <utility>
 #include <vector>
 
@@ -48,22 +48,9 @@ std::string ReadWithDbfread(const std::filesystem::path &table);
 // the fields, each of type C with no decimals.
 std::string DbfreadHead(long records, const std::vector<std::pair<std::string, int>> &fields);
 
-// While it lives, no file of this process may grow beyond `bytes`: writes
-// past it fail (EFBIG) instead of raising a signal.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(long bytes);
-    ~FileSizeLimit();
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-    rlimit m_saved;
-    void (*m_savedHandler)(int);
-};
-
 // The number of file descriptors the process holds, to see that nothing
-// stays open.
+// stays open; the DM engine's io_uring ring, which lives as long as the
+// process, does not count.
 int OpenDescriptors();
 
 #endif

@@ -249,9 +249,21 @@ TEST_F(ConvertTest, FailedWriteKeepsTheRecordsConvertedSoFar)
 TEST_F(ConvertTest, UnreadableRecordStopsTheConversion)
 {
     ASSERT_TRUE(MakeDatabase(dm, kPeople, kPeopleRecords));
-    std::filesystem::resize_file(folder.file("Test.dat"), 0);
+    // The first record's block loses its magic: the engine opens the
+    // database and refuses that record.
+    std::vector<uint8_t> data = ReadBytes(folder.file("Test.dat"));
+    data.at(0) ^= 0xFF;
+    WriteBytes(folder.file("Test.dat"), data);
     EXPECT_EQ(Convert(), CONVERT_READ_FAILED);
     EXPECT_TRUE(ReadBytes(dbf) == ExpectedTable(kPeopleTable, {}));
+}
+
+TEST_F(ConvertTest, DatabaseWhoseBlocksTheDataFileDoesNotHoldMakesNoTable)
+{
+    ASSERT_TRUE(MakeDatabase(dm, kPeople, kPeopleRecords));
+    std::filesystem::resize_file(folder.file("Test.dat"), 10);
+    EXPECT_EQ(Convert(), CONVERT_NO_DATABASE);
+    EXPECT_FALSE(std::filesystem::exists(dbf));
 }
 
 TEST_F(ConvertTest, DeleteTargetFileRemovesOnlyAFile)

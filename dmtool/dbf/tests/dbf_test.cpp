@@ -264,6 +264,91 @@ TEST_F(WriterTest, FailedAppendLeavesTheFileAsItWas)
     EXPECT_EQ(ReadWithDbfread(path), DbfreadHead(2, kTwoFields) + "[\"first\", \"\"]\n[\"\", \"\"]\n");
 }
 
+// The count in the header of a table file and its first `count` records.
+std::vector<std::string> CountedRecords(const std::vector<uint8_t> &file, long recordDataLength)
+{
+    const long count = long(GetLE32(&file[4])), start = GetLE16(&file[8]);
+    std::vector<std::string> records;
+    for (long j = 0; j < count; ++j)
+        records.emplace_back(reinterpret_cast<const char *>(&file[size_t(start + j * (recordDataLength + 1) + 1)]),
+                             size_t(recordDataLength));
+    return records;
+}
+
+// Records built in memory reach the file a batch at a time: read at any
+// moment, the file holds whole records up to the count its header gives,
+// ended by the end mark; a flush writes the rest.
+TEST_F(WriterTest, RecordsBuiltInMemoryReachTheFileWholeInBatches)
+{
+    DBFTable *table = OpenNew(kTwoFields);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(DBFRecordDataLength(table), 106);
+    std::vector<uint8_t> record(106, '?');
+    std::vector<std::string> added, lines;
+    for (long j = 0; j < 1500; ++j) {
+        const std::string code = std::to_string(j * 13), note = j % 5 ? "note " + std::to_string(j) : "";
+        ASSERT_EQ(DBFPutField(table, 0, record.data(), code.data(), long(code.size())), 0);
+        ASSERT_EQ(DBFPutField(table, 1, record.data(), note.data(), long(note.size())), 0);
+        ASSERT_EQ(DBFAppendRecord(table, record.data()), j);
+        added.push_back(code + Blanks(6 - code.size()) + note + Blanks(100 - note.size()));
+        lines.push_back("[\"" + code + "\", \"" + note + "\"]\n");
+        const std::vector<uint8_t> file = ReadBytes(path);
+        const std::vector<std::string> counted = CountedRecords(file, 106);
+        ASSERT_LE(counted.size(), added.size());
+        ASSERT_TRUE(std::equal(counted.begin(), counted.end(), added.begin())) << j;
+        ASSERT_EQ(file.size(), 97 + 107 * counted.size() + 1) << j;
+        ASSERT_EQ(file.back(), 0x1A) << j;
+    }
+    EXPECT_LT(CountedRecords(ReadBytes(path), 106).size(), added.size()) << "some records wait for the flush";
+    EXPECT_EQ(DBFFlush(table), 0);
+    EXPECT_TRUE(ReadBytes(path) == ExpectedTable(kTwoFields, added));
+
+    // A field is cut to its width, and an empty one is blank.
+    ASSERT_EQ(DBFPutField(table, 0, record.data(), "12345678", 8), 0);
+    ASSERT_EQ(DBFPutField(table, 1, record.data(), nullptr, 0), 0);
+    EXPECT_EQ(std::string(record.begin(), record.end()), "123456" + Blanks(100));
+    EXPECT_EQ(DBFPutField(table, 2, record.data(), "x", 1), DBF_BAD_HANDLE);
+    EXPECT_EQ(DBFPutField(table, 0, nullptr, "x", 1), DBF_BAD_HANDLE);
+    EXPECT_EQ(DBFAppendRecord(table, nullptr), DBF_BAD_HANDLE);
+    // Reads see the records still waiting: every call writes them first.
+    ASSERT_EQ(DBFAppendRecord(table, record.data()), 1500);
+    added.push_back("123456" + Blanks(100));
+    lines.push_back("[\"123456\", \"\"]\n");
+    EXPECT_EQ(ReadBack(table, 106), added);
+    EXPECT_EQ(DBFClose(table), 0);
+    std::string all;
+    for (const std::string &line : lines)
+        all += line;
+    EXPECT_EQ(ReadWithDbfread(path), DbfreadHead(1501, kTwoFields) + all);
+}
+
+// A batch whose write the disk cuts short keeps the records it wrote whole,
+// and the count says as many; the table goes on from there.
+TEST_F(WriterTest, ABatchCutShortKeepsTheRecordsItWroteWhole)
+{
+    DBFTable *table = OpenNew(kTwoFields);
+    ASSERT_NE(table, nullptr);
+    std::vector<uint8_t> record(106);
+    std::vector<std::string> added;
+    for (long j = 0; j < 20; ++j) {
+        const std::string code = std::to_string(j);
+        DBFPutField(table, 0, record.data(), code.data(), long(code.size()));
+        DBFPutField(table, 1, record.data(), "n", 1);
+        ASSERT_EQ(DBFAppendRecord(table, record.data()), j);
+        added.push_back(code + Blanks(6 - code.size()) + "n" + Blanks(99));
+    }
+    {
+        FileSizeLimit limit(97 + 7 * 107 + 50); // 7 records and part of the 8th
+        EXPECT_EQ(DBFFlush(table), DBF_IO_ERROR);
+    }
+    EXPECT_TRUE(ReadBytes(path) == ExpectedTable(kTwoFields, {added.begin(), added.begin() + 7}));
+    EXPECT_EQ(DBFAppendRecord(table, record.data()), 7);
+    EXPECT_EQ(DBFClose(table), 0);
+    added.resize(7);
+    added.push_back("19    n" + Blanks(99));
+    EXPECT_TRUE(ReadBytes(path) == ExpectedTable(kTwoFields, added));
+}
+
 TEST_F(WriterTest, EmptyTableHasNoCurrentRecord)
 {
     DBFTable *table = OpenNew(kTwoFields);

@@ -34,10 +34,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BytesCase{std::vector<BYTE>(256, 'x'), std::string(256, 'x')}, // the longest shown
                       BytesCase{std::vector<BYTE>(257, 'x'), ""},
                       BytesCase{std::vector<BYTE>(300, 'x'), ""},
-                      // Code page 936 text comes out as UTF-8; a byte that
-                      // does not decode stands as U+FFFD.
-                      BytesCase{{0xc4, 0xe3, 0xba, 0xc3, 0x00}, "\xe4\xbd\xa0\xe5\xa5\xbd"},
-                      BytesCase{{0x41, 0xff, 0x00}, "A\xef\xbf\xbd"}));
+                      // Code page 936 text stays as stored, a byte that does
+                      // not decode too: the list decodes what it shows.
+                      BytesCase{{0xc4, 0xe3, 0xba, 0xc3, 0x00}, "\xc4\xe3\xba\xc3"},
+                      BytesCase{{0x41, 0xff, 0x00}, "A\xff"}));
 
 TEST(CellTextTest, NumbersReadInDecimalByType)
 {

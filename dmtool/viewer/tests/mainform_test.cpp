@@ -82,6 +82,16 @@ protected:
     }
 };
 
+// A text as wide as the list measures it: its characters side by side.
+int TextWidth(const QTreeView *list, const QString &text)
+{
+    const QFontMetrics metrics = list->fontMetrics();
+    int sum = 0;
+    for (QChar c : text)
+        sum += metrics.horizontalAdvance(c);
+    return sum;
+}
+
 TEST_F(MainFormTest, ShowsEveryRecordInStorageOrder)
 {
     const std::string db = CreateDatabase(folder, "People.dm", PeopleFields(), People());
@@ -140,19 +150,27 @@ TEST_F(MainFormTest, ColumnsAreAsWideAsTheirTextsUpTo200Pixels)
     const int nthDefault = Control<QTreeView>(form.get(), "RecordList")->header()->defaultSectionSize();
     Open(db);
     QTreeView *list = Control<QTreeView>(form.get(), "RecordList");
-    const QFontMetrics metrics = list->fontMetrics();
-    // A text is as wide as its characters side by side.
-    auto width = [&metrics](const QString &text) {
-        int sum = 0;
-        for (QChar c : text)
-            sum += metrics.horizontalAdvance(c);
-        return sum;
-    };
+    auto width = [list](const QString &text) { return TextWidth(list, text); };
     EXPECT_EQ(list->columnWidth(0), nthDefault);
     EXPECT_EQ(list->columnWidth(1), std::max({width("ID"), width("1"), width("2")}) + 14);
     EXPECT_EQ(list->columnWidth(2), std::min(width("A_RATHER_LONG_FIELD_NAME") + 14, 200));
     EXPECT_GT(width(QString(150, 'W')), 200);
     EXPECT_EQ(list->columnWidth(3), 200);
+}
+
+TEST_F(MainFormTest, ColumnsOfCodePageTextAreAsWideAsTheCharactersShown)
+{
+    // Two-byte characters, a byte that does not decode (shown as U+FFFD) and
+    // a lead byte whose pair is none (shown as U+FFFD, then the next byte).
+    const std::string db = CreateDatabase(folder, "Chinese.dm", {MakeField("T", DM_FIELD_TYPE_CHAR, 12)},
+                                          {{Str("\xc4\xe3\xba\xc3")}, {Str("a\xff\x81\x30")}});
+    Open(db);
+    QTreeView *list = Control<QTreeView>(form.get(), "RecordList");
+    auto width = [list](const QString &text) { return TextWidth(list, text); };
+    const QString hello = QString::fromUtf8("\xe4\xbd\xa0\xe5\xa5\xbd");
+    const QString marked = QString::fromUtf8("a\xef\xbf\xbd\xef\xbf\xbd" "0");
+    EXPECT_EQ(Column(1), (QStringList{hello, marked}));
+    EXPECT_EQ(list->columnWidth(1), std::min(std::max(width(hello), width(marked)) + 14, 200));
 }
 
 TEST_F(MainFormTest, EmptyDatabaseShowsOnlyTheColumnHeaders)

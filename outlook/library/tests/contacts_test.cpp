@@ -46,26 +46,13 @@ protected:
             Outlook::Application::Create()->GetNamespace("MAPI")->GetItemFromID(entryId));
     }
 
-    // The EntryIDs of the contact files, in name order.
-    std::vector<std::string> ContactFiles() const
-    {
-        std::vector<std::string> entryIds;
-        for (const auto &entry : fs::directory_iterator(store / "contacts"))
-            if (entry.path().extension() == ".vcf")
-                entryIds.push_back(entry.path().stem().string());
-        std::sort(entryIds.begin(), entryIds.end());
-        return entryIds;
-    }
+    std::vector<std::string> ContactFiles() const { return ItemFiles("contacts", ".vcf"); }
 
     // A run in which the handheld gave the record id, on an otherwise empty
     // table; its contact's EntryID.
     std::string MappedContact(uint32_t id, const AddressTexts &texts)
     {
-        EXPECT_EQ(Start("bob"), 1);
-        EXPECT_EQ(SetToPC(6, 3, AddressRecord(id, texts)), 1);
-        End();
-        const std::vector<MapRowSeen> rows = MapRows(Address()).value_or(std::vector<MapRowSeen>{});
-        return rows.size() == 1 ? rows[0].entryId : std::string();
+        return MappedItem(6, "Address", AddressRecord(id, texts));
     }
 
     // khard's lines, sorted.
@@ -79,16 +66,6 @@ protected:
             lines.push_back(line);
         std::sort(lines.begin(), lines.end());
         return lines;
-    }
-
-    // Every file under a folder with its bytes.
-    static std::map<fs::path, std::string> Files(const fs::path &folder)
-    {
-        std::map<fs::path, std::string> files;
-        for (const auto &entry : fs::recursive_directory_iterator(folder))
-            if (entry.is_regular_file())
-                files[entry.path()] = ReadFile(entry.path());
-        return files;
     }
 };
 
@@ -421,14 +398,14 @@ TEST_F(ContactsTest, RecordsWhoseLengthsLieChangeNothing)
         {"a byte more than the lengths", longer},
         {"a byte less than the lengths", shorter},
     };
-    const std::map<fs::path, std::string> before = Files(store), syncBefore = Files(SyncFolder());
+    const std::map<fs::path, std::string> before = FilesUnder(store), syncBefore = FilesUnder(SyncFolder());
     for (const auto &[name, block] : blocks) {
         SCOPED_TRACE(name);
         EXPECT_EQ(SetToPC(6, 2, block), 0);
         EXPECT_EQ(SetToPC(6, 3, block), 0);
     }
-    EXPECT_TRUE(Files(store) == before) << "the store changed";
-    EXPECT_TRUE(Files(SyncFolder()) == syncBefore) << "the sync folder changed";
+    EXPECT_TRUE(FilesUnder(store) == before) << "the store changed";
+    EXPECT_TRUE(FilesUnder(SyncFolder()) == syncBefore) << "the sync folder changed";
 
     EXPECT_EQ(SetToPC(6, 2, good), 1) << "a whole record still goes in";
     End();

@@ -9,9 +9,13 @@
 #include "outlook/model/NameSpace.h"
 #include "outlook/model/tests/support/TestStore.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdexcept>
+#include <sys/inotify.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace Outlook;
@@ -148,4 +152,82 @@ TEST_F(HostTest, AFailingHandlerLeavesTheOthersTheirEvent)
     EXPECT_EQ(app->RaiseItemAdd(olFolderContacts, contact), 3);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("handler failed"), std::string::npos);
     EXPECT_EQ(calls, 2);
+}
+
+TEST_F(HostTest, WithoutAHostSettlingReturnsAtOnceAndLeavesNoFence)
+{
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(SettleHost(store.path()));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_FALSE(std::filesystem::exists(store.path() / HOST_FENCE_NAME));
+}
+
+TEST_F(HostTest, SettlingWaitsForTheHostToRemoveTheFence)
+{
+    HostLock lock;
+    ASSERT_TRUE(lock.TryTake(store.path()));
+    // The host's part, as far as the fence goes: remove it once it is written.
+    int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, store.path().c_str(), IN_CLOSE_WRITE), 0);
+    bool fenceSeen = false;
+    std::thread host([&] {
+        pollfd ready = {watch, POLLIN, 0};
+        while (!fenceSeen && poll(&ready, 1, 30000) == 1)
+            fenceSeen = ReadEventsNaming(watch, HOST_FENCE_NAME);
+        if (fenceSeen)
+            std::filesystem::remove(store.path() / HOST_FENCE_NAME);
+    });
+    EXPECT_TRUE(SettleHost(store.path()));
+    host.join();
+    close(watch);
+    EXPECT_TRUE(fenceSeen);
+    EXPECT_FALSE(std::filesystem::exists(store.path() / HOST_FENCE_NAME));
+}
+
+TEST_F(HostTest, AHostThatNeverAnswersIsWaitedForFiveSecondsAndTheFenceGoes)
+{
+    HostLock lock;
+    ASSERT_TRUE(lock.TryTake(store.path()));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(SettleHost(store.path()));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::seconds(5));
+    EXPECT_LT(waited, std::chrono::seconds(30));
+    EXPECT_FALSE(std::filesystem::exists(store.path() / HOST_FENCE_NAME));
+}
+
+TEST_F(HostTest, AHostThatEndsWhileItIsWaitedForEndsTheWait)
+{
+    // A host that ends when it sees the fence, leaving it where it is.
+    int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, store.path().c_str(), IN_CLOSE_WRITE), 0);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t host = fork();
+    ASSERT_GE(host, 0);
+    if (host == 0) {
+        HostLock lock;
+        const char taken = lock.TryTake(store.path()) ? 'y' : 'n';
+        (void)!write(ready[1], &taken, 1);
+        pollfd events = {watch, POLLIN, 0};
+        while (poll(&events, 1, 30000) == 1)
+            if (ReadEventsNaming(watch, HOST_FENCE_NAME))
+                _exit(0);
+        _exit(1);
+    }
+    close(watch);
+    char taken = 0;
+    ASSERT_EQ(read(ready[0], &taken, 1), 1);
+    ASSERT_EQ(taken, 'y');
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(SettleHost(store.path()));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_FALSE(std::filesystem::exists(store.path() / HOST_FENCE_NAME));
+    int status = 0;
+    ASSERT_EQ(waitpid(host, &status, 0), host);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    close(ready[0]);
+    close(ready[1]);
 }

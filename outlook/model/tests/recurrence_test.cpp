@@ -167,7 +167,8 @@ TEST_F(RecurrenceTest, EveryKindOfPatternGivesTheOccurrencesDateutilGives)
                 appointment->Save();
                 EXPECT_EQ(Appointment(appointment->EntryID())->GetRecurrencePattern()->RecurrenceType(), type);
             }
-    CheckRecurrences(store.WrittenIcsFiles());  // and again after the test
+    // And again after the test.
+    CheckRecurrences(store.Folder(Outlook::olFolderCalendar), *app, store.WrittenIcsFiles());
 }
 
 TEST_F(RecurrenceTest, APlainAppointmentBecomesAWeeklySeriesOnItsWeekday)

@@ -11,7 +11,6 @@
 #include "outlook/model/Store.h"
 #include "outlook/model/tests/support/TestStore.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace Outlook;
@@ -46,19 +45,9 @@ protected:
         return name;
     }
 
-    // Debian's todoman on the store's Tasks folder, configured in the
-    // test's own folder, in UTC.
-    ProgramRun Todoman(std::vector<std::string> args)
+    ProgramRun Todoman(const std::vector<std::string> &args)
     {
-        const std::filesystem::path config = store.folders() / "todoman.py";
-        std::ofstream(config) << "path = \"" << store.Folder(olFolderTasks).string() << "\"\n"
-                              << "cache_path = \"" << (store.folders() / "todoman.cache").string() << "\"\n"
-                              << "date_format = \"%Y-%m-%d\"\ntime_format = \"%H:%M\"\n"
-                              << "default_list = \"tasks\"\ndefault_due = 0\n";
-        std::vector<std::string> argv = {"/usr/bin/env", "TZ=UTC", "HOME=" + store.folders().path().string(),
-                                         "/usr/bin/todoman", "--config", config.string()};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return RunProgram(argv, store.folders().path());
+        return RunTodoman(store.Folder(olFolderTasks), store.folders().path(), args);
     }
 };
 

@@ -2,6 +2,8 @@
 
 #include "Pim/Data/DMSession.h"
 #include "outlook/model/Application.h"
+#include "outlook/model/AppointmentItem.h"
+#include "outlook/model/Error.h"
 #include "outlook/model/Item.h"
 #include "outlook/model/Items.h"
 #include "outlook/model/MAPIFolder.h"
@@ -10,6 +12,7 @@
 #include "outlook/model/Store.h"
 #include "outlook/model/tests/support/TestStore.h"
 #include "platform/byteorder.h"
+#include "testsupport/FileBytes.h"
 #include "testsupport/RunProgram.h"
 
 #include <algorithm>
@@ -174,6 +177,15 @@ bool AddChangeRow(const fs::path &tableFolder, uint32_t id, uint16_t kind)
     return true;
 }
 
+std::map<fs::path, std::string> FilesUnder(const fs::path &folder)
+{
+    std::map<fs::path, std::string> files;
+    for (const auto &entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[entry.path()] = ReadFile(entry.path());
+    return files;
+}
+
 // --- HostProcess ---
 
 HostProcess::HostProcess(const fs::path &store, bool ignoreTerm)
@@ -265,7 +277,14 @@ void MirelleTest::TearDown()
     if (!written.empty()) {
         const ProgramRun check = RunIcsCheck(written);
         EXPECT_EQ(check.exitCode, 0) << check.output;
+        if (check.exitCode == 0)
+            CheckRecurrences(CalendarFolder(), *Outlook::Application::Create(), written);
     }
+}
+
+fs::path MirelleTest::CalendarFolder() const
+{
+    return store / Outlook::FindStoreFolder(Outlook::olFolderCalendar)->directory;
 }
 
 fs::path MirelleTest::SyncFolder() const
@@ -310,6 +329,66 @@ std::vector<std::string> MirelleTest::NoteEntryIDs() const
 void MirelleTest::DeleteItem(const std::string &entryId) const
 {
     Outlook::Application::Create()->GetNamespace("MAPI")->GetItemFromID(entryId)->Delete();
+}
+
+std::shared_ptr<Outlook::AppointmentItem> MirelleTest::NewAppointment(double start, double end) const
+{
+    auto appointment = std::dynamic_pointer_cast<Outlook::AppointmentItem>(
+        Outlook::Application::Create()->CreateItem(Outlook::olAppointmentItem));
+    appointment->SetSubject("Meet");
+    appointment->SetStart(start);
+    appointment->SetEnd(end);
+    return appointment;
+}
+
+std::shared_ptr<Outlook::AppointmentItem> MirelleTest::Appointment(const std::string &entryId) const
+{
+    try {
+        return std::dynamic_pointer_cast<Outlook::AppointmentItem>(
+            Outlook::Application::Create()->GetNamespace("MAPI")->GetItemFromID(entryId));
+    } catch (const Outlook::Error &) {
+        return nullptr;
+    }
+}
+
+std::vector<std::string> MirelleTest::CalendarEntryIDs() const
+{
+    std::vector<std::string> entryIds;
+    std::shared_ptr<Outlook::Items> items =
+        Outlook::Application::Create()->GetNamespace("MAPI")->GetDefaultFolder(Outlook::olFolderCalendar)->Items();
+    for (std::shared_ptr<Outlook::Item> item = items->GetFirst(); item; item = items->GetNext())
+        entryIds.push_back(item->EntryID());
+    return entryIds;
+}
+
+std::string MirelleTest::PlantCalendarFixture(const std::string &name) const
+{
+    fs::copy_file(fs::path(MIRELLE_TESTS_DIR) / "calendar" / (name + ".ics"), CalendarFolder() / (name + ".ics"));
+    return name;
+}
+
+std::map<std::string, std::set<std::string>> MirelleTest::KhalStarts(const std::string &from, const std::string &span)
+{
+    return ::KhalStarts(CalendarFolder(), folders.path(), from, span);
+}
+
+std::vector<std::string> MirelleTest::ItemFiles(const std::string &folder, const std::string &extension) const
+{
+    std::vector<std::string> entryIds;
+    for (const auto &entry : fs::directory_iterator(store / folder))
+        if (entry.path().extension() == extension)
+            entryIds.push_back(entry.path().stem().string());
+    std::sort(entryIds.begin(), entryIds.end());
+    return entryIds;
+}
+
+std::string MirelleTest::MappedItem(uint16_t table, const std::string &tableFolder, const Bytes &record)
+{
+    EXPECT_EQ(Start("bob"), 1);
+    EXPECT_EQ(SetToPC(table, 3, record), 1);
+    End();
+    const std::vector<MapRowSeen> rows = MapRows(TableFolder(tableFolder)).value_or(std::vector<MapRowSeen>{});
+    return rows.size() == 1 ? rows[0].entryId : std::string();
 }
 
 std::optional<Bytes> MirelleTest::GetFromPC(uint16_t table, uint32_t kind)

@@ -4,7 +4,9 @@
 // store made by the outlookstore tool for the user "Wei" in
 // <temporary>/store and named in the test's registry, MIRELLE_WAIT_SCALE 0,
 // and libMirelle.so loaded by SuiteLibrary as `mirelle`. After each test,
-// python3-icalendar reads every .ics file of the store.
+// python3-icalendar reads every .ics file of the store, and python3-dateutil
+// expands the rule of every series in its Calendar folder as the object
+// model does.
 //
 // HostProcess plays the Outlook host: a child (mirelle_testhost) that holds
 // a store's host.lock until it is ended.
@@ -20,11 +22,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <sys/types.h>
 #include <vector>
+
+namespace Outlook {
+class AppointmentItem;
+}
 
 using Bytes = std::vector<uint8_t>;
 using SyncInfoBytes = std::array<uint8_t, 62>;
@@ -112,6 +120,8 @@ protected:
     // The sync folder as the library finds it (no install folder named).
     std::filesystem::path SyncFolder() const;
     std::filesystem::path TableFolder(const std::string &name) const { return SyncFolder() / name; }
+    // The store's Calendar folder.
+    std::filesystem::path CalendarFolder() const;
 
     // MySyncStart with a SyncInfo naming user; the SyncInfo as it came back.
     int32_t Start(const std::string &user, SyncInfoBytes *info = nullptr);
@@ -122,6 +132,26 @@ protected:
     std::string NoteBody(const std::string &entryId) const;
     std::vector<std::string> NoteEntryIDs() const;
     void DeleteItem(const std::string &entryId) const;
+    // A new appointment "Meet" from start to end (OLE dates), not saved yet.
+    std::shared_ptr<Outlook::AppointmentItem> NewAppointment(double start, double end) const;
+    // The appointment of an EntryID; nullptr when there is none.
+    std::shared_ptr<Outlook::AppointmentItem> Appointment(const std::string &entryId) const;
+    std::vector<std::string> CalendarEntryIDs() const;
+    // Copies tests/calendar/<name>.ics into the Calendar folder, as another
+    // program would write it; its EntryID is the name.
+    std::string PlantCalendarFixture(const std::string &name) const;
+    // khal's occurrences over a span ("2002-01-01", "365d"): the starts of
+    // every appointment of the Calendar folder, by UID.
+    std::map<std::string, std::set<std::string>> KhalStarts(const std::string &from, const std::string &span);
+
+    // The EntryIDs of the items of a store folder ("tasks") whose files
+    // have that extension (".ics"), in name order.
+    std::vector<std::string> ItemFiles(const std::string &folder, const std::string &extension) const;
+
+    // A run in which the handheld gave one new record of a table (a full
+    // start on an otherwise empty table); the EntryID its one map row then
+    // names, "" when there is not one row.
+    std::string MappedItem(uint16_t table, const std::string &tableFolder, const Bytes &record);
 
     // The next block of a kind (nothing when the export gives 0).
     std::optional<Bytes> GetFromPC(uint16_t table, uint32_t kind);
@@ -131,6 +161,9 @@ protected:
     std::filesystem::path store = folders / "store";
     std::optional<MirelleLibrary> mirelle;
 };
+
+// Every file under a folder, with its bytes.
+std::map<std::filesystem::path, std::string> FilesUnder(const std::filesystem::path &folder);
 
 // The outlookstore tool, run in the test's folder.
 int RunOutlookStore(const std::vector<std::string> &arguments, const std::filesystem::path &folder);

@@ -108,25 +108,53 @@ ProgramRun RunKhard(const std::filesystem::path &contactsFolder, const std::file
     return RunProgram(argv, folder);
 }
 
-ProgramRun RunKhal(TestStore &store, const std::vector<std::string> &args)
+ProgramRun RunTodoman(const std::filesystem::path &tasksFolder, const std::filesystem::path &folder,
+                      const std::vector<std::string> &arguments)
 {
-    const std::filesystem::path config = store.folders() / "khal.conf";
-    std::ofstream(config) << "[calendars]\n[[store]]\npath = " << store.Folder(Outlook::olFolderCalendar).string()
+    const std::filesystem::path config = folder / "todoman.py";
+    std::ofstream(config) << "path = \"" << tasksFolder.string() << "\"\n"
+                          << "cache_path = \"" << (folder / "todoman.cache").string() << "\"\n"
+                          << "date_format = \"%Y-%m-%d\"\ntime_format = \"%H:%M\"\n"
+                          << "default_list = \"tasks\"\ndefault_due = 0\n";
+    std::vector<std::string> argv = {"/usr/bin/env", "TZ=UTC", "HOME=" + folder.string(), "/usr/bin/todoman",
+                                     "--config", config.string()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return RunProgram(argv, folder);
+}
+
+ProgramRun RunKhal(const std::filesystem::path &calendarFolder, const std::filesystem::path &testFolder,
+                   const std::vector<std::string> &args)
+{
+    const std::filesystem::path config = testFolder / "khal.conf";
+    std::ofstream(config) << "[calendars]\n[[store]]\npath = " << calendarFolder.string()
                           << "\ntype = calendar\n[locale]\ntimeformat = %H:%M\ndateformat = %Y-%m-%d\n"
                           << "longdateformat = %Y-%m-%d\ndatetimeformat = %Y-%m-%d %H:%M\n"
                           << "longdatetimeformat = %Y-%m-%d %H:%M\nlocal_timezone = UTC\ndefault_timezone = UTC\n"
-                          << "[sqlite]\npath = " << (store.folders() / "khal.db").string() << "\n";
-    std::vector<std::string> argv = {"/usr/bin/env",    "TZ=UTC",         "HOME=" + store.folders().path().string(),
+                          << "[sqlite]\npath = " << (testFolder / "khal.db").string() << "\n";
+    std::vector<std::string> argv = {"/usr/bin/env",    "TZ=UTC",         "HOME=" + testFolder.string(),
                                      "/usr/bin/python3", "/usr/bin/khal", "-c",
                                      config.string()};
     argv.insert(argv.end(), args.begin(), args.end());
-    return RunProgram(argv, store.folders().path());
+    return RunProgram(argv, testFolder);
+}
+
+ProgramRun RunKhal(TestStore &store, const std::vector<std::string> &args)
+{
+    return RunKhal(store.Folder(Outlook::olFolderCalendar), store.folders().path(), args);
 }
 
 std::map<std::string, std::set<std::string>> KhalStarts(TestStore &store, const std::string &from,
                                                         const std::string &span)
 {
-    ProgramRun listed = RunKhal(store, {"list", "--day-format", "", "--format", "{uid} {start}", from, span});
+    return KhalStarts(store.Folder(Outlook::olFolderCalendar), store.folders().path(), from, span);
+}
+
+std::map<std::string, std::set<std::string>> KhalStarts(const std::filesystem::path &calendarFolder,
+                                                        const std::filesystem::path &testFolder,
+                                                        const std::string &from, const std::string &span)
+{
+    ProgramRun listed =
+        RunKhal(calendarFolder, testFolder, {"list", "--day-format", "", "--format", "{uid} {start}", from, span});
     EXPECT_EQ(listed.exitCode, 0) << listed.output;
     std::map<std::string, std::set<std::string>> starts;
     std::istringstream lines(listed.output);
@@ -196,18 +224,19 @@ void StoreTest::TearDown()
     ProgramRun check = RunIcsCheck(files);
     EXPECT_EQ(check.exitCode, 0) << "python3-icalendar on the store's .ics files:\n" << check.output;
     if (check.exitCode == 0)
-        CheckRecurrences(files);
+        CheckRecurrences(store.Folder(Outlook::olFolderCalendar), *app, files);
 }
 
-void StoreTest::CheckRecurrences(const std::vector<std::filesystem::path> &files)
+void CheckRecurrences(const std::filesystem::path &calendarFolder, Outlook::Application &app,
+                      const std::vector<std::filesystem::path> &files)
 {
     std::vector<std::filesystem::path> series;
     std::map<std::string, std::vector<std::string>> model;
     for (const std::filesystem::path &file : files) {
-        if (file.parent_path() != store.Folder(Outlook::olFolderCalendar))
+        if (file.parent_path() != calendarFolder)
             continue;
         auto appointment = std::dynamic_pointer_cast<Outlook::AppointmentItem>(
-            app->GetNamespace("MAPI")->GetItemFromID(file.stem().string()));
+            app.GetNamespace("MAPI")->GetItemFromID(file.stem().string()));
         if (!appointment || !appointment->IsRecurring() ||
             appointment->GetRecurrencePattern()->RecurrenceType() < 0)
             continue;

@@ -59,6 +59,11 @@ ProgramRun RunIcsCheck(const std::vector<std::filesystem::path> &files);
 ProgramRun RunKhard(const std::filesystem::path &contactsFolder, const std::filesystem::path &folder,
                     const std::vector<std::string> &arguments);
 
+// Debian's todoman on a Tasks folder (its list "tasks"), with its
+// configuration, cache and HOME in the folder given, under TZ=UTC; run there.
+ProgramRun RunTodoman(const std::filesystem::path &tasksFolder, const std::filesystem::path &folder,
+                      const std::vector<std::string> &arguments);
+
 // /usr/bin/python3 support/rrule_check.py on the files, in the store folder.
 ProgramRun RunRruleCheck(const std::vector<std::filesystem::path> &files);
 
@@ -68,15 +73,28 @@ ProgramRun RunRruleCheck(const std::vector<std::filesystem::path> &files);
 // occurrence, or the OriginalDate of a changed one.
 std::vector<std::string> ModelOriginalStarts(Outlook::AppointmentItem &series);
 
-// Debian's khal (run by /usr/bin/python3) on the store's Calendar folder,
-// configured in the test's own folder: dates %Y-%m-%d, times %H:%M, UTC as
-// the local and the default zone.
+// Debian's khal (run by /usr/bin/python3) on a calendar folder (the
+// store's Calendar folder), configured in a folder of the test's own (the
+// store's test folder, which is also khal's HOME): dates %Y-%m-%d, times
+// %H:%M, UTC as the local and the default zone.
+ProgramRun RunKhal(const std::filesystem::path &calendarFolder, const std::filesystem::path &testFolder,
+                   const std::vector<std::string> &args);
 ProgramRun RunKhal(TestStore &store, const std::vector<std::string> &args);
 // The occurrences khal lists over a span ("2002-01-01 365d"): for each UID,
 // the distinct starts ("2002-01-07 09:00", an all-day one "2002-03-01").
 // Fails the test when khal does.
+std::map<std::string, std::set<std::string>> KhalStarts(const std::filesystem::path &calendarFolder,
+                                                        const std::filesystem::path &testFolder,
+                                                        const std::string &from, const std::string &span);
 std::map<std::string, std::set<std::string>> KhalStarts(TestStore &store, const std::string &from,
                                                         const std::string &span);
+
+// Of the written .ics files, those of calendarFolder whose appointment
+// holds a pattern (through app): python3-dateutil's expansion of each rule
+// must give the occurrences the model gives (support/rrule_check.py);
+// fails the test otherwise.
+void CheckRecurrences(const std::filesystem::path &calendarFolder, Outlook::Application &app,
+                      const std::vector<std::filesystem::path> &files);
 
 // The file's bytes ("" when it cannot be read).
 std::string FileContents(const std::filesystem::path &file);
@@ -88,8 +106,6 @@ std::vector<std::string> UnfoldedLines(const std::string &text);
 class StoreTest : public ::testing::Test {
 protected:
     void TearDown() override;
-    // The rules of the written recurring appointments against dateutil.
-    void CheckRecurrences(const std::vector<std::filesystem::path> &files);
 
     // A new item of that CreateItem type, as its class.
     template <class Kind>
