@@ -1,8 +1,11 @@
 # zelkor_add_test(<name> SOURCES <files...> LIBS <targets...> [RUN_UNDER <command...>])
-# One GoogleTest executable; its tests are listed by CTest when it runs them,
-# each named <name>.<Suite>.<Test> so a component's tests can be picked by prefix.
-# RUN_UNDER puts a command in front of the program, for its listing and
-# for each test (e.g. dbus-run-session --, for a session bus of each test's own).
+# One GoogleTest executable and one CTest test of the same name that runs all
+# its cases in one process, as GoogleTest does; a component's tests are
+# picked by the prefix of the name, one case with the program's own
+# --gtest_filter. A process per case cost, under the sanitizers, three times
+# the processor time of the cases themselves (a Qt application started again
+# for each). RUN_UNDER puts a command in front of the program (e.g.
+# dbus-run-session --, for a session bus of the program's own).
 function(zelkor_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;RUN_UNDER" ${ARGN})
   add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/lsan_suppressions.cpp)
@@ -10,12 +13,17 @@ function(zelkor_add_test name)
   set_target_properties(${name} PROPERTIES ZELKOR_TEST ON)
   # Too small to gain from the precompiled headers; loading them would cost more.
   set_source_files_properties(${PROJECT_SOURCE_DIR}/cmake/lsan_suppressions.cpp PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-  if(ARG_RUN_UNDER)
-    # GoogleTest's discovery runs the program through this property.
-    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${ARG_RUN_UNDER}")
-  endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}."
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  add_test(NAME ${name} COMMAND ${ARG_RUN_UNDER} $<TARGET_FILE:${name}>)
+  zelkor_gtest_environment(${name})
+endfunction()
+
+# zelkor_gtest_environment(<test> [<variable>=<value>...]): the environment
+# of a CTest test that runs a GoogleTest program: windows off screen, and a
+# report of the cases run in test-results/<test>.xml, which scripts/test.sh
+# counts.
+function(zelkor_gtest_environment test)
+  set(environment QT_QPA_PLATFORM=offscreen GTEST_OUTPUT=xml:${PROJECT_BINARY_DIR}/test-results/${test}.xml ${ARGN})
+  set_tests_properties(${test} PROPERTIES ENVIRONMENT "${environment}")
 endfunction()
 
 # zelkor_unoptimized_test_code(): every target that links GoogleTest (the test

@@ -34,20 +34,38 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
   -DZELKOR_FUZZ=ON -DZELKOR_SANITIZE=address,undefined >/dev/null
 cmake --build build-fuzz --target $(printf '%s\n' "${chosen[@]}" | cut -d' ' -f1)
 
-for entry in "${chosen[@]}"; do
-  read -r target folder seconds <<<"$entry"
-  echo "-- $target for $seconds s"
+# One fuzzer per processor at a time: each keeps its own share of seconds.
+fuzz_one() { # target, folder, seconds
+  local target=$1 folder=$2 seconds=$3 corpus status=0
   mkdir -p "$folder/regressions"
   corpus=$(mktemp -d)
   cp "$folder"/corpus/* "$corpus"/
-  log=build-fuzz/$target.log
-  if ! "build-fuzz/bin/$target" -max_total_time="$seconds" -timeout=60 -print_final_stats=1 \
-      -artifact_prefix="$folder/regressions/" "$corpus" >"$log" 2>&1; then
-    tail -n 60 "$log"
-    rm -rf "$corpus"
-    echo "The fuzzer found a fault; the input is in $folder/regressions/."
-    exit 1
-  fi
-  grep -E '^Done [0-9]+ runs' "$log"
+  "build-fuzz/bin/$target" -max_total_time="$seconds" -timeout=60 -print_final_stats=1 \
+    -artifact_prefix="$folder/regressions/" "$corpus" >"build-fuzz/$target.log" 2>&1 || status=$?
   rm -rf "$corpus"
+  return "$status"
+}
+
+pids=()
+for entry in "${chosen[@]}"; do
+  read -r target folder seconds <<<"$entry"
+  while [[ $(jobs -rp | wc -l) -ge $(nproc) ]]; do
+    sleep 1
+  done
+  echo "-- $target for $seconds s"
+  fuzz_one "$target" "$folder" "$seconds" &
+  pids+=($!)
 done
+
+found=0
+for i in "${!chosen[@]}"; do
+  read -r target folder _ <<<"${chosen[$i]}"
+  if wait "${pids[$i]}"; then
+    echo "$target: $(grep -E '^Done [0-9]+ runs' "build-fuzz/$target.log")"
+  else
+    tail -n 60 "build-fuzz/$target.log"
+    echo "The fuzzer $target found a fault; the input is in $folder/regressions/."
+    found=1
+  fi
+done
+exit "$found"

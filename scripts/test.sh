@@ -20,12 +20,19 @@ pass setup scripts/setup.sh
 jobs=$(nproc)
 # Window tests run headless; tests that broadcast need a session bus.
 export QT_QPA_PLATFORM=offscreen
+# Tests counted are the cases each GoogleTest program ran (its report in
+# test-results/) and each other CTest test (benchmark smoke runs, fuzz
+# replays) as one.
 passed=0
 run_ctest() { # build folder, extra ctest arguments...
-  local dir=$1
+  local dir=$1 programs reports cases
   shift
+  rm -rf "$dir/test-results"
   dbus-run-session -- ctest --test-dir "$dir" --output-on-failure -j"$jobs" "$@" | tee "$dir/ctest.log"
-  passed=$((passed + $(sed -n 's/^100% tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$dir/ctest.log")))
+  programs=$(sed -n 's/^100% tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$dir/ctest.log")
+  reports=$(find "$dir/test-results" -name '*.xml' 2>/dev/null | wc -l)
+  cases=$(cat "$dir"/test-results/*.xml 2>/dev/null | grep -c 'result="completed"' || true)
+  passed=$((passed + programs - reports + cases))
 }
 
 plain() {
@@ -46,7 +53,9 @@ tsan() {
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELKOR_SANITIZE=thread >/dev/null
   cmake --build build-tsan --target serial_tests tidewell_tests tidewelloutlook_tests vantle_build_test platform_programstart_test \
     brevik_download_test outlookmodel_host_test zlkoltb_run_test
-  TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/scripts/tsan-suppressions.txt" \
+  # A program's later cases fork children while earlier cases' threads run;
+  # the sanitizer would stop such a child if it started a thread of its own.
+  TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 suppressions=$PWD/scripts/tsan-suppressions.txt" \
     run_ctest build-tsan -R '^(serial|tidewell_handheld|tidewell_mainform_test|tidewell_download_test|tidewell_link_state_test|tidewell_run_test|tidewelloutlook_|vantle_build_test|platform_programstart|brevik_download|outlookmodel_host_test|zlkoltb_run_test)'
 }
 pass tsan tsan

@@ -1,0 +1,48 @@
+# zelkor_moc_only_where_needed(): turns AUTOMOC off for every target whose
+# units and their same-named headers declare no Qt meta-object. A folder sets
+# CMAKE_AUTOMOC for all its targets, and each of them then compiles a
+# mocs_compilation unit, empty where nothing needs moc, that still loads the
+# precompiled headers: well over a second per target and build. These are the
+# files AUTOMOC itself reads; a target with a source that does not exist yet
+# (made at build time) keeps AUTOMOC. A meta-object missed here cannot pass
+# unseen: its vtable is missing at link time.
+function(zelkor_moc_only_where_needed)
+  zelkor_targets_under(${PROJECT_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(automoc ${target} AUTOMOC)
+    get_target_property(type ${target} TYPE)
+    if(NOT automoc OR type STREQUAL "INTERFACE_LIBRARY")
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(dir ${target} SOURCE_DIR)
+    set(needed FALSE)
+    foreach(source IN LISTS sources)
+      if(source MATCHES "^\\$<")
+        set(needed TRUE)
+        break()
+      endif()
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir} OUTPUT_VARIABLE path)
+      if(NOT EXISTS ${path})
+        set(needed TRUE)
+        break()
+      endif()
+      cmake_path(REPLACE_EXTENSION path LAST_ONLY .h OUTPUT_VARIABLE header)
+      foreach(file IN ITEMS ${path} ${header})
+        if(EXISTS ${file})
+          file(STRINGS ${file} meta REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|Q_PLUGIN_METADATA" LIMIT_COUNT 1)
+          if(meta)
+            set(needed TRUE)
+            break()
+          endif()
+        endif()
+      endforeach()
+      if(needed)
+        break()
+      endif()
+    endforeach()
+    if(NOT needed)
+      set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+    endif()
+  endforeach()
+endfunction()
