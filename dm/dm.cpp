@@ -681,7 +681,7 @@ static void dm_UndoChange(DMCS *pDMCS, DMChange *pChange)
     dm_HeaderToFile(pDMCS->dhDB, undo.abHeader);
     dm_AddWrite(&undo, pDMCS->fdDB, 0, undo.abHeader, SIZE_DMDATABASEHEADER);
 
-    const int iDone = dm_WriteAll(undo.aWrites, undo.iWrites, pDMCS->fWritesTogether);
+    const int iDone = dm_WriteAll(undo.aWrites, undo.iWrites, pDMCS->writeWay);
     dm_HeaderWritten(pDMCS, undo.abHeader, iDone == undo.iWrites);
     dm_ReloadUnwritten(pDMCS, &undo, iDone);
     if (pChange->fWholeTable)
@@ -695,7 +695,7 @@ static void dm_UndoChange(DMCS *pDMCS, DMChange *pChange)
 // been put back as they were.
 static long dm_CommitChange(DMCS *pDMCS, DMChange *pChange)
 {
-    const int iDone = dm_WriteAll(pChange->aWrites, pChange->iWrites, pDMCS->fWritesTogether);
+    const int iDone = dm_WriteAll(pChange->aWrites, pChange->iWrites, pDMCS->writeWay);
     long lResult = DMERR_SUCCESS;
     if (iDone == pChange->iWrites) {
         if (pChange->iHeaderWrite >= 0)
@@ -934,7 +934,7 @@ static long dm_LoadDB(DMCS *pDMCS, const char *pszDMFile, int iOpenFlags)
     pDMCS->ahead.pbWindow = static_cast<BYTE *>(DMAlloc(DM_READ_AHEAD));
     pDMCS->ahead.dwSize = DM_READ_AHEAD;
     dm_DropWindow(&pDMCS->ahead);
-    pDMCS->fWritesTogether = dm_WritesGoTogether();
+    pDMCS->writeWay = dm_WriteWayFromEnvironment();
     if (!pDMCS->hDataBuffer || !pDMCS->szDBFilename || !pDMCS->szDBPath || !pDMCS->ahead.pbWindow)
         return DMERR_NO_MEMORY;
 

@@ -12,10 +12,14 @@
  * delete that fails leaves both files and the handle as they were before the
  * call; a pack that fails part way writes back the block index of the part
  * it did. The writes of one change go to the kernel in one io_uring call
- * where io_uring works, else (or when the environment variable
- * ZELKOR_DM_NO_IO_URING is set at the open) one pwritev after the other; the
- * files are the same either way. The engine keeps one io_uring ring (one
- * descriptor) for the life of the process; a child after fork makes its own.
+ * where io_uring works and the file system takes them without waiting
+ * (XFS, btrfs), else one pwritev after the other; the files are the same
+ * either way. Set at the open, the environment variable
+ * ZELKOR_DM_NO_IO_URING keeps every write a pwritev, and
+ * ZELKOR_DM_IO_URING_WORKERS uses the ring on any file system, handing the
+ * writes that would wait to the kernel's worker threads (slower). The engine
+ * keeps one io_uring ring (one descriptor) for the life of the process; a
+ * child after fork makes its own.
  * An open refuses a database whose header or record block index is damaged
  * (DMERR_BAD_FILE); damage inside a record's block is met when that
  * record is read. */

@@ -48,6 +48,15 @@ struct DMCB {
 
 extern DMCB *gpDMCB;
 
+// How a handle's changes reach the kernel.
+enum DMWriteWay {
+    DM_WRITES_APART,    // one pwritev after the other
+    DM_WRITES_AT_ONCE,  // one io_uring call, where the file system takes the
+                        // writes without waiting; else apart
+    DM_WRITES_QUEUED,   // one io_uring call; writes that would wait are
+                        // handed to the kernel's worker threads
+};
+
 // One open database.
 struct DMCS {
     WORD wNDXCount;                 // loaded indexes, 0 to 64
@@ -88,7 +97,7 @@ struct DMCS {
     DWORD dwBufferAlloc;            // bytes hDataBuffer has room for
 
     DMReadAhead ahead;              // the .dat as records are read in storage order
-    bool fWritesTogether;           // a change's writes may go to the kernel together
+    DMWriteWay writeWay;            // how a change's writes go to the kernel
 };
 
 // --- dm.cpp: frame, lifecycle, records and blocks ---
@@ -152,16 +161,17 @@ struct DMFileWrite {
 };
 
 // Writes each write whole, in order, and stops at the first that fails: the
-// number written whole. The pieces may be changed on the way. fTogether:
-// two or more writes go to the kernel in one call, linked so that one that
-// fails or falls short stops the rest (io_uring), where the kernel takes
-// them; the same writes as one pwritev after the other otherwise, which is
-// also how a write the ring left short goes on.
-int dm_WriteAll(DMFileWrite *pWrites, int iCount, bool fTogether);
-// Whether a database opened now may submit its writes together: yes, unless
-// the environment variable ZELKOR_DM_NO_IO_URING is set (and not "0"),
-// which keeps every write a pwritev.
-bool dm_WritesGoTogether(void);
+// number written whole. The pieces may be changed on the way. Unless way is
+// DM_WRITES_APART, two or more writes go to the kernel in one call,
+// linked so that one that fails or falls short stops the rest (io_uring),
+// where the kernel takes them (without waiting, for DM_WRITES_AT_ONCE); the
+// same writes as one pwritev after the other otherwise, which is also how a
+// write the ring left short goes on.
+int dm_WriteAll(DMFileWrite *pWrites, int iCount, DMWriteWay way);
+// How a database opened now writes: DM_WRITES_APART when the environment
+// variable ZELKOR_DM_NO_IO_URING is set (and not "0"), DM_WRITES_QUEUED when
+// ZELKOR_DM_IO_URING_WORKERS is, DM_WRITES_AT_ONCE otherwise.
+DMWriteWay dm_WriteWayFromEnvironment(void);
 
 // The dwSize bytes of the file at llOffset through the window, or NULL when
 // the file does not hold them all. A read that is not a walk's next reads

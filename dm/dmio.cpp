@@ -2,6 +2,14 @@
 // a file forwards through a window held in memory, and the writes of one
 // change, each written whole and in order: submitted to the kernel together
 // through io_uring where it takes them, else one pwritev after the other.
+//
+// The ring pays only where the file system takes a buffered write without
+// waiting (XFS, btrfs). Others (ext4, tmpfs) would hand every write to one
+// of the kernel's worker threads, and a thread switch per change costs far
+// more than the two or three system calls it saves: the ring's writes ask
+// not to wait (RWF_NOWAIT). Where the kernel refuses several changes in a
+// row so (ext4 refuses every one, XFS one now and then), the process writes
+// apart from then on.
 #include "dm/dmint.h"
 
 #include <algorithm>
@@ -129,6 +137,11 @@ pthread_once_t g_forkHandler = PTHREAD_ONCE_INIT;
 // The most writes one change makes, with room to spare.
 const unsigned kRingEntries = 16;
 
+// Changes in a row the file system would not take at once, and how many
+// make the process write apart where it may choose.
+int g_iWouldWaitInARow = 0;
+const int kWouldWaitGiveUp = 4;
+
 void ForgetRingInChild()
 {
     if (g_ringState == RingState::Made)
@@ -165,13 +178,16 @@ bool RingReady()
 // the first write not done whole (iCount when all are); it has written part
 // of itself, or nothing, and so has every one behind it. A ring that cannot
 // take them is given up, and the writes it did not take are left whole.
-int SubmitLinked(DMFileWrite *pWrites, int iCount)
+// With fNoWait, a write that would wait is not done, and *pfWouldWait is set.
+int SubmitLinked(DMFileWrite *pWrites, int iCount, bool fNoWait, bool *pfWouldWait)
 {
     for (int i = 0; i < iCount; ++i) {
         struct io_uring_sqe *pEntry = io_uring_get_sqe(&g_ring);
         io_uring_prep_writev(pEntry, pWrites[i].fd, pWrites[i].aPieces, unsigned(pWrites[i].iPieces),
                              uint64_t(pWrites[i].llOffset));
         io_uring_sqe_set_data64(pEntry, uint64_t(i));
+        if (fNoWait)
+            pEntry->rw_flags = RWF_NOWAIT;
         if (i + 1 < iCount)
             pEntry->flags |= IOSQE_IO_LINK;
     }
@@ -195,8 +211,12 @@ int SubmitLinked(DMFileWrite *pWrites, int iCount)
             dm_WriteDone(&pWrites[i], size_t(iResult));
         if (dm_WriteSize(pWrites[i]) > 0 && i < iFirstShort)
             iFirstShort = i;
+        // A file system that cannot take it at once: EAGAIN where the write
+        // would go to a worker, EOPNOTSUPP where it never goes without waiting.
+        if (fNoWait && (iResult == -EAGAIN || iResult == -EOPNOTSUPP))
+            *pfWouldWait = true;
         // A kernel without this kind of write: the rest goes the other way.
-        if (iResult == -EINVAL || iResult == -EOPNOTSUPP)
+        else if (iResult == -EINVAL || iResult == -EOPNOTSUPP)
             g_ringState = RingState::Refused;
     }
     if (iSubmitted < iCount || g_ringState == RingState::Refused) {
@@ -208,18 +228,31 @@ int SubmitLinked(DMFileWrite *pWrites, int iCount)
 
 } // namespace
 
-bool dm_WritesGoTogether(void)
+static bool dm_EnvironmentSays(const char *pszName)
 {
-    const char *pszFallback = getenv("ZELKOR_DM_NO_IO_URING");
-    return !pszFallback || !*pszFallback || strcmp(pszFallback, "0") == 0;
+    const char *pszValue = getenv(pszName);
+    return pszValue && *pszValue && strcmp(pszValue, "0") != 0;
 }
 
-int dm_WriteAll(DMFileWrite *pWrites, int iCount, bool fTogether)
+DMWriteWay dm_WriteWayFromEnvironment(void)
+{
+    if (dm_EnvironmentSays("ZELKOR_DM_NO_IO_URING"))
+        return DM_WRITES_APART;
+    return dm_EnvironmentSays("ZELKOR_DM_IO_URING_WORKERS") ? DM_WRITES_QUEUED : DM_WRITES_AT_ONCE;
+}
+
+int dm_WriteAll(DMFileWrite *pWrites, int iCount, DMWriteWay way)
 {
     int iDone = 0;
+    const bool fNoWait = way == DM_WRITES_AT_ONCE;
     // One write costs one call either way.
-    if (fTogether && iCount > 1 && RingReady())
-        iDone = SubmitLinked(pWrites, iCount);
+    if (way != DM_WRITES_APART && !(fNoWait && g_iWouldWaitInARow >= kWouldWaitGiveUp) && iCount > 1 &&
+        RingReady()) {
+        bool fWouldWait = false;
+        iDone = SubmitLinked(pWrites, iCount, fNoWait, &fWouldWait);
+        if (fNoWait)
+            g_iWouldWaitInARow = fWouldWait ? g_iWouldWaitInARow + 1 : 0;
+    }
     // What the ring did not write whole goes on with pwritev from where it
     // stopped: the same writes, in the same order, as without a ring.
     while (iDone < iCount && dm_WritePieces(&pWrites[iDone]))
@@ -230,5 +263,5 @@ int dm_WriteAll(DMFileWrite *pWrites, int iCount, bool fTogether)
 bool dm_WriteAt(int fd, const void *pBuffer, DWORD dwSize, int64_t lOffset)
 {
     DMFileWrite write = {fd, lOffset, {{const_cast<void *>(pBuffer), dwSize}, {}}, 1};
-    return dm_WriteAll(&write, 1, false) == 1;
+    return dm_WriteAll(&write, 1, DM_WRITES_APART) == 1;
 }

@@ -1,9 +1,10 @@
 // How the engine reaches its files: the writes of one change go to the
 // kernel in one call where io_uring works (and ZELKOR_DM_NO_IO_URING does
-// not keep them apart), a walk of the records in storage order reads the
-// .dat ahead in a window that every change drops, and a child process after
-// fork uses the engine as its parent does. The system calls are counted by
-// the kernel's own record of the process (/proc/self/io).
+// not keep them apart), by itself only where the file system takes them
+// without waiting; a walk of the records in storage order reads the .dat
+// ahead in a window that every change drops, and a child process after fork
+// uses the engine as its parent does. The system calls are counted by the
+// kernel's own record of the process (/proc/self/io).
 #include "dm/dm.h"
 #include "dm/tests/support/dmcheck.h"
 #include "dm/tests/support/dmfields.h"
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <liburing.h>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,6 +75,63 @@ bool Forced()
     return value && *value && std::strcmp(value, "0") != 0;
 }
 
+// Whether the file system of folder takes a buffered write through io_uring
+// without waiting (a write that asks not to wait is done, not refused).
+bool TakesWritesAtOnce(const std::string &folder)
+{
+    const std::string path = folder + "/probe";
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    struct io_uring ring;
+    if (fd < 0 || io_uring_queue_init(4, &ring, 0) != 0)
+        return false;
+    char bytes[64] = {};
+    struct iovec piece = {bytes, sizeof bytes};
+    bool taken = false;
+    // XFS refuses a write now and then; ext4 and tmpfs refuse every one.
+    for (int i = 0; i < 8 && !taken; ++i) {
+        struct io_uring_sqe *entry = io_uring_get_sqe(&ring);
+        io_uring_prep_writev(entry, fd, &piece, 1, uint64_t(i) * sizeof bytes);
+        entry->rw_flags = RWF_NOWAIT;
+        struct io_uring_cqe *done = nullptr;
+        if (io_uring_submit_and_wait(&ring, 1) == 1 && io_uring_wait_cqe(&ring, &done) == 0) {
+            taken = done->res == int(sizeof bytes);
+            io_uring_cqe_seen(&ring, done);
+        }
+    }
+    io_uring_queue_exit(&ring);
+    close(fd);
+    unlink(path.c_str());
+    return taken;
+}
+
+// An environment variable set or unset while it lives (the engine reads
+// them at each open).
+class ScopedVariable {
+public:
+    ScopedVariable(const char *name, const char *value) : m_name(name)
+    {
+        if (const char *old = std::getenv(name))
+            m_old = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedVariable()
+    {
+        if (m_old)
+            setenv(m_name, m_old->c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+    ScopedVariable(const ScopedVariable &) = delete;
+    ScopedVariable &operator=(const ScopedVariable &) = delete;
+
+private:
+    const char *m_name;
+    std::optional<std::string> m_old;
+};
+
 const DMField kFields[] = {MakeField("ID", DM_FIELD_TYPE_ULONG, 4), MakeField("TEXT", DM_FIELD_TYPE_CHAR, 200)};
 
 class IoTest : public ::testing::Test {
@@ -130,6 +189,7 @@ protected:
 
 TEST_F(IoTest, AnAppendGoesToTheKernelInOneCallWhereIoUringWorks)
 {
+    const ScopedVariable onAnyFileSystem("ZELKOR_DM_IO_URING_WORKERS", "1");
     DMCS *h = DMDBOpen(m_dm.c_str());
     ASSERT_NE(h, nullptr);
     Append(h, 0); // the ring is made by the first change
@@ -143,6 +203,31 @@ TEST_F(IoTest, AnAppendGoesToTheKernelInOneCallWhereIoUringWorks)
     const bool together = IoUringWorksHere() && !Forced();
     EXPECT_EQ(made.writes, together ? 0 : 300);
     EXPECT_EQ(made.reads, 0);
+    EXPECT_EQ(DMDBClose(h), 0);
+}
+
+TEST_F(IoTest, ByItselfTheEngineUsesTheRingOnlyWhereTheFileSystemTakesWritesAtOnce)
+{
+    const ScopedVariable ring("ZELKOR_DM_NO_IO_URING", nullptr);
+    const ScopedVariable atOnce("ZELKOR_DM_IO_URING_WORKERS", nullptr);
+    DMCS *h = DMDBOpen(m_dm.c_str());
+    ASSERT_NE(h, nullptr);
+    // A file system that refuses the ring's writes shows it in the first
+    // few changes; each of them still writes whole, by pwritev.
+    for (uint32_t id = 0; id < 10; ++id)
+        Append(h, id);
+    const CallsSince since;
+    for (uint32_t id = 10; id < 110; ++id)
+        Append(h, id);
+    const Calls made = since.Now();
+    if (IoUringWorksHere() && TakesWritesAtOnce(m_folder.path().string()))
+        // Three pwritev for each change the file system happens to refuse.
+        EXPECT_LE(made.writes, 30);
+    else
+        EXPECT_EQ(made.writes, 300);
+    EXPECT_EQ(made.reads, 0);
+    for (long n = 0; n < 110; ++n)
+        ASSERT_EQ(Read(h, n), std::make_pair(uint32_t(n), TextOf(uint32_t(n))));
     EXPECT_EQ(DMDBClose(h), 0);
 }
 
