@@ -80,15 +80,14 @@ std::optional<int> NumberAt(std::string_view text, size_t at, size_t count)
 }
 
 // A DUEDATE's date: year, month and day at their places in the text. False
-// when the text is neither the no-date text nor a date Outlook can take.
+// when the text is neither the no-date text nor a day the store holds.
 bool ReadDueDate(std::string_view text, std::optional<DueDate> &due)
 {
     due.reset();
     if (text == NO_DUE_DATE || text == SHORT_NO_DUE_DATE)
         return true;
     const std::optional<int> year = NumberAt(text, 0, 4), month = NumberAt(text, 5, 2), day = NumberAt(text, 8, 2);
-    if (!year || !month || !day || !Outlook::IsValidCivilDate(*year, *month, *day) ||
-        Outlook::OleDateFromCivil({*year, *month, *day}) < Outlook::kFirstOleDate)
+    if (!year || !month || !day || !Outlook::IsStoredDate(*year, *month, *day))
         return false;
     due = DueDate{*year, *month, *day};
     return true;

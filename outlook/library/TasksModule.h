@@ -16,8 +16,9 @@
 //       after it, so its records are 35 + CONTENT + NOTE bytes
 // A record is read only through its length table: the block holds each
 // field at most as long as TodoDMField gives it, UNIQUEID has 4 bytes,
-// and DUEDATE names no date or a real one (year, month and day at their
-// places in the text); anything else is not a record.
+// and DUEDATE names no date or a day the store holds (year, month and day
+// at their places in the text); anything else is not a record, and is not
+// applied (a to-do due after the year 3000 stays on the handheld alone).
 //
 // Texts go to the handheld with LF line ends and cut to 4095 bytes between
 // characters. A task due in 2037 or later goes as having no due date. What

@@ -44,7 +44,9 @@ std::string DayText(Clock clock)
 // timed Start (a DTEND must lie after DTSTART).
 void PutTimes(icalcomponent *event, const TimeForm &form, Clock start, Clock end)
 {
-    // Both made before anything changes: a time past the year 9999 throws.
+    // Checked and made before anything changes.
+    RequireStoredDate("Start", CivilFromClock(start));
+    RequireStoredDate("End", CivilFromClock(end));
     std::unique_ptr<icalproperty, void (*)(icalproperty *)> first(form.NewProperty(ICAL_DTSTART_PROPERTY, start),
                                                                  icalproperty_free);
     std::unique_ptr<icalproperty, void (*)(icalproperty *)> last(

@@ -18,6 +18,9 @@
 // occurrence and saves the series, its Delete deletes that occurrence from
 // the series (and saves it), its Copy is a plain appointment.
 //
+// Start and End as written (an all-day End is the next midnight) lie on
+// days the store holds (IsStoredDate).
+//
 // Every member may throw Outlook::Error; a setter given a value out of
 // range leaves the item as it was. One thread at a time.
 #ifndef OUTLOOK_MODEL_APPOINTMENTITEM_H

@@ -3,6 +3,7 @@
 #include "outlook/model/Error.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace Outlook {
@@ -73,6 +74,21 @@ bool IsValidCivilDate(int year, int month, int day)
     static const int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     return day <= kMonthDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+bool IsStoredDate(int year, int month, int day)
+{
+    return year >= kFirstStoredYear && year <= kLastStoredYear && IsValidCivilDate(year, month, day);
+}
+
+void RequireStoredDate(const char *property, const CivilTime &time)
+{
+    if (IsStoredDate(time.year, time.month, time.day))
+        return;
+    char date[40];  // room for any int
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", time.year, time.month, time.day);
+    throw Error(std::string(property) + " takes a date in the years " + std::to_string(kFirstStoredYear) + " to " +
+                std::to_string(kLastStoredYear) + ", not " + date + ".");
 }
 
 } // namespace Outlook

@@ -36,6 +36,16 @@ CivilTime CivilFromOleDate(double date);
 // Whether a civil date exists (month 1 to 12, day within its month, year 1 to 9999).
 bool IsValidCivilDate(int year, int month, int day);
 
+// The days the store's files hold: 0100-01-01 to 3000-12-31, for libical
+// writes no date or time after the year 3000. kNoDate is not among them: a
+// file holds it as no date at all.
+inline constexpr int kFirstStoredYear = 100;
+inline constexpr int kLastStoredYear = 3000;
+bool IsStoredDate(int year, int month, int day);
+// Throws Outlook::Error, naming the property, for a time on a day the store
+// does not hold.
+void RequireStoredDate(const char *property, const CivilTime &time);
+
 } // namespace Outlook
 
 #endif

@@ -5,7 +5,6 @@
 #include "outlook/model/OleDate.h"
 #include "outlook/model/StoredText.h"
 
-
 namespace Outlook {
 
 namespace {
@@ -130,24 +129,24 @@ double TaskItem::DateOf(DateField field) const
         icalcomponent_get_first_property(Todo(Document()), due ? ICAL_DUE_PROPERTY : ICAL_DTSTART_PROPERTY);
     if (!property)
         return kNoDate;
-    // The date as written, whatever zone a time of day would be in.
+    // The date as written, whatever zone a time of day would be in; the
+    // loader took only files whose dates the store holds.
     const icaltimetype time = due ? icalproperty_get_due(property) : icalproperty_get_dtstart(property);
-    if (!IsValidCivilDate(time.year, time.month, time.day))
-        return kNoDate;
     return OleDateFromCivil(Midnight(time.year, time.month, time.day));
 }
 
 void TaskItem::SetDate(DateField field, double date)
 {
+    const bool due = field == DateField::Due;
     double midnight = kNoDate;
     CivilTime day;
     if (date != kNoDate) {
         day = CivilFromOleDate(date);  // throws for a date out of range
+        RequireStoredDate(due ? "DueDate" : "StartDate", day);
         midnight = OleDateFromCivil(Midnight(day.year, day.month, day.day));
     }
     if (DateOf(field) == midnight)
         return;
-    const bool due = field == DateField::Due;
     icalcomponent *todo = Todo(Document());
     RemoveICalProperties(todo, due ? ICAL_DUE_PROPERTY : ICAL_DTSTART_PROPERTY);
     if (due)
@@ -184,6 +183,23 @@ void TaskItem::SetDueDate(double date)
 std::span<const PropertyInfo> TaskItem::Properties() const
 {
     return kProperties;
+}
+
+bool TaskItem::HoldsStoredDates(const ICalendarDocument &document, std::string &error)
+{
+    for (icalproperty_kind kind : {ICAL_DUE_PROPERTY, ICAL_DTSTART_PROPERTY}) {
+        icalproperty *property = icalcomponent_get_first_property(document.Main(), kind);
+        if (!property)
+            continue;
+        const bool due = kind == ICAL_DUE_PROPERTY;
+        const icaltimetype time = due ? icalproperty_get_due(property) : icalproperty_get_dtstart(property);
+        if (!IsStoredDate(time.year, time.month, time.day)) {
+            error = std::string(due ? "DUE" : "DTSTART") + " on no day of the years " +
+                    std::to_string(kFirstStoredYear) + " to " + std::to_string(kLastStoredYear);
+            return false;
+        }
+    }
+    return true;
 }
 
 PropertyValue TaskItem::GetAt(size_t index) const

@@ -1,14 +1,18 @@
 // A task (Class 48): a VTODO. Subject is its SUMMARY, Body its DESCRIPTION,
 // Status its STATUS (with X-OL-STATUS for waiting and deferred), Importance
 // its PRIORITY, StartDate and DueDate its DTSTART and DUE as dates (kNoDate
-// when absent). Status takes 0 to 4, Importance 0 to 2: another value is
-// an Outlook::Error and leaves the item as it was.
+// when absent). Status takes 0 to 4, Importance 0 to 2, the dates kNoDate or
+// a day the store holds (IsStoredDate): another value is an Outlook::Error
+// and leaves the item as it was. A file whose DUE or DTSTART is no such day
+// is no task.
 #ifndef OUTLOOK_MODEL_TASKITEM_H
 #define OUTLOOK_MODEL_TASKITEM_H
 
 #include "outlook/model/Item.h"
 
 namespace Outlook {
+
+class ICalendarDocument;
 
 enum TaskStatus {
     olTaskNotStarted = 0,
@@ -45,6 +49,10 @@ public:
     void SetDueDate(double date);
 
     std::span<const PropertyInfo> Properties() const override;
+
+    // Whether a VTODO's DUE and DTSTART are days the store holds; error
+    // says which is not.
+    static bool HoldsStoredDates(const ICalendarDocument &document, std::string &error);
 
 protected:
     PropertyValue GetAt(size_t index) const override;

@@ -137,6 +137,45 @@ TEST_F(TasksTest, ARecordBecomesATaskThatOtherProgramsRead)
     EXPECT_NE(listed.output.find("\"priority\": 1,"), std::string::npos) << listed.output;
 }
 
+TEST_F(TasksTest, AToDoDueAfterTheYear3000StaysOnTheHandheldAlone)
+{
+    const std::string mapped = MappedTask({0x10, "Call Li", "", "T", 1, "3", "2002/05/14"});
+    ASSERT_FALSE(mapped.empty());
+    ASSERT_EQ(Start("Wei"), 0);
+    const std::map<fs::path, std::string> before = FilesUnder(store), syncBefore = FilesUnder(SyncFolder());
+    // The store holds no date after the year 3000: such a to-do is not
+    // taken, new or edited, and no task, map row or change row comes of it.
+    for (const char *due : {"3001/01/01", "4501/01/01", "9999/12/31"}) {
+        SCOPED_TRACE(due);
+        EXPECT_EQ(SetToPC(4, 3, TodoRecord({0x20, "far", "", "T", 1, "3", due})), 0);
+        EXPECT_EQ(SetToPC(4, 2, TodoRecord({0x10, "Call Li later", "", "T", 1, "3", due})), 0);
+    }
+    EXPECT_TRUE(FilesUnder(store) == before) << "the store changed";
+    EXPECT_TRUE(FilesUnder(SyncFolder()) == syncBefore) << "the sync folder changed";
+
+    // The last day it holds goes in, and the next run still finds the task.
+    EXPECT_EQ(SetToPC(4, 3, TodoRecord({0x20, "far", "", "T", 1, "3", "3000/12/31"})), 1);
+    End();
+    const std::vector<std::string> files = TaskFiles();
+    ASSERT_EQ(files.size(), 2u);
+    const std::string far = files[0] == mapped ? files[1] : files[0];
+    EXPECT_EQ(Task(far)->DueDate(), Outlook::OleDateFromCivil({3000, 12, 31}));
+    EXPECT_EQ(Task(mapped)->Subject(), "Call Li");
+    EXPECT_EQ(Task(mapped)->DueDate(), k20020514);
+    const ProgramRun read = RunIcsCheck({TaskFile(far)});
+    ASSERT_EQ(read.exitCode, 0) << read.output;
+    EXPECT_NE(read.output.find("\nDUE=3000-12-31\n"), std::string::npos) << read.output;
+    const ProgramRun listed = RunTodoman(store / "tasks", folders.path(), {"--porcelain", "list", "--status", "ANY"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.output;
+    EXPECT_NE(listed.output.find("\"due\": 32535129600,"), std::string::npos) << listed.output;  // 3000-12-31 UTC
+
+    ASSERT_EQ(Start("Wei"), 0);
+    EXPECT_EQ(GetFromPC(4, 1), std::nullopt) << "no task is missed";
+    End();
+    EXPECT_EQ(MapRows(TodoFolder()),
+              (std::vector<MapRowSeen>{{0x10, mapped, std::nullopt}, {0x20, far, std::nullopt}}));
+}
+
 TEST_F(TasksTest, ANewRecordWhoseIdHasAChangeRowIsLeftAlone)
 {
     const Todo first{0x10, "Call Li", "", "T", 1, "3", kNoDueDate};

@@ -293,3 +293,24 @@ TEST_F(AppointmentTest, PropertiesByName)
     EXPECT_THROW(appointment->SetProperty("Start", std::string("x")), Error);
     EXPECT_THROW(appointment->GetProperty("Location"), Error);
 }
+
+TEST_F(AppointmentTest, AStartOrEndTheStoreCannotHoldIsAnErrorAndChangesNothing)
+{
+    auto timed = NewAppointment(OleDate(2002, 5, 14, 10), OleDate(2002, 5, 14, 11));
+    auto allDay = NewAppointment(OleDate(3000, 12, 30), OleDate(3000, 12, 31));
+    allDay->SetAllDayEvent(true);  // ends at 3000-12-31 00:00
+    // libical writes no time after the year 3000.
+    EXPECT_THROW(timed->SetStart(OleDate(3001, 1, 1, 10)), Error);
+    EXPECT_THROW(timed->SetEnd(OleDate(3001, 1, 1)), Error);
+    EXPECT_THROW(timed->SetProperty("Start", OleDate(9999, 12, 31)), Error);
+    EXPECT_THROW(allDay->SetStart(OleDate(3000, 12, 31)), Error) << "an all-day End is the next midnight";
+    EXPECT_EQ(timed->Start(), OleDate(2002, 5, 14, 10));
+    EXPECT_EQ(timed->End(), OleDate(2002, 5, 14, 11));
+    EXPECT_EQ(allDay->Start(), OleDate(3000, 12, 30));
+    EXPECT_EQ(allDay->End(), OleDate(3000, 12, 31));
+    timed->Save();
+    allDay->Save();
+    EXPECT_TRUE(HasLine(timed->EntryID(), "DTSTART:20020514T100000"));
+    EXPECT_TRUE(HasLine(allDay->EntryID(), "DTEND;VALUE=DATE:30001231"));
+    EXPECT_EQ(Appointment(allDay->EntryID())->Start(), OleDate(3000, 12, 30));
+}

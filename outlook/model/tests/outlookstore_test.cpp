@@ -120,6 +120,27 @@ TEST_F(OutlookstoreTest, AFailureEndsWithOneAndAMessageAndWritesNothing)
     EXPECT_EQ(Tool({"list"}).output, "tasks\t" + task + "\t48\n");
 }
 
+TEST_F(OutlookstoreTest, ADateTheStoreCannotHoldIsRefusedAndWritesNothing)
+{
+    const std::string task = New({"task", "Subject=s", "DueDate=2002-05-14"});
+    const std::filesystem::path file = store.Folder(olFolderTasks) / (task + ".ics");
+    const std::string before = FileContents(file);
+    const std::vector<std::vector<std::string>> refused = {
+        {"new", "task", "Subject=far", "DueDate=3001-01-01"},
+        {"new", "task", "StartDate=9999-12-31"},
+        {"set", task, "Subject=far", "DueDate=3001-01-01"},
+        {"new", "appointment", "Subject=far", "Start=3001-01-01 10:00"},
+    };
+    for (const std::vector<std::string> &args : refused) {
+        ProgramRun run = Tool(args);
+        EXPECT_EQ(run.exitCode, 1) << args[1] << " " << args.back() << "\n" << run.output;
+        EXPECT_NE(run.output.find("takes a date in the years 100 to 3000"), std::string::npos) << run.output;
+    }
+    EXPECT_EQ(FileContents(file), before);
+    EXPECT_EQ(Tool({"list"}).output, "tasks\t" + task + "\t48\n");
+    EXPECT_EQ(Tool({"get", task, "DueDate"}).output, "DueDate=2002-05-14\n");
+}
+
 TEST_F(OutlookstoreTest, AWriteThatFailsLeavesTheOldFile)
 {
     const std::string note = New({"note", "Body=short"});

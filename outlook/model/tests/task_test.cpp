@@ -247,3 +247,68 @@ TEST_F(TaskTest, AnAlarmWrittenBackHasADescription)
     EXPECT_NE(written.find("ACTION:AUDIO"), std::string::npos) << written;
     EXPECT_EQ(written.find("DESCRIPTION:Pay"), written.rfind("DESCRIPTION:")) << "one: the audio alarm needs none";
 }
+
+TEST_F(TaskTest, ADateTheStoreCannotHoldIsAnErrorAndTheFileStaysReadable)
+{
+    auto task = Task(Plant("t", "SUMMARY:Pay\r\nDUE;VALUE=DATE:20020514\r\n"));
+    // libical writes no date after the year 3000: these would be lost.
+    const double beyond[] = {OleDateFromCivil({3001, 1, 1}), OleDateFromCivil({4500, 12, 31}),
+                             OleDateFromCivil({9999, 12, 31})};
+    for (double date : beyond) {
+        EXPECT_THROW(task->SetDueDate(date), Error) << date;
+        EXPECT_THROW(task->SetStartDate(date), Error) << date;
+        EXPECT_THROW(task->SetProperty("DueDate", date), Error) << date;
+    }
+    EXPECT_EQ(task->DueDate(), k20020514);
+    EXPECT_EQ(task->StartDate(), kNoDate);
+    task->SetSubject("Pay rent");
+    task->Save();
+    const std::string read = Read("t");
+    EXPECT_TRUE(Has(read, "DUE=2002-05-14")) << read;
+    EXPECT_EQ(read.find("DTSTART"), std::string::npos) << read;
+    EXPECT_EQ(Task("t")->DueDate(), k20020514);
+    ProgramRun listed = Todoman({"--porcelain", "list", "--status", "ANY"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.output;
+    EXPECT_NE(listed.output.find("\"due\": 1021334400,"), std::string::npos) << listed.output;
+}
+
+TEST_F(TaskTest, TheFirstAndLastDaysTheStoreHoldsReadBackExactly)
+{
+    const double first = OleDateFromCivil({100, 1, 1}), last = OleDateFromCivil({3000, 12, 31});
+    auto task = NewTask();
+    task->SetSubject("far");
+    task->SetStartDate(first);
+    task->SetDueDate(last + 0.75);  // the time of day goes, the day stays
+    task->Save();
+    const std::string read = Read(task->EntryID());
+    EXPECT_TRUE(Has(read, "DTSTART=0100-01-01")) << read;
+    EXPECT_TRUE(Has(read, "DUE=3000-12-31")) << read;
+    auto again = Task(task->EntryID());
+    EXPECT_EQ(again->StartDate(), first);
+    EXPECT_EQ(again->DueDate(), last);
+    ProgramRun listed = Todoman({"--porcelain", "list", "--status", "ANY"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.output;
+    EXPECT_NE(listed.output.find("\"due\": 32535129600,"), std::string::npos) << listed.output;  // 3000-12-31 UTC
+}
+
+TEST_F(TaskTest, ATaskFileWithADateTheStoreCannotHoldIsNoItem)
+{
+    const std::string refused[] = {
+        Plant("due3001", "SUMMARY:a\r\nDUE;VALUE=DATE:30010101\r\n"),
+        Plant("start3001", "SUMMARY:b\r\nDTSTART:30010101T100000Z\r\n"),
+        Plant("due99", "SUMMARY:c\r\nDUE;VALUE=DATE:00990101\r\n"),
+        Plant("month13", "SUMMARY:d\r\nDUE;VALUE=DATE:20021301\r\n"),
+        Plant("zoned", "SUMMARY:e\r\nDUE;TZID=Asia/Shanghai:45010101T000000\r\n"),
+    };
+    const std::string held = Plant("held", "SUMMARY:f\r\nDUE:30001231T230000Z\r\n");
+    std::vector<std::string> listed;
+    auto items = app->GetNamespace("MAPI")->GetDefaultFolder(olFolderTasks)->Items();
+    for (auto item = items->GetFirst(); item; item = items->GetNext())
+        listed.push_back(item->EntryID());
+    EXPECT_EQ(listed, std::vector<std::string>{held});
+    EXPECT_EQ(Task(held)->DueDate(), OleDateFromCivil({3000, 12, 31}));
+    for (const std::string &name : refused) {
+        EXPECT_THROW(app->GetNamespace("MAPI")->GetItemFromID(name), Error) << name;
+        EXPECT_TRUE(store.Untouched(FileOf(name))) << name;
+    }
+}
