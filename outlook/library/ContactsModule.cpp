@@ -232,17 +232,6 @@ std::string SentField(const ContactItem &contact, P property, AddrField field)
     return Sent(contact.Get(property), AddressTextLimit(field));
 }
 
-// Whether the handheld sent back, as it got it, a text that was cut for
-// its field: the contact then keeps the whole text.
-bool CutAndUnchanged(const ContactItem &contact, const TextField &field, std::string_view text)
-{
-    if (field.written != field.read)
-        return false;
-    const std::string whole = contact.Get(field.read);
-    const std::string sent = Sent(whole, AddressTextLimit(field.field));
-    return sent != whole && sent == text;
-}
-
 // Texts as the store keeps them: a CR LF is a line feed, and the business
 // street has no line feeds at all.
 std::string Comparable(std::string text, AddrField field)
@@ -262,7 +251,8 @@ std::optional<RecordHead> ReadContact(std::span<const uint8_t> block)
 }
 
 // The first three numbers of a side's candidates, with their digits; a
-// number taken is not offered to the other side.
+// number taken is not offered to the other side. Numbers past the first
+// three of both sides are not sent.
 void ChooseSlots(const ContactItem &contact, const PhoneSide &side, std::array<bool, size_t(P::Count)> &taken,
                  std::array<std::string, ADDR_FIELD_COUNT> &text, char digits[kSlots])
 {
@@ -281,6 +271,24 @@ void ChooseSlots(const ContactItem &contact, const PhoneSide &side, std::array<b
         digits[slot++] = candidate.digit;
     }
     std::fill(digits + slot, digits + kSlots, kVoice);
+}
+
+// Whether the handheld sent back every phone slot and type digit as the
+// builder sends them.
+bool PhonesAsSent(const ContactItem &contact, const AddressFields &record)
+{
+    std::array<std::string, ADDR_FIELD_COUNT> text;
+    std::array<bool, size_t(P::Count)> taken{};
+    for (const PhoneSide &side : kSides) {
+        char digits[kSlots];
+        ChooseSlots(contact, side, taken, text, digits);
+        if (record.text[side.digits] != std::string_view(digits, kSlots))
+            return false;
+        for (size_t slot = 0; slot < kSlots; ++slot)
+            if (record.text[side.firstSlot + slot] != text[side.firstSlot + slot])
+                return false;
+    }
+    return true;
 }
 
 BuildResult BuildContact(Outlook::Item &item, uint32_t id, uint16_t, StoreTurn &, std::vector<uint8_t> &record)
@@ -335,16 +343,22 @@ BuildResult BuildContact(Outlook::Item &item, uint32_t id, uint16_t, StoreTurn &
     return BuildResult::Built;
 }
 
+// What the handheld sends back as the PC sent it leaves the contact's own
+// values: a text cut for its field stays whole, WEB (sent from WebPage)
+// leaves BusinessHomePage, and phones as sent leave also the numbers the
+// slots had no room for.
 void WriteContact(std::span<const uint8_t> block, Outlook::Item &item, bool)
 {
     auto &contact = dynamic_cast<ContactItem &>(item);
     const AddressFields record = *ParseAddress(block);
     for (const TextField &field : kTextFields)
-        if (!CutAndUnchanged(contact, field, record.text[field.field]))
+        if (record.text[field.field] != SentField(contact, field.read, field.field))
             contact.Set(field.written, JoinStreetLines(std::string(record.text[field.field]), field.field));
-    const PhonePlan plan = PlacePhones(record);
-    for (P number : kPhones)
-        contact.Set(number, plan[size_t(number)].value_or(std::string()));
+    if (!PhonesAsSent(contact, record)) {
+        const PhonePlan plan = PlacePhones(record);
+        for (P number : kPhones)
+            contact.Set(number, plan[size_t(number)].value_or(std::string()));
+    }
     contact.Save();
 }
 

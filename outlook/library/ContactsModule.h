@@ -16,6 +16,12 @@
 // 3 mobile, 4 pager, 5 other; mobile, pager and other are one number
 // each, shared by both sides. The module keeps no category: the map row's
 // Group stays unwritten and the PC sends GROUP 1.
+//
+// WEB is sent from WebPage and written to BusinessHomePage. A field the
+// handheld sends back as it got it leaves the contact's value alone: a
+// text cut for the handheld keeps its whole, WEB leaves BusinessHomePage,
+// and the phone slots and digits as sent leave every number, also those
+// the six slots had no room for.
 #ifndef OUTLOOK_LIBRARY_CONTACTSMODULE_H
 #define OUTLOOK_LIBRARY_CONTACTSMODULE_H
 

@@ -36,8 +36,9 @@ enum Role {
 };
 
 // How a line's value is written: text (escaped), structured (escaped
-// components between semicolons), or as it is (numbers and addresses of
-// the web, where a backslash or comma is the value's own).
+// components between semicolons), or as it is (numbers and X-OL-WEBPAGE,
+// where a backslash or comma is the value's own). A URL line is text: khard
+// reads an unescaped comma in it as the end of the address.
 enum class ValueForm { Text, Structured, Verbatim };
 
 struct RoleInfo {
@@ -54,8 +55,8 @@ const RoleInfo kRoles[RoleCount] = {
     {"EMAIL;TYPE=WORK", ValueForm::Text, 0},
     {"EMAIL;TYPE=HOME", ValueForm::Text, 0},
     {"X-OL-WEBPAGE", ValueForm::Verbatim, 0},
-    {"URL;TYPE=WORK", ValueForm::Verbatim, 0},
-    {"URL;TYPE=HOME", ValueForm::Verbatim, 0},
+    {"URL;TYPE=WORK", ValueForm::Text, 0},
+    {"URL;TYPE=HOME", ValueForm::Text, 0},
     {"TEL;TYPE=WORK,VOICE", ValueForm::Verbatim, 0},
     {"TEL;TYPE=WORK,VOICE", ValueForm::Verbatim, 0},
     {"TEL;TYPE=WORK,FAX", ValueForm::Verbatim, 0},
@@ -131,9 +132,11 @@ std::vector<Role> CandidateRoles(const VCardLine &line)
     if (line.name == "EMAIL")
         return has("WORK") ? std::vector{RoleEmail1} : has("HOME") ? std::vector{RoleEmail2}
                                                                   : std::vector{RoleEmail1, RoleEmail2};
-    if (line.name == "URL")
-        return has("WORK") ? std::vector{RoleBusinessUrl} : has("HOME") ? std::vector{RoleHomeUrl}
-                                                                       : std::vector{RoleBusinessUrl, RoleHomeUrl};
+    if (line.name == "URL") {
+        if (has("WORK") || has("HOME"))
+            return {has("WORK") ? RoleBusinessUrl : RoleHomeUrl};
+        return {RoleWebPage, RoleBusinessUrl, RoleHomeUrl};  // khard's web page is untyped
+    }
     if (line.name == "ADR")
         return has("WORK") ? std::vector{RoleBusinessAddress} : has("HOME") ? std::vector{RoleHomeAddress}
                                                                            : std::vector{RoleBusinessAddress, RoleHomeAddress};
@@ -183,8 +186,10 @@ ContactItem::ContactItem(std::shared_ptr<StoreSession> session, std::unique_ptr<
     static_assert(std::tuple_size_v<decltype(m_lines)> == RoleCount);
     m_lines.fill(std::string::npos);
     const std::vector<VCardLine> &lines = Card().Lines();
+    // The model's own WebPage line keeps it wherever it stands.
+    m_lines[RoleWebPage] = Card().Find("X-OL-WEBPAGE");
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].removed || !lines[i].hasValue)
+        if (lines[i].removed || !lines[i].hasValue || i == m_lines[RoleWebPage])
             continue;
         for (Role role : CandidateRoles(lines[i])) {
             if (m_lines[role] == std::string::npos) {
@@ -233,7 +238,9 @@ void ContactItem::Set(ContactProperty property, const std::string &text)
     const RoleInfo &role = kRoles[field.role];
     std::vector<VCardLine> &lines = Card().Lines();
     size_t &line = m_lines[field.role];
-    std::string value = EncodeValue(FileText(text), role.form);
+    // WebPage may live in an untyped URL line, written as URL lines are.
+    const bool urlLine = line != std::string::npos && lines[line].name == "URL";
+    std::string value = EncodeValue(FileText(text), urlLine ? ValueForm::Text : role.form);
     bool empty = value.empty();
     if (field.component >= 0) {
         std::vector<std::string> components =

@@ -303,3 +303,48 @@ TEST_F(ContactRecordsTest, ARecordIsTheSameAsAContactWhenWritingItWouldChangeNot
                       *lines))
         << "the home street keeps its lines";
 }
+
+TEST_F(ContactRecordsTest, WhatTheHandheldSendsBackAsItGotItLeavesTheContactsValues)
+{
+    struct Case {
+        const char *name;
+        Properties contact;
+        Properties after;  // the contact after the handheld changed its title alone
+    };
+    Properties nineNumbers;
+    for (P phone : kPhones)
+        nineNumbers.emplace_back(phone, std::to_string(int(phone)));
+    nineNumbers.emplace_back(P::LastName, "Nine");
+    const Case cases[] = {
+        {"a BusinessHomePage the handheld never saw",
+         {{P::LastName, "A"}, {P::BusinessHomePage, "b.example"}},
+         {{P::BusinessHomePage, "b.example"}, {P::WebPage, ""}}},
+        {"WEB comes back as WebPage went",
+         {{P::LastName, "B"}, {P::WebPage, "w.example"}, {P::BusinessHomePage, "b.example"}},
+         {{P::BusinessHomePage, "b.example"}, {P::WebPage, "w.example"}}},
+        {"numbers the six slots had no room for", nineNumbers, nineNumbers},
+        {"a business street of two lines",
+         {{P::LastName, "C"}, {P::BusinessAddressStreet, "s1\ns2"}},
+         {{P::BusinessAddressStreet, "s1\ns2"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<ContactItem> contact = Reopen(*NewContact(c.contact, true));
+        std::vector<std::string> values = Built(*contact);
+        values[ADDR_TITLE] = ValueOf(ADDR_TITLE, "Chief");
+        Write(ImageOf(values), *contact);
+        std::shared_ptr<ContactItem> written = Reopen(*contact);
+        EXPECT_EQ(written->JobTitle(), "Chief");
+        for (const auto &[property, text] : c.after)
+            EXPECT_EQ(written->Get(property), text) << "property " << int(property);
+    }
+
+    // A phone slot changed: the slots say where every number goes.
+    std::shared_ptr<ContactItem> contact = Reopen(*NewContact(nineNumbers, true));
+    std::vector<std::string> values = Built(*contact);
+    values[ADDR_PHONE1] = ValueOf(ADDR_PHONE1, "100");
+    Write(ImageOf(values), *contact);
+    std::shared_ptr<ContactItem> written = Reopen(*contact);
+    EXPECT_EQ(written->BusinessTelephoneNumber(), "100");
+    EXPECT_EQ(written->PagerNumber(), "");
+}

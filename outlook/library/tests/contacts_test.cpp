@@ -187,6 +187,54 @@ TEST_F(ContactsTest, AContactKhardMadeGoesToTheHandheld)
     EXPECT_EQ(GetBE32(&(*record)[72]), kFirst);
 }
 
+TEST_F(ContactsTest, KhardsWebPageReachesTheHandheldAndAnEditThereLosesNothing)
+{
+    const fs::path yaml = folders / "contact.yaml";
+    std::ofstream(yaml) << "First name : Wei\nLast name : Li\nTitle : Boss\nWebpage : http://wei.example/a,b;c\n"
+                           "Phone :\n    work : [555, 556]\n    work, fax : 111\n    cell : 333\n"
+                           "    home : [666, 667]\n    home, fax : 222\n    pager : 777\n    Custom : 444\n";
+    const ProgramRun made = RunKhard(store / "contacts", folders.path(), {"new", "-a", "store", "-i", yaml.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    auto khard = [&] {
+        const ProgramRun shown = RunKhard(store / "contacts", folders.path(), {"show", "--format", "yaml", "Wei"});
+        EXPECT_EQ(shown.exitCode, 0) << shown.output;
+        return shown.output;
+    };
+    const std::vector<std::string> numbers = KhardLines({"phone", "--parsable"});
+    ASSERT_EQ(numbers.size(), 9u);
+
+    ASSERT_EQ(Start("bob"), 1);
+    const std::optional<Bytes> record = GetFromPC(6, 3);
+    ASSERT_TRUE(record);
+    ASSERT_EQ(mirelle->GetOK(6, 3), 1);
+    End();
+    std::vector<std::string> values = ImageValues(*record, ADDR_FIELD_COUNT).value_or(std::vector<std::string>());
+    ASSERT_EQ(values.size(), size_t(ADDR_FIELD_COUNT));
+    EXPECT_EQ(TextOf(values[ADDR_WEB]), "http://wei.example/a,b;c");
+
+    // The title changed on the handheld: the web page and the numbers the
+    // handheld never had stay.
+    values[ADDR_TITLE] = ValueOf(ADDR_TITLE, "Chief");
+    ASSERT_EQ(Start("Wei"), 0);
+    EXPECT_EQ(SetToPC(6, 2, ImageOf(values)), 1);
+    End();
+    std::string shown = khard();
+    EXPECT_NE(shown.find("\nWebpage: http://wei.example/a,b;c\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\nTitle: Chief\n"), std::string::npos) << shown;
+    EXPECT_EQ(KhardLines({"phone", "--parsable"}), numbers);
+
+    // The web page changed there: the new one is the business home page.
+    values[ADDR_WEB] = ValueOf(ADDR_WEB, "http://new.example/?q=1,2;x");
+    ASSERT_EQ(Start("Wei"), 0);
+    EXPECT_EQ(SetToPC(6, 2, ImageOf(values)), 1);
+    End();
+    shown = khard();
+    EXPECT_NE(shown.find("\nWebpage:\n"), std::string::npos) << shown;
+    for (const char *page : {"http://wei.example/a,b;c", "http://new.example/?q=1,2;x"})
+        EXPECT_NE(shown.find(std::string("\n  - ") + page + "\n"), std::string::npos) << page << "\n" << shown;
+    EXPECT_EQ(KhardLines({"phone", "--parsable"}), numbers);
+}
+
 TEST_F(ContactsTest, ChangesOnBothSidesKeepBothVersionsUnlessTheyAreAlike)
 {
     struct Case {

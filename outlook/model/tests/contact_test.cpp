@@ -274,3 +274,58 @@ TEST_F(ContactTest, PropertiesByNameAreTheContactsOwn)
     EXPECT_THROW(contact->SetProperty("HomeFaxNumber", 9L), Error);
     EXPECT_THROW(contact->GetProperty("Subject"), Error);
 }
+
+TEST_F(ContactTest, AnUntypedWebPageIsTheWebPageAndTypedOnesKeepTheirPlaces)
+{
+    struct Case {
+        const char *lines;
+        const char *webPage, *business, *personal;
+    };
+    const Case cases[] = {
+        {"URL:http://a.example\r\n", "http://a.example", "", ""},
+        {"URL:http://a.example\r\nURL:http://b.example\r\nURL:http://c.example\r\n", "http://a.example",
+         "http://b.example", "http://c.example"},
+        {"URL;TYPE=work:http://w.example\r\nURL:http://a.example\r\n", "http://a.example", "http://w.example", ""},
+        {"URL;TYPE=HOME:http://h.example\r\n", "", "", "http://h.example"},
+        {"URL:http://a.example\r\nX-OL-WEBPAGE:http://x.example\r\n", "http://x.example", "http://a.example", ""},
+        {"item1.URL:http://a.example/a\\,b\r\nitem1.X-ABLabel:blog\r\n", "http://a.example/a,b", "", ""},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const std::string name = "web" + std::to_string(n++);
+        store.Plant(olFolderContacts, name + ".vcf",
+                    "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + name + "\r\nFN:Li\r\nN:Li;;;;\r\n" + c.lines +
+                        "END:VCARD\r\n");
+        auto contact = Reopen(name);
+        EXPECT_EQ(contact->WebPage(), c.webPage) << c.lines;
+        EXPECT_EQ(contact->BusinessHomePage(), c.business) << c.lines;
+        EXPECT_EQ(contact->PersonalHomePage(), c.personal) << c.lines;
+    }
+}
+
+TEST_F(ContactTest, KhardsWebPageIsTheWebPageAndKhardReadsWhatTheModelWrites)
+{
+    const std::string id = KhardNew("First name : Wei\nLast name : Li\nWebpage : http://wei.example/a,b;c\n");
+    ASSERT_FALSE(id.empty());
+    auto contact = Reopen(id);
+    EXPECT_EQ(contact->WebPage(), "http://wei.example/a,b;c");
+    EXPECT_EQ(contact->BusinessHomePage(), "");
+    contact->SetJobTitle("Boss");
+    contact->Save();
+    ProgramRun shown = Khard({"show", "--format", "yaml", "uid:" + id});
+    ASSERT_EQ(shown.exitCode, 0) << shown.output;
+    EXPECT_NE(shown.output.find("\nWebpage: http://wei.example/a,b;c\n"), std::string::npos) << shown.output;
+
+    // URL lines are written as khard reads them: a comma is no list.
+    contact->SetWebPage("http://wei.example/?q=1,2;x");
+    contact->SetBusinessHomePage("http://work.example/a,b\\c");
+    contact->Save();
+    shown = Khard({"show", "--format", "yaml", "uid:" + id});
+    ASSERT_EQ(shown.exitCode, 0) << shown.output;
+    EXPECT_NE(shown.output.find("\nWebpage:\n"), std::string::npos) << shown.output;
+    for (const char *page : {"http://wei.example/?q=1,2;x", "http://work.example/a,b\\c"})
+        EXPECT_NE(shown.output.find(std::string("\n  - ") + page + "\n"), std::string::npos) << page << shown.output;
+    auto again = Reopen(id);
+    EXPECT_EQ(again->WebPage(), "http://wei.example/?q=1,2;x");
+    EXPECT_EQ(again->BusinessHomePage(), "http://work.example/a,b\\c");
+}
