@@ -11,7 +11,9 @@
 #include "outlook/model/RecurrencePattern.h"
 #include "platform/byteorder.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,6 +31,10 @@ constexpr size_t kNoteLength = SchDMField[FLD_NOTE].wFieldLength;
 // The years a record's DATE is sent for.
 constexpr int kFirstYear = 1971;
 constexpr int kLastYear = 2036;
+// The most days an appointment that does not recur may cover, each going
+// as a record of its own: the days of the longest month. A longer one (a
+// mistyped end, most likely) is not sent and stays whole.
+constexpr long kMostDays = 31;
 // A day cut short ends at 23:55, the last time the handheld gives.
 constexpr int kLastHour = 23;
 constexpr int kLastMinute = 55;
@@ -211,6 +217,15 @@ std::shared_ptr<Outlook::AppointmentItem> CutAfterFirstDay(Outlook::AppointmentI
     return rest;
 }
 
+// The days from the start's to the end's, the end's only when the end lies
+// after its midnight; at least one.
+long DaysCovered(double start, double end)
+{
+    const year_month_day lastDay = DayOfOleDate(end);
+    const long days = (sys_days(lastDay) - sys_days(DayOfOleDate(start))).count();
+    return std::max(end > OleDateOfDay(lastDay) ? days + 1 : days, 1L);
+}
+
 std::optional<RecordHead> ReadSchedule(std::span<const uint8_t> block)
 {
     const std::optional<ScheduleRecord> record = ParseSchedule(block);
@@ -227,6 +242,14 @@ BuildResult BuildSchedule(Outlook::Item &item, uint32_t id, uint16_t group, Stor
     const Outlook::CivilTime first = ClockOf(start);
     if (first.year < kFirstYear || first.year > kLastYear)
         return BuildResult::NotSent;
+    if (!appointment.IsRecurring()) {
+        const long days = DaysCovered(start, appointment.End());
+        if (days > kMostDays) {
+            std::fprintf(stderr, "Mirelle: appointment %s covers %ld days, more than %ld: not sent\n",
+                         appointment.EntryID().c_str(), days, kMostDays);
+            return BuildResult::NotSent;
+        }
+    }
     const year_month_day day = DayOfOleDate(start);
     const bool allDay = appointment.AllDayEvent();
     ScheduleRecord record;

@@ -16,8 +16,9 @@
 // the next day goes as its first day: the rest is cut off into an
 // appointment of its own (reminder off) under the next id, sent as new
 // later, so a long one arrives as one record a day. Appointments outside
-// 1971 to 2036, and recurring ones whose occurrences run into the next
-// day, are not sent. A reminder above 99 units, and a repeat interval
+// 1971 to 2036, ones that do not recur and cover more than 31 days (with a
+// line on standard error; they stay whole), and recurring ones whose
+// occurrences run into the next day, are not sent. A reminder above 99 units, and a repeat interval
 // above 99, become 99 in Outlook as well. Only the day, the times, the
 // reminder, the repeat rule, the subject and the note travel; the
 // appointment's other properties stay as Outlook has them. Rows made from

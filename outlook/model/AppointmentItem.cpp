@@ -119,7 +119,7 @@ icalcomponent *AppointmentItem::Event() const
 
 TimeForm AppointmentItem::Form() const
 {
-    return TimeForm(Root(), Event());
+    return TimeForm(static_cast<const ICalendarDocument &>(Document()), Event());
 }
 
 void AppointmentItem::CheckSeries() const
@@ -323,7 +323,8 @@ void AppointmentItem::SetReminderMinutesBeforeStart(long minutes)
 bool AppointmentItem::IsRecurring() const
 {
     return !m_series && (icalcomponent_get_first_property(Event(), ICAL_RRULE_PROPERTY) ||
-                         icalcomponent_get_first_property(Event(), ICAL_RDATE_PROPERTY));
+                         icalcomponent_get_first_property(Event(), ICAL_RDATE_PROPERTY) ||
+                         !UnreadableRules(Event()).empty());
 }
 
 std::shared_ptr<RecurrencePattern> AppointmentItem::GetRecurrencePattern()
@@ -341,6 +342,10 @@ void AppointmentItem::ClearRecurrencePattern()
     icalcomponent *event = Event();
     for (icalproperty_kind kind : kPatternProperties)
         RemoveICalProperties(event, kind);
+    for (icalproperty *rule : UnreadableRules(event)) {
+        icalcomponent_remove_property(event, rule);
+        icalproperty_free(rule);
+    }
     SetICalXText(event, kRegenerateProperty, std::string());
     for (const ExceptionEntry &entry : ExceptionEntries())
         if (entry.changed) {
@@ -358,7 +363,7 @@ Recurrence AppointmentItem::ReadRecurrence() const
         throw Error("The appointment does not recur.");
     const Clock start = RequireStart();
     if (rules.empty()) {
-        Recurrence dates = WeeklyFrom(start);  // RDATE alone: dates, no pattern
+        Recurrence dates = WeeklyFrom(start);  // RDATE alone, or a rule libical cannot read: no pattern
         dates.type = kOtherRecurrence;
         return dates;
     }
@@ -368,7 +373,8 @@ Recurrence AppointmentItem::ReadRecurrence() const
         until = Form().ReadUntil(rule.until);
     Recurrence recurrence = RecurrenceFromRule(rule, start, until);
     // More than one rule, or dates added or taken away by rule: no pattern holds them.
-    if (rules.size() > 1 || icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY) ||
+    if (rules.size() > 1 || !UnreadableRules(event).empty() ||
+        icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY) ||
         icalcomponent_get_first_property(event, ICAL_EXRULE_PROPERTY))
         recurrence.type = kOtherRecurrence;
     return recurrence;

@@ -1,5 +1,7 @@
 #include "outlook/model/EventTime.h"
 
+#include "outlook/model/ICalendar.h"
+
 namespace Outlook {
 
 namespace {
@@ -7,19 +9,6 @@ namespace {
 Clock FloorDays(Clock clock)
 {
     return clock >= 0 ? clock / kDaySeconds : -((-clock + kDaySeconds - 1) / kDaySeconds);
-}
-
-// The zone a TZID names: the calendar's own VTIMEZONE, else libical's.
-const icaltimezone *ResolveZone(icalcomponent *root, const char *tzid)
-{
-    if (!tzid || !*tzid)
-        return nullptr;
-    if (root)
-        if (const icaltimezone *zone = icalcomponent_get_timezone(root, tzid))
-            return zone;
-    if (const icaltimezone *zone = icaltimezone_get_builtin_timezone(tzid))
-        return zone;
-    return icaltimezone_get_builtin_timezone_from_tzid(tzid);
 }
 
 const char *TzidOf(icalproperty *property)
@@ -42,6 +31,13 @@ icaltimetype TimeOf(icalproperty *property)
     default:
         return icaltime_null_time();
     }
+}
+
+bool IsTrueTime(const icaltimetype &time)
+{
+    return IsValidCivilDate(time.year, time.month, time.day) &&
+           (time.is_date || (time.hour >= 0 && time.hour < 24 && time.minute >= 0 && time.minute < 60 &&
+                             time.second >= 0 && time.second <= 60));
 }
 
 icalproperty *NewTimeProperty(icalproperty_kind kind, const icaltimetype &time)
@@ -133,9 +129,37 @@ icaltimetype IcalFromClock(Clock clock, bool isDate)
     return time;
 }
 
+bool HasFalseEventTime(icalcomponent *event, std::string &error)
+{
+    for (icalproperty *property : ICalProperties(event, ICAL_ANY_PROPERTY)) {
+        const icalproperty_kind kind = icalproperty_isa(property);
+        icaltimetype time;
+        switch (kind) {
+        case ICAL_DTSTART_PROPERTY:
+        case ICAL_DTEND_PROPERTY:
+        case ICAL_EXDATE_PROPERTY:
+        case ICAL_RECURRENCEID_PROPERTY:
+            time = TimeOf(property);
+            break;
+        case ICAL_RRULE_PROPERTY:
+            time = icalproperty_get_rrule(property).until;
+            if (icaltime_is_null_time(time))
+                continue;
+            break;
+        default:
+            continue;
+        }
+        if (!IsTrueTime(time)) {
+            error = std::string(icalproperty_kind_to_string(kind)) + " holds no date or time";
+            return true;
+        }
+    }
+    return false;
+}
+
 TimeForm::TimeForm(bool isDate) : m_isDate(isDate) {}
 
-TimeForm::TimeForm(icalcomponent *root, icalcomponent *event) : m_root(root)
+TimeForm::TimeForm(const ICalendarDocument &calendar, icalcomponent *event) : m_calendar(&calendar)
 {
     icalproperty *start = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
     if (!start)
@@ -149,7 +173,7 @@ TimeForm::TimeForm(icalcomponent *root, icalcomponent *event) : m_root(root)
         m_zone = icaltimezone_get_utc_timezone();
     } else if (const char *tzid = TzidOf(start)) {
         m_tzid = tzid;
-        m_zone = ResolveZone(root, tzid);
+        m_zone = calendar.Zone(tzid);
     }
 }
 
@@ -164,8 +188,11 @@ Clock TimeForm::WallClock(icaltimetype value, const icaltimezone *zone) const
 Clock TimeForm::Read(icalproperty *property) const
 {
     const icaltimetype value = TimeOf(property);
-    const icaltimezone *zone = icaltime_is_utc(value) ? icaltimezone_get_utc_timezone()
-                                                       : ResolveZone(m_root, TzidOf(property));
+    const icaltimezone *zone = nullptr;
+    if (icaltime_is_utc(value))
+        zone = icaltimezone_get_utc_timezone();
+    else if (m_calendar)
+        zone = m_calendar->Zone(TzidOf(property));
     return WallClock(value, zone);
 }
 

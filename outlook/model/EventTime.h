@@ -6,8 +6,9 @@
 // rule's UNTIL) as the wall clock of DTSTART's zone, converting a value
 // given in another zone when both zones are known, and writes times back in
 // DTSTART's own form: a DATE for an all-day event, else floating, UTC, or
-// local to DTSTART's TZID. No state beyond the values; one thread at a time
-// per calendar (libical's time zones are shared).
+// local to DTSTART's TZID. No state beyond the values (a form keeps its
+// calendar, which must outlive it); one thread at a time per calendar
+// (libical's time zones are shared).
 #ifndef OUTLOOK_MODEL_EVENTTIME_H
 #define OUTLOOK_MODEL_EVENTTIME_H
 
@@ -18,6 +19,8 @@
 #include <string>
 
 namespace Outlook {
+
+class ICalendarDocument;
 
 // Wall-clock seconds from 1899-12-30 00:00.
 using Clock = long long;
@@ -38,11 +41,17 @@ int WeekdayOf(Clock clock);
 Clock ClockFromIcal(const icaltimetype &time);
 icaltimetype IcalFromClock(Clock clock, bool isDate);
 
+// Whether one of the event's times (DTSTART, DTEND, EXDATE, RECURRENCE-ID,
+// a rule's UNTIL) is no time: a day its month has not, a 13th month, a 25th
+// hour. libical keeps such values; read, they would turn into another day.
+// error names the property.
+bool HasFalseEventTime(icalcomponent *event, std::string &error);
+
 class TimeForm {
 public:
-    // The form of the event's DTSTART (floating when it has none); root is
-    // the VCALENDAR whose VTIMEZONEs resolve a TZID.
-    TimeForm(icalcomponent *root, icalcomponent *event);
+    // The form of the event's DTSTART (floating when it has none) in the
+    // calendar whose zones resolve a TZID.
+    TimeForm(const ICalendarDocument &calendar, icalcomponent *event);
     // A form of its own: all-day, or floating date-times.
     explicit TimeForm(bool isDate);
 
@@ -65,7 +74,7 @@ private:
     icaltimetype Value(Clock clock) const;
     Clock WallClock(icaltimetype value, const icaltimezone *zone) const;
 
-    icalcomponent *m_root = nullptr;
+    const ICalendarDocument *m_calendar = nullptr;  // null: a form of its own, without zones
     bool m_isDate = false;
     bool m_utc = false;
     std::string m_tzid;                     // empty: none

@@ -1,5 +1,8 @@
 #include "outlook/model/ICalendar.h"
 
+#include "outlook/model/EventTime.h"
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -11,6 +14,10 @@ namespace {
 
 const char kProductId[] = "-//Zelkor//PC suite store//EN";
 const char kEmptyValueNote[] = "No value for";
+const char kRuleName[] = "RRULE";
+// The name an event's RRULE that libical cannot read goes through the
+// parser under, so that it is kept (as an X property) and not dropped.
+const char kUnreadableRuleName[] = "X-ZELKOR-UNREADABLE-RRULE";
 
 bool IsItemComponent(icalcomponent_kind kind)
 {
@@ -51,6 +58,87 @@ bool HasLosingError(icalcomponent *component, std::string &error)
     return false;
 }
 
+// Whether a content line is a property of that name (in any case).
+bool IsNamed(std::string_view line, std::string_view name)
+{
+    return line.size() > name.size() && strncasecmp(line.data(), name.data(), name.size()) == 0 &&
+           (line[name.size()] == ';' || line[name.size()] == ':');
+}
+
+// A content line's value: what follows its first colon outside quotes.
+std::string_view ValueOf(std::string_view line)
+{
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '"')
+            quoted = !quoted;
+        else if (line[i] == ':' && !quoted)
+            return line.substr(i + 1);
+    }
+    return {};
+}
+
+// The text with every RRULE of an event that libical cannot read renamed
+// kUnreadableRuleName; nothing when there is none. An empty rule is left
+// (libical reads it as none), and so is one holding a backslash, which
+// libical would not write back as it was.
+std::optional<std::string> RenameUnreadableRules(std::string_view text)
+{
+    std::string renamed;
+    size_t copied = 0;
+    std::vector<std::string> open;  // the components around the line
+    for (size_t at = 0; at < text.size();) {
+        // A content line: a line of the text and those folded onto it.
+        std::string line;
+        size_t next = at;
+        do {
+            const size_t end = std::min(text.find('\n', next), text.size());
+            std::string_view piece = text.substr(next, end - next);
+            if (!piece.empty() && piece.back() == '\r')
+                piece.remove_suffix(1);
+            line.append(next == at ? piece : piece.substr(1));
+            next = end + 1;
+        } while (next < text.size() && (text[next] == ' ' || text[next] == '\t'));
+
+        if (IsNamed(line, "BEGIN")) {
+            open.emplace_back(ValueOf(line));
+        } else if (IsNamed(line, "END")) {
+            if (!open.empty())
+                open.pop_back();
+        } else if (!open.empty() && strcasecmp(open.back().c_str(), "VEVENT") == 0 && IsNamed(line, kRuleName)) {
+            const std::string value(ValueOf(line));
+            if (!value.empty() && value.find('\\') == std::string::npos &&
+                icalrecurrencetype_from_string(value.c_str()).freq == ICAL_NO_RECURRENCE) {
+                renamed.append(text.substr(copied, at - copied)).append(kUnreadableRuleName);
+                copied = at + std::strlen(kRuleName);
+            }
+        }
+        at = next;
+    }
+    if (copied == 0)
+        return std::nullopt;
+    return renamed.append(text.substr(copied));
+}
+
+// The renamed rules of the events under their own name again.
+void NameUnreadableRules(icalcomponent *root)
+{
+    for (icalcomponent *event : ICalChildren(root))
+        if (icalcomponent_isa(event) == ICAL_VEVENT_COMPONENT)
+            for (icalproperty *p : ICalProperties(event, ICAL_X_PROPERTY))
+                if (const char *name = icalproperty_get_x_name(p); name && std::strcmp(name, kUnreadableRuleName) == 0)
+                    icalproperty_set_x_name(p, kRuleName);
+}
+
+// An event's time that is no time, with a note of it.
+bool HasFalseTime(icalcomponent *root, std::string &error)
+{
+    for (icalcomponent *event : ICalChildren(root))
+        if (icalcomponent_isa(event) == ICAL_VEVENT_COMPONENT && HasFalseEventTime(event, error))
+            return true;
+    return false;
+}
+
 void RemoveNotes(icalcomponent *component)
 {
     RemoveICalProperties(component, ICAL_XLICERROR_PROPERTY);
@@ -84,7 +172,13 @@ ICalendarDocument::~ICalendarDocument()
 
 std::unique_ptr<ICalendarDocument> ICalendarDocument::Parse(std::string_view text, std::string &error)
 {
-    const std::string terminated(text);
+    std::string terminated(text);
+    bool renamed = false;
+    if (strcasestr(terminated.c_str(), kRuleName))
+        if (std::optional<std::string> kept = RenameUnreadableRules(text)) {
+            terminated = std::move(*kept);
+            renamed = true;
+        }
     icalcomponent *root = icalparser_parse_string(terminated.c_str());
     if (!root) {
         error = "not iCalendar";
@@ -99,8 +193,10 @@ std::unique_ptr<ICalendarDocument> ICalendarDocument::Parse(std::string_view tex
         error = "no VEVENT, VTODO or VJOURNAL";
         return nullptr;
     }
-    if (HasLosingError(root, error))
+    if (HasLosingError(root, error) || HasFalseTime(root, error))
         return nullptr;
+    if (renamed)
+        NameUnreadableRules(root);
     return document;
 }
 
@@ -122,6 +218,21 @@ std::unique_ptr<ICalendarDocument> ICalendarDocument::Around(const ICalendarDocu
             icalcomponent_add_component(root, icalcomponent_new_clone(zone));
     icalcomponent_add_component(root, component);
     return std::unique_ptr<ICalendarDocument>(new ICalendarDocument(root));
+}
+
+const icaltimezone *ICalendarDocument::Zone(const char *tzid) const
+{
+    if (!tzid || !*tzid)
+        return nullptr;
+    if (auto known = m_zones.find(tzid); known != m_zones.end())
+        return known->second;
+    const icaltimezone *zone = icalcomponent_get_timezone(m_root, tzid);
+    if (!zone)
+        zone = icaltimezone_get_builtin_timezone(tzid);
+    if (!zone)
+        zone = icaltimezone_get_builtin_timezone_from_tzid(tzid);
+    m_zones.emplace(tzid, zone);
+    return zone;
 }
 
 std::unique_ptr<ItemDocument> ICalendarDocument::Clone() const
@@ -237,6 +348,15 @@ std::vector<icalcomponent *> ICalChildren(icalcomponent *parent)
          c = icalcomponent_get_next_component(parent, ICAL_ANY_COMPONENT))
         children.push_back(c);
     return children;
+}
+
+std::vector<icalproperty *> UnreadableRules(icalcomponent *event)
+{
+    std::vector<icalproperty *> rules;
+    for (icalproperty *p : ICalProperties(event, ICAL_X_PROPERTY))
+        if (const char *name = icalproperty_get_x_name(p); name && strcasecmp(name, kRuleName) == 0)
+            rules.push_back(p);
+    return rules;
 }
 
 void RemoveICalProperties(icalcomponent *component, icalproperty_kind kind)

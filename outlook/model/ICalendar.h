@@ -4,13 +4,16 @@
 // property the model does not know stay in the tree and are written back.
 // libical keeps what it parses: it drops parameters it does not know on
 // standard properties and empty properties (of which it leaves a note,
-// X-LIC-ERROR, which is never written back). One thread at a time.
+// X-LIC-ERROR, which is never written back), but for an event's RRULE it
+// cannot read, which stays as it was read (UnreadableRules). One thread at
+// a time.
 #ifndef OUTLOOK_MODEL_ICALENDAR_H
 #define OUTLOOK_MODEL_ICALENDAR_H
 
 #include "outlook/model/ItemDocument.h"
 
 #include <libical/ical.h>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,8 +24,10 @@ namespace Outlook {
 class ICalendarDocument : public ItemDocument {
 public:
     // Nothing, with error set, when libical cannot parse the text, it holds
-    // no VEVENT, VTODO or VJOURNAL, or a value would be lost (libical could
-    // not read it: rewriting the file would drop it).
+    // no VEVENT, VTODO or VJOURNAL, a value would be lost (libical could
+    // not read it: rewriting the file would drop it), or a time of an event
+    // is no time (libical keeps a 30 February or a 25th hour, which every
+    // reading would turn into another day).
     static std::unique_ptr<ICalendarDocument> Parse(std::string_view text, std::string &error);
     // A VCALENDAR with one empty component of that kind.
     static std::unique_ptr<ICalendarDocument> New(icalcomponent_kind kind);
@@ -47,11 +52,17 @@ public:
     icalcomponent *Main() const { return m_main; }
     icalcomponent_kind MainKind() const { return icalcomponent_isa(m_main); }
 
+    // The zone a TZID names: the calendar's own VTIMEZONE, else libical's;
+    // null for none. Each name is looked up once (libical reads the zone
+    // files again for every lookup of a name it does not hold).
+    const icaltimezone *Zone(const char *tzid) const;
+
 private:
     explicit ICalendarDocument(icalcomponent *root);
 
     icalcomponent *m_root;
     icalcomponent *m_main;
+    mutable std::map<std::string, const icaltimezone *> m_zones;
 };
 
 // The first property of that kind in the component; its text value (as
@@ -68,6 +79,9 @@ void RemoveICalProperties(icalcomponent *component, icalproperty_kind kind);
 // file order (safe to remove from while walking the list).
 std::vector<icalproperty *> ICalProperties(icalcomponent *component, icalproperty_kind kind);
 std::vector<icalcomponent *> ICalChildren(icalcomponent *parent);
+// An event's RRULEs that libical cannot read, held as X properties of that
+// name, which libical writes back as they were read.
+std::vector<icalproperty *> UnreadableRules(icalcomponent *event);
 
 } // namespace Outlook
 

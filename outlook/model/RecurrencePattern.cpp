@@ -203,13 +203,25 @@ void RecurrencePattern::SetPatternStartDate(double date)
 double RecurrencePattern::PatternEndDate() const
 {
     const Recurrence recurrence = m_appointment->ReadRecurrence();
-    if (recurrence.until)
-        return OleDateFromClock(DayOf(*recurrence.until));
-    if (recurrence.count == 0 || recurrence.type == kOtherRecurrence)
+    if (!recurrence.until && recurrence.count == 0)
         return kNoDate;
-    const std::optional<Clock> last =
-        Occurrences(recurrence, m_appointment->RequireStart(), m_appointment->AllDayEvent()).Last();
-    return last ? OleDateFromClock(DayOf(*last)) : kNoDate;
+    const Clock start = m_appointment->RequireStart();
+    const bool allDay = m_appointment->AllDayEvent();
+    if (recurrence.until) {
+        // An UNTIL that lets its own day's occurrence through ends the
+        // series on that day.
+        const Clock day = DayOf(*recurrence.until);
+        if (allDay || recurrence.type == kOtherRecurrence || *recurrence.until >= day + (start - DayOf(start)))
+            return OleDateFromClock(day);
+    }
+    // A COUNT, or an UNTIL before its own day's occurrence (00:00, as other
+    // programs write the end they are given): the last occurrence's day.
+    if (recurrence.type == kOtherRecurrence)
+        return kNoDate;
+    const std::optional<Clock> last = Occurrences(recurrence, start, allDay).Last();
+    if (last)
+        return OleDateFromClock(DayOf(*last));
+    return recurrence.until ? OleDateFromClock(DayOf(*recurrence.until)) : kNoDate;
 }
 
 void RecurrencePattern::SetPatternEndDate(double date)
@@ -218,7 +230,8 @@ void RecurrencePattern::SetPatternEndDate(double date)
         return SetNoEndDate(true);
     const Clock day = PatternDay("PatternEndDate", date);
     Recurrence recurrence = m_appointment->WritableRecurrence();
-    if (recurrence.until && DayOf(*recurrence.until) == day && recurrence.count == 0)
+    // Ending on the day the series ends on already adds or drops nothing.
+    if (PatternEndDate() == OleDateFromClock(day))
         return;
     recurrence.until = day + kDaySeconds - 1;
     recurrence.count = 0;

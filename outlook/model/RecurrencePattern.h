@@ -83,9 +83,12 @@ public:
     // The day of the first occurrence.
     double PatternStartDate() const;
     void SetPatternStartDate(double date);
-    // The day of the last occurrence (of a rule with COUNT, reckoned), or
-    // kNoDate without end. Setting a day gives the pattern that end (and
-    // kNoDate none).
+    // The day the pattern ends on: the day of its UNTIL, or of its last
+    // occurrence where a COUNT ends it or its UNTIL lies before that day's
+    // occurrence (00:00 of the day, as other programs write an end);
+    // kNoDate without end. Setting a day ends the pattern with that day's
+    // last second (kNoDate: no end), every occurrence up to that day
+    // kept; setting the day it ends on already changes nothing.
     double PatternEndDate() const;
     void SetPatternEndDate(double date);
     // Setting false on a pattern without end ends it on its first day until

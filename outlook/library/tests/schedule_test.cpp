@@ -14,6 +14,8 @@
 #include "testsupport/FileBytes.h"
 #include "testsupport/RunProgram.h"
 
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -178,6 +180,17 @@ protected:
                 parts[part.substr(0, part.find('='))] = part.substr(part.find('=') + 1);
         }
         return parts;
+    }
+
+    // Writes <name>.ics into the Calendar folder as another program would:
+    // a VCALENDAR whose VEVENT has the UID name, a DTSTAMP, the lines given
+    // (each ending CR LF) and the SUMMARY "Meet". Gives the name.
+    std::string PlantEvent(const std::string &name, const std::string &eventLines) const
+    {
+        std::ofstream(CalendarFolder() / (name + ".ics"), std::ios::binary)
+            << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:" << name
+            << "\r\nDTSTAMP:20020101T000000Z\r\n" << eventLines << "SUMMARY:Meet\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+        return name;
     }
 
     std::optional<MapRowSeen> MapRowOf(uint32_t id) const
@@ -478,6 +491,143 @@ TEST_F(ScheduleTest, APatternGoesAsTheRepeatFieldsAndAnIntervalAboveTwoDigitsIsC
     }
     EXPECT_EQ(Appointment(entryIds[1])->GetRecurrencePattern()->Interval(), 99);
     EXPECT_EQ(RuleOf(entryIds[1]), (RuleParts{{"FREQ", "DAILY"}, {"INTERVAL", "99"}}));
+}
+
+TEST_F(ScheduleTest, AnAppointmentOfMoreDaysThanAMonthHasIsNeitherSentNorCut)
+{
+    struct Case {
+        const char *name;
+        double start, end;
+        bool allDay;
+        size_t records;  // 0: not sent
+    };
+    const Case cases[] = {
+        {"all day, 31 days", OleDate(2002, 5, 1), OleDate(2002, 6, 1), true, 31},
+        {"to midnight after 31 days", OleDate(2002, 7, 1, 9), OleDate(2002, 8, 1), false, 31},
+        {"all day, 32 days", OleDate(2002, 5, 1), OleDate(2002, 6, 2), true, 0},
+        {"into a 32nd day", OleDate(2002, 7, 1, 9), OleDate(2002, 8, 1, 0, 5), false, 0},
+    };
+    std::vector<std::string> entryIds;
+    for (const Case &c : cases) {
+        auto appointment = NewAppointment(c.start, c.end);
+        appointment->SetAllDayEvent(c.allDay);
+        appointment->Save();
+        entryIds.push_back(appointment->EntryID());
+    }
+    // Another program's appointment whose end was mistyped: six years long.
+    entryIds.push_back(PlantEvent("mistyped", "DTSTART:20020514T090000\r\nDTEND:20080514T100000\r\n"));
+    std::map<std::string, std::string> unsent;
+    for (size_t i = 0; i < entryIds.size(); ++i)
+        if (i >= std::size(cases) || cases[i].records == 0)
+            unsent[entryIds[i]] = FileContents(CalendarFolder() / (entryIds[i] + ".ics"));
+
+    testing::internal::CaptureStderr();
+    const std::vector<Bytes> records = SendAll();
+    End();
+    const std::string trace = testing::internal::GetCapturedStderr();
+
+    std::set<uint32_t> dates;
+    for (const Bytes &record : records)
+        dates.insert(GetBE32(&record[AT_DATE]));
+    std::set<uint32_t> expected;
+    for (const Case &c : cases)
+        for (size_t day = 0; day < c.records; ++day)
+            expected.insert(uint32_t(int64_t(c.start - OleDate(2002, 5, 14)) + int64_t(day)) * kDay + kMay14);
+    EXPECT_EQ(records.size(), 62u);
+    EXPECT_EQ(dates, expected);
+    EXPECT_EQ(CalendarEntryIDs().size(), 2 * 31 + unsent.size());
+    for (const auto &[entryId, bytes] : unsent) {
+        EXPECT_EQ(FileContents(CalendarFolder() / (entryId + ".ics")), bytes) << entryId;
+        const size_t line = trace.find("appointment " + entryId + " ");
+        EXPECT_NE(line, std::string::npos) << entryId << "\n" << trace;
+        EXPECT_EQ(trace.find(entryId + " ", line + 13 + entryId.size()), std::string::npos) << "one line: " << trace;
+    }
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(trace.find(entryIds[i]), std::string::npos) << cases[i].name << "\n" << trace;
+    EXPECT_EQ(ChangeRows(Schedule()), std::vector<ChangeRowSeen>{});
+}
+
+TEST_F(ScheduleTest, ASeriesEndingBeforeItsLastDaysOccurrenceGoesToItsLastOccurrenceAndComesBackAlike)
+{
+    // Each ends at 00:00 of 2027-03-29, as `khal new -u 2027-03-29` ends a
+    // series, before that day's occurrence at 10:00; the all-day ones with
+    // the day (as a DATE it holds the day, as 00:00 in Berlin not).
+    struct Case {
+        const char *name;
+        std::vector<std::string> khalNew;  // none: the event lines are planted
+        std::string lines;
+        uint8_t endYear, endMonth, endDay;  // RPTENDONY/M/D
+    };
+    const Case cases[] = {
+        {"weekly", {"-r", "weekly", "-u", "2027-03-29", "2027-03-01", "10:00", "11:00", "Weekly"}, "", 57, 2, 22},
+        {"daily", {"-r", "daily", "-u", "2027-03-29", "2027-03-20", "10:00", "11:00", "Daily"}, "", 57, 2, 28},
+        {"monthly", {"-r", "monthly", "-u", "2027-03-29", "2026-11-29", "10:00", "11:00", "Monthly"}, "", 57, 0, 29},
+        {"yearly", {"-r", "yearly", "-u", "2027-03-29", "2024-03-29", "10:00", "11:00", "Yearly"}, "", 56, 2, 29},
+        {"all-day weekly to a date",
+         {},
+         "DTSTART;VALUE=DATE:20270301\r\nDTEND;VALUE=DATE:20270302\r\nRRULE:FREQ=WEEKLY;UNTIL=20270329\r\n",
+         57, 2, 29},
+        {"all-day daily to Berlin's midnight",
+         {},
+         "DTSTART;VALUE=DATE:20270320\r\nDTEND;VALUE=DATE:20270321\r\nRRULE:FREQ=DAILY;UNTIL=20270328T230000Z\r\n",
+         57, 2, 28},
+    };
+    std::map<std::string, const Case *> caseOf;  // by EntryID
+    for (const Case &c : cases) {
+        if (c.khalNew.empty()) {
+            caseOf[PlantEvent("series" + std::to_string(caseOf.size()), c.lines)] = &c;
+            continue;
+        }
+        const std::vector<std::string> before = CalendarEntryIDs();
+        std::vector<std::string> command = {"new", "-a", "store"};
+        command.insert(command.end(), c.khalNew.begin(), c.khalNew.end());
+        const ProgramRun made = RunKhal(CalendarFolder(), folders.path(), command);
+        ASSERT_EQ(made.exitCode, 0) << made.output;
+        for (const std::string &entryId : CalendarEntryIDs())
+            if (std::find(before.begin(), before.end(), entryId) == before.end())
+                caseOf[entryId] = &c;
+    }
+    ASSERT_EQ(caseOf.size(), std::size(cases));
+    const std::map<std::string, std::set<std::string>> listed = KhalStarts("2024-01-01", "1200d");
+
+    const std::vector<Bytes> records = SendAll();
+    End();
+    ASSERT_EQ(records.size(), std::size(cases));
+    for (const Bytes &record : records) {
+        const std::optional<MapRowSeen> row = MapRowOf(GetBE32(&record[AT_ID]));
+        ASSERT_TRUE(row && caseOf.count(row->entryId));
+        const Case &c = *caseOf.at(row->entryId);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(record[AT_END_YEAR], c.endYear);
+        EXPECT_EQ(record[AT_END_MONTH], c.endMonth);
+        EXPECT_EQ(record[AT_END_DAY], c.endDay);
+        // The day of the last occurrence khal lists.
+        char day[16];
+        std::snprintf(day, sizeof day, "%04d-%02d-%02d", 1970 + c.endYear, c.endMonth + 1, c.endDay);
+        ASSERT_TRUE(listed.count(row->entryId));
+        EXPECT_EQ(listed.at(row->entryId).rbegin()->substr(0, 10), day);
+    }
+
+    // The handheld sends each back as it took it: no occurrence comes or goes.
+    ASSERT_EQ(Start("Wei"), 0);
+    for (const Bytes &record : records)
+        EXPECT_EQ(SetToPC(2, 2, record), 1);
+    End();
+    EXPECT_EQ(KhalStarts("2024-01-01", "1200d"), listed);
+}
+
+TEST_F(ScheduleTest, ASeriesWhoseRuleLibicalCannotReadGoesAsItsFirstOccurrenceAndStaysAsWritten)
+{
+    const std::string id =
+        PlantEvent("fortnightly", "DTSTART:20020514T090000\r\nDTEND:20020514T100000\r\nRRULE:FREQ=FORTNIGHTLY\r\n");
+    const std::string planted = FileContents(CalendarFolder() / (id + ".ics"));
+    const std::vector<Bytes> records = SendAll();
+    End();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(RepeatOf(records[0]), kNoRepeat);
+    EXPECT_EQ(TimesOf(records[0]), (Times{kMay14, 9, 0, 10, 0}));
+    EXPECT_EQ(MapRowOf(kFirst), (MapRowSeen{kFirst, id, 1}));
+    EXPECT_EQ(FileContents(CalendarFolder() / (id + ".ics")), planted);
 }
 
 TEST_F(ScheduleTest, ARecordFromTheHandheldBecomesAnAppointment)

@@ -262,6 +262,43 @@ TEST_F(AppointmentTest, AZonedEventKeepsItsZone)
     EXPECT_TRUE(HasLine(id, "DTEND;TZID=Asia/Shanghai:20020515T100000"));
 }
 
+TEST_F(AppointmentTest, AnEventWhoseTimeIsNoTimeIsNoItemAndStaysAsWritten)
+{
+    // libical keeps each of these; read, they would become other days
+    // (a mistyped end months or years later).
+    const char *const times[] = {
+        "DTSTART:20020107T090000\r\nDTEND:20021307T100000\r\n",       // a 13th month
+        "DTSTART:20020107T090000\r\nDTEND:2002-13-45\r\n",            // the same, as a date
+        "DTSTART:20020107T090000\r\nDTEND:20020132T100000\r\n",       // 32 January
+        "DTSTART;VALUE=DATE:20020230\r\n",                               // 30 February
+        "DTSTART:20020107T250000\r\n",                                   // a 25th hour
+        "DTSTART:20020107T090000\r\nRRULE:FREQ=WEEKLY;UNTIL=20029999T000000\r\n",
+        "DTSTART:20020107T090000\r\nRRULE:FREQ=WEEKLY\r\nEXDATE:20020114T096000\r\n",
+    };
+    std::vector<std::string> refused;
+    for (const char *lines : times)
+        refused.push_back(
+            PlantEvent("false" + std::to_string(refused.size()), std::string(lines) + "SUMMARY:Meet\r\n"));
+    // A changed occurrence whose original time is no time spoils its series too.
+    refused.push_back(PlantEvent("falseoccurrence", "DTSTART:20020107T090000\r\nRRULE:FREQ=WEEKLY\r\n",
+                                 "BEGIN:VEVENT\r\nUID:falseoccurrence\r\nDTSTAMP:20020101T000000Z\r\n"
+                                 "RECURRENCE-ID:20020114T090000\r\nDTSTART:20020231T100000\r\nEND:VEVENT\r\n"));
+    const std::string good = PlantEvent("good", "DTSTART:20020107T090000\r\nDTEND:20020107T100000\r\n");
+
+    testing::internal::CaptureStderr();
+    std::vector<std::string> walked;
+    auto items = app->GetNamespace("MAPI")->GetDefaultFolder(olFolderCalendar)->Items();
+    for (auto item = items->GetFirst(); item; item = items->GetNext())
+        walked.push_back(item->EntryID());
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(walked, std::vector<std::string>{good});
+    for (const std::string &id : refused) {
+        EXPECT_NE(errors.find(id + ".ics"), std::string::npos) << id << "\n" << errors;
+        EXPECT_THROW(app->GetNamespace("MAPI")->GetItemFromID(id), Error) << id;
+        EXPECT_TRUE(store.Untouched(CalendarFile(id))) << id;
+    }
+}
+
 TEST_F(AppointmentTest, AnEventWithoutStartHasNoPattern)
 {
     const std::string id = PlantEvent("nostart", "SUMMARY:Someday\r\n");

@@ -58,9 +58,10 @@ protected:
         return name;
     }
 
-    // The starts of an appointment's occurrences in 2002 as khal shows them:
-    // GetOccurrence on each day of a series.
-    std::set<std::string> ModelStarts2002(AppointmentItem &appointment)
+    // The starts of an appointment's occurrences from the day first to the
+    // day before last as khal shows them: GetOccurrence on each day of a
+    // series.
+    std::set<std::string> ModelStarts(AppointmentItem &appointment, double first, double last)
     {
         std::set<std::string> starts;
         const bool allDay = appointment.AllDayEvent();
@@ -69,7 +70,7 @@ protected:
             return starts;
         }
         auto pattern = appointment.GetRecurrencePattern();
-        for (double day = OleDate(2002, 1, 1); day < OleDate(2003, 1, 1); ++day) {
+        for (double day = first; day < last; ++day) {
             try {
                 std::shared_ptr<AppointmentItem> occurrence = pattern->GetOccurrence(day);
                 starts.insert(Shown(occurrence->Start(), occurrence->AllDayEvent()));
@@ -77,6 +78,36 @@ protected:
             }
         }
         return starts;
+    }
+
+    std::set<std::string> ModelStarts2002(AppointmentItem &appointment)
+    {
+        return ModelStarts(appointment, OleDate(2002, 1, 1), OleDate(2003, 1, 1));
+    }
+
+    // `khal new` with these arguments, into the store's Calendar folder:
+    // the EntryID of the file it wrote.
+    std::string KhalNew(const std::vector<std::string> &arguments)
+    {
+        const std::set<std::string> before = CalendarEntryIDs();
+        std::vector<std::string> command = {"new", "-a", "store"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        const ProgramRun made = RunKhal(store, command);
+        EXPECT_EQ(made.exitCode, 0) << made.output;
+        for (const std::string &entryId : CalendarEntryIDs())
+            if (!before.count(entryId))
+                return entryId;
+        ADD_FAILURE() << "khal wrote no file: " << made.output;
+        return std::string();
+    }
+
+    std::set<std::string> CalendarEntryIDs() const
+    {
+        std::set<std::string> entryIds;
+        for (const auto &entry : std::filesystem::directory_iterator(store.Folder(olFolderCalendar)))
+            if (entry.path().extension() == ".ics")
+                entryIds.insert(entry.path().stem().string());
+        return entryIds;
     }
 
     // Each setter of a pattern, with a value it takes.
@@ -359,6 +390,97 @@ TEST_F(RecurrenceTest, ACountReadsAsTheDayOfTheLastOccurrence)
     EXPECT_EQ(KhalStarts(store, "2002-04-01", "60d")["count"].size(), 8u);
 }
 
+TEST_F(RecurrenceTest, AnUntilBeforeItsOwnDaysOccurrenceEndsThePatternOnTheLastOccurrence)
+{
+    // Each ends with an UNTIL at 00:00 of 2027-03-29, as `khal new -u
+    // 2027-03-29` writes one, before that day's occurrence at 10:00 (an
+    // all-day one lies on that day), or at that occurrence itself.
+    struct Case {
+        const char *name;
+        std::vector<std::string> khalNew;  // none: the event lines are planted
+        std::string lines;
+        double end;
+    };
+    const Case cases[] = {
+        {"weekly by khal", {"-r", "weekly", "-u", "2027-03-29", "2027-03-01", "10:00", "11:00", "Weekly"}, "",
+         OleDate(2027, 3, 22)},
+        {"daily by khal", {"-r", "daily", "-u", "2027-03-29", "2027-03-20", "10:00", "11:00", "Daily"}, "",
+         OleDate(2027, 3, 28)},
+        {"monthly by khal", {"-r", "monthly", "-u", "2027-03-29", "2026-11-29", "10:00", "11:00", "Monthly"}, "",
+         OleDate(2027, 1, 29)},
+        {"yearly by khal", {"-r", "yearly", "-u", "2027-03-29", "2024-03-29", "10:00", "11:00", "Yearly"}, "",
+         OleDate(2026, 3, 29)},
+        {"floating, UNTIL a date",
+         {},
+         "DTSTART:20270301T100000\r\nDTEND:20270301T110000\r\nRRULE:FREQ=WEEKLY;UNTIL=20270329\r\n",
+         OleDate(2027, 3, 22)},
+        {"floating, UNTIL floating",
+         {},
+         "DTSTART:20270301T100000\r\nDTEND:20270301T110000\r\nRRULE:FREQ=DAILY;INTERVAL=7;UNTIL=20270329T000000\r\n",
+         OleDate(2027, 3, 22)},
+        {"Berlin, UNTIL in UTC",
+         {},
+         "DTSTART;TZID=Europe/Berlin:20270301T100000\r\nDTEND;TZID=Europe/Berlin:20270301T110000\r\n"
+         "RRULE:FREQ=WEEKLY;UNTIL=20270328T230000Z\r\n",
+         OleDate(2027, 3, 22)},
+        {"floating, UNTIL at the occurrence",
+         {},
+         "DTSTART:20270301T100000\r\nDTEND:20270301T110000\r\nRRULE:FREQ=WEEKLY;UNTIL=20270329T100000\r\n",
+         OleDate(2027, 3, 29)},
+        {"all-day weekly, UNTIL a date",
+         {},
+         "DTSTART;VALUE=DATE:20270301\r\nDTEND;VALUE=DATE:20270302\r\nRRULE:FREQ=WEEKLY;UNTIL=20270329\r\n",
+         OleDate(2027, 3, 29)},
+        {"all-day monthly, UNTIL in UTC",
+         {},
+         "DTSTART;VALUE=DATE:20261129\r\nDTEND;VALUE=DATE:20261130\r\nRRULE:FREQ=MONTHLY;UNTIL=20270329T000000Z\r\n",
+         OleDate(2027, 3, 29)},
+    };
+    std::vector<std::string> entryIds;
+    for (const Case &c : cases)
+        entryIds.push_back(c.khalNew.empty()
+                               ? PlantEvent("until" + std::to_string(entryIds.size()), c.lines + "SUMMARY:Meet\r\n")
+                               : KhalNew(c.khalNew));
+    const std::map<std::string, std::set<std::string>> listed = KhalStarts(store, "2024-01-01", "1200d");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        auto appointment = Appointment(entryIds[i]);
+        ASSERT_TRUE(appointment);
+        auto pattern = appointment->GetRecurrencePattern();
+        EXPECT_EQ(pattern->PatternEndDate(), cases[i].end);
+        // The day of the last occurrence khal lists (khal shows UTC: at 10:00
+        // in Berlin, the same days).
+        ASSERT_TRUE(listed.count(entryIds[i]));
+        EXPECT_EQ(listed.at(entryIds[i]).rbegin()->substr(0, 10), Shown(cases[i].end, true));
+
+        // That end written back keeps every occurrence and adds none.
+        pattern->SetNoEndDate(true);
+        pattern->SetPatternEndDate(cases[i].end);
+        appointment->Save();
+        EXPECT_FALSE(store.Untouched(CalendarFile(entryIds[i])));
+        EXPECT_EQ(Appointment(entryIds[i])->GetRecurrencePattern()->PatternEndDate(), cases[i].end);
+    }
+    EXPECT_EQ(KhalStarts(store, "2024-01-01", "1200d"), listed);
+}
+
+TEST_F(RecurrenceTest, SettingTheEndAPatternHasChangesNothingAndALaterDayTakesItsOccurrence)
+{
+    const std::string id = PlantEvent("khal-until", "DTSTART:20270301T100000Z\r\nDTEND:20270301T110000Z\r\n"
+                                                    "RRULE:FREQ=WEEKLY;UNTIL=20270329T000000Z\r\n");
+    auto appointment = Appointment(id);
+    auto pattern = appointment->GetRecurrencePattern();
+    pattern->SetPatternEndDate(OleDate(2027, 3, 22));
+    appointment->Save();
+    EXPECT_EQ(EventLine(id, "RRULE"), "RRULE:FREQ=WEEKLY;UNTIL=20270329T000000Z");
+    // The 29th asked for: its occurrence is one now.
+    pattern->SetPatternEndDate(OleDate(2027, 3, 29));
+    appointment->Save();
+    EXPECT_EQ(EventLine(id, "RRULE"), "RRULE:FREQ=WEEKLY;UNTIL=20270329T235959Z;BYDAY=MO");
+    EXPECT_EQ(pattern->PatternEndDate(), OleDate(2027, 3, 29));
+    EXPECT_EQ(KhalStarts(store, "2027-03-20", "30d")[id],
+              (std::set<std::string>{"2027-03-22 10:00", "2027-03-29 10:00"}));
+}
+
 TEST_F(RecurrenceTest, StartTimeEndTimeAndDurationFollowStartAndEnd)
 {
     auto appointment = NewAppointment(OleDate(2002, 1, 7, 9, 30), OleDate(2002, 1, 7, 10, 15));
@@ -577,13 +699,57 @@ TEST_F(RecurrenceTest, ARuleNoPatternHoldsReadsTypeMinusOneAndIsNeverRewritten)
     }
 }
 
-TEST_F(RecurrenceTest, ARuleLibicalCannotReadLeavesTheFileNoItem)
+TEST_F(RecurrenceTest, ARuleLibicalCannotReadReadsTypeMinusOneAndIsWrittenBackAsItWas)
 {
-    const std::string id = PlantEvent("unreadable", "DTSTART:20020107T090000\r\nRRULE:FREQ=FORTNIGHTLY\r\n");
-    EXPECT_THROW(app->GetNamespace("MAPI")->GetItemFromID(id), Error);
+    const std::string rules[] = {
+        "RRULE:FREQ=FORTNIGHTLY",
+        "RRULE:FREQ=WEEKLY;COUNT=x",
+        "RRULE;X-FROM=planner:FREQ=WEEKLY;BYDAY=MO,XX",
+        "RRULE:FREQ=MONTHLY;BYMONTHDAY=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15;BYDAY=EVERY;UNTIL=20021231T235959",
+    };
+    std::vector<std::string> entryIds;
+    for (const std::string &rule : rules) {
+        // Folded as a line longer than 75 octets is.
+        const std::string planted = rule.size() > 70 ? rule.substr(0, 70) + "\r\n " + rule.substr(70) : rule;
+        entryIds.push_back(PlantEvent("unreadable" + std::to_string(entryIds.size()),
+                                      "DTSTART:20020107T090000\r\nDTEND:20020107T100000\r\n" + planted +
+                                          "\r\nSUMMARY:Other\r\n"));
+    }
+    std::vector<std::string> walked;
     auto items = app->GetNamespace("MAPI")->GetDefaultFolder(olFolderCalendar)->Items();
-    EXPECT_EQ(items->GetFirst(), nullptr);
-    EXPECT_TRUE(store.Untouched(CalendarFile(id)));
+    for (auto item = items->GetFirst(); item; item = items->GetNext())
+        walked.push_back(item->EntryID());
+    EXPECT_EQ(walked, entryIds);
+
+    for (size_t i = 0; i < entryIds.size(); ++i) {
+        SCOPED_TRACE(rules[i]);
+        auto appointment = Appointment(entryIds[i]);
+        ASSERT_TRUE(appointment);
+        EXPECT_TRUE(appointment->IsRecurring());
+        auto pattern = appointment->GetRecurrencePattern();
+        EXPECT_EQ(pattern->RecurrenceType(), -1);
+        for (const auto &[name, set] : Setters())
+            EXPECT_THROW(set(*pattern), Error) << name;
+        EXPECT_THROW(pattern->GetOccurrence(OleDate(2002, 1, 7)), Error);
+        appointment->SetSubject("Changed");
+        appointment->SetStart(OleDate(2002, 1, 8, 9));
+        appointment->Save();
+        EXPECT_EQ(EventLine(entryIds[i], "RRULE"), rules[i]);
+        EXPECT_EQ(EventLine(entryIds[i], "DTSTART"), "DTSTART:20020108T090000");
+        EXPECT_EQ(Appointment(entryIds[i])->GetRecurrencePattern()->RecurrenceType(), -1);
+    }
+
+    // Clearing the pattern takes it away as any other.
+    auto cleared = Appointment(entryIds[0]);
+    cleared->ClearRecurrencePattern();
+    cleared->Save();
+    EXPECT_FALSE(Appointment(entryIds[0])->IsRecurring());
+    EXPECT_EQ(EventLine(entryIds[0], "RRULE"), "");
+
+    // One that libical would not write back as it was stays no item.
+    const std::string escaped = PlantEvent("escaped", "DTSTART:20020107T090000\r\nRRULE:FREQ=WEEKLY\\;BYDAY=MO\r\n");
+    EXPECT_THROW(app->GetNamespace("MAPI")->GetItemFromID(escaped), Error);
+    EXPECT_TRUE(store.Untouched(CalendarFile(escaped)));
 }
 
 TEST_F(RecurrenceTest, ValuesOutOfRangeAreRefusedAndTheFileStaysAsItWas)

@@ -5,7 +5,8 @@ Each VEVENT, VTODO and VJOURNAL must carry UID and DTSTAMP, each DISPLAY
 alarm a DESCRIPTION. For each file, prints its name and then the properties
 of its first VEVENT, VTODO or VJOURNAL as NAME=VALUE lines: dates and times
 in ISO form as python3-icalendar decodes them (a date alone as YYYY-MM-DD),
-texts decoded, anything else as written. Exit status 1, with the reason, at
+texts decoded, anything else as written; a value it reads as none (a rule
+it cannot decode, which it passes over in an event) as "?". Exit status 1, with the reason, at
 the first file that fails.
 """
 import sys
@@ -16,6 +17,8 @@ ITEM_COMPONENTS = ('VEVENT', 'VTODO', 'VJOURNAL')
 
 
 def shown(value):
+    if value is None:
+        return '?'
     if isinstance(value, list):
         return ','.join(shown(v) for v in value)
     if hasattr(value, 'dt') and hasattr(value.dt, 'isoformat'):
