@@ -95,6 +95,20 @@ public:
         return nullptr;
     }
 
+    // Whether the mapped item's file is still in the table's folder but
+    // cannot be read (another program wrote what the store cannot hold):
+    // such an item is not gone, and its record stays on the handheld.
+    bool UnreadableHere(const std::string &entryId)
+    {
+        try {
+            m_run.mapi.GetItemFromID(entryId, StoreID());
+        } catch (const Outlook::UnreadableItem &unreadable) {
+            return unreadable.Folder() == m_module.outlookFolder;
+        } catch (const Outlook::Error &) {
+        }
+        return false;
+    }
+
     // A new item written from a handheld record and saved.
     std::shared_ptr<Outlook::Item> WriteNew(std::span<const uint8_t> block)
     {
@@ -440,6 +454,11 @@ void StartScan(const TableModule &module, const SyncConnection &run)
             MapRow mapped = turn.ReadMapRow(row);
             if (inFolder.count(mapped.entryId)) {
                 seen.insert(std::move(mapped.entryId));
+                continue;
+            }
+            if (outlook.UnreadableHere(mapped.entryId)) {
+                std::fprintf(stderr, "Mirelle: item %s of table %u cannot be read: kept as it was\n",
+                             mapped.entryId.c_str(), unsigned(module.table));
                 continue;
             }
             turn.DeleteMapRow(row);

@@ -46,7 +46,7 @@ std::shared_ptr<Item> NameSpace::GetItemFromID(const std::string &entryId, const
             if (loaded.item)
                 return loaded.item;
             if (!loaded.gone)
-                throw Error("The item " + entryId + " cannot be read: " + loaded.error + ".");
+                throw UnreadableItem("The item " + entryId + " cannot be read: " + loaded.error + ".", folder.number);
         }
     }
     throw Error("There is no item " + entryId + ".");

@@ -30,7 +30,8 @@ public:
     // The item with that EntryID in any of the five folders (in the order
     // of StoreFolders()). Throws when there is none, when the EntryID
     // cannot name a file of the store (empty, holding '/' or NUL, starting
-    // with '.'), when the file does not parse, or for the id of another store.
+    // with '.'), when the file does not parse (UnreadableItem), or for the id of
+    // another store.
     std::shared_ptr<Item> GetItemFromID(const std::string &entryId, const std::string &storeId = std::string());
 
 private:

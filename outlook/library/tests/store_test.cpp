@@ -183,3 +183,43 @@ TEST_F(StoreTest, ALostCounterNeverGivesAnIdTwice)
         EXPECT_EQ(GetLE32(ReadBytes(TableFolder("Note") / "ID.dat").data()), c.next);
     }
 }
+
+// Another program leaves a mapped item's file as the store cannot read it:
+// the item is not gone, so no deletion goes to the handheld; once the file
+// reads again, the item keeps its id.
+TEST_F(StoreTest, AnItemWhoseFileCannotBeReadIsKeptNotDeleted)
+{
+    const std::map<uint16_t, std::string> entryIds = OneItemEach();
+    ASSERT_EQ(Start("bob"), 1);
+    End();
+    std::map<uint16_t, std::vector<MapRowSeen>> maps;
+    std::map<uint16_t, std::vector<ChangeRowSeen>> changes;
+    std::map<uint16_t, std::pair<fs::path, std::string>> files;
+    for (const Table &table : kTables) {
+        maps[table.number] = MapRows(TableFolder(table.folder)).value();
+        changes[table.number] = ChangeRows(TableFolder(table.folder)).value();
+        for (const char *folder : {"notes", "calendar", "tasks", "contacts"})
+            for (const auto &entry : fs::directory_iterator(store / folder))
+                if (entry.path().stem() == entryIds.at(table.number))
+                    files[table.number] = {entry.path(), ReadFile(entry.path())};
+        ASSERT_FALSE(files[table.number].first.empty()) << table.folder;
+        WriteFile(files[table.number].first, "no item at all\r\n");
+    }
+
+    ASSERT_EQ(Start("Wei"), 0);
+    End();
+    for (const Table &table : kTables) {
+        SCOPED_TRACE(table.folder);
+        EXPECT_EQ(MapRows(TableFolder(table.folder)), maps[table.number]);
+        EXPECT_EQ(ChangeRows(TableFolder(table.folder)), changes[table.number]);
+        WriteFile(files[table.number].first, files[table.number].second);
+    }
+
+    ASSERT_EQ(Start("Wei"), 0);
+    End();
+    for (const Table &table : kTables) {
+        SCOPED_TRACE(table.folder);
+        EXPECT_EQ(MapRows(TableFolder(table.folder)), maps[table.number]);
+        EXPECT_EQ(ChangeRows(TableFolder(table.folder)), changes[table.number]);
+    }
+}
