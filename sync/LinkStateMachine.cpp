@@ -922,13 +922,19 @@ void LinkStateMachine::EndOutlookRun(LinkStatus status)
 {
     if (m_state == PACK_SENT)
         m_host.RestoreControls();
-    m_host.SetStatus(m_host.StatusText(status));
     Enter(RUN_ENDED);
     m_host.SetConnectTimer(false);
     m_idleSeconds = 0;
     m_host.Broadcast(MsgSyncStopped);
     m_started = false;
-    m_data.SyncEnd();
+    // The window says the run is over once an edit of the store counts
+    // again, not while the store's end still takes the run's own writes
+    // (and not over the port opened again meanwhile).
+    const std::string text = m_host.StatusText(status);
+    m_data.SyncEndTelling([&] {
+        if (m_state == RUN_ENDED)
+            m_host.SetStatus(text);
+    });
     m_host.SetAnimation(false);
     Trace("bNeedSendAll = false");
     m_host.StoreDeferredAction(HIDE_SYNC_PANEL);

@@ -31,7 +31,10 @@
 //     is ended only when SyncStart was called (after a refused version too,
 //     at the second PACK); a run that ends with the line still open waits
 //     in RUN_ENDED, deaf to the line, until the host has closed the port
-//     (CLOSE_PORT_AFTER_RUN, then PortClosed).
+//     (CLOSE_PORT_AFTER_RUN, then PortClosed); the second PACK's status
+//     is shown once the data layer's end has settled the run's own writes
+//     (LinkData::SyncEndTelling), so an edit of the store made after the
+//     window says the run is complete counts for the next run.
 //
 // It never waits inside a transition: where the link pauses to keep the
 // handheld's pace (after SyncStart, and after the ACK of a new record's
@@ -59,6 +62,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -188,6 +192,16 @@ public:
     virtual CallResult SyncGetFromPC(uint32_t *length, const uint8_t **block, uint16_t table, uint32_t kind) = 0;
     virtual CallResult SyncGetOK(uint16_t table, uint32_t kind) = 0;
     virtual bool SyncEnd() = 0;
+    // SyncEnd, calling settled once on the caller's thread, before it
+    // returns, as soon as the run writes nothing more and others may write
+    // the store again (in the middle of the end where the data layer can
+    // tell; by default once it is over).
+    virtual bool SyncEndTelling(const std::function<void()> &settled)
+    {
+        const bool ended = SyncEnd();
+        settled();
+        return ended;
+    }
     // 0 when there is no Quaylink.ini or it cannot be read.
     virtual int32_t ReadLastSyncTime(const std::string &folder) = 0;
     virtual bool WriteLastSyncTime(const std::string &folder, int32_t seconds) = 0;

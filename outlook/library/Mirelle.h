@@ -42,8 +42,11 @@ extern "C" {
 MIRELLE_API int32_t MySyncStart(uint8_t *syncInfo, const char *unused);
 typedef int32_t (*MySyncStartFunction)(uint8_t *syncInfo, const char *unused);
 
-/* Ends the run (harmless without one): the block freed, Outlook let go, and
- * Outlook's host ended when MyGetOutlook did not see it running. 1. */
+/* Ends the run (harmless without one): the block freed; once the host has
+ * raised the events of the run's own writes, the run lock and then the run
+ * marker go (an Outlook edit from then on is noted for the next run);
+ * Outlook let go, and Outlook's host ended when MyGetOutlook did not see it
+ * running. 1. */
 MIRELLE_API uint8_t MySyncEnd(const void *unused);
 typedef uint8_t (*MySyncEndFunction)(const void *unused);
 

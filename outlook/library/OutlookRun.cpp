@@ -268,6 +268,16 @@ void SyncEnd()
     AskOutlookToLoadTheAddin();
     g_run.connection.reset();
     EndTableTurn();
+    // 7, before Outlook's slow steps: the run writes nothing more. The host
+    // raises the events of its own writes first, while the add-in's reports
+    // of them still meet the lock and are dropped; an edit from then on is
+    // the user's and is noted at once. The marker goes after the lock, so
+    // its going tells the caller that.
+    const std::optional<fs::path> store = Outlook::ConfiguredStorePath();
+    if (store && g_run.runLock.Held())
+        Outlook::SettleHost(*store);
+    g_run.runLock.Release();
+    CloseMarker();
     // 4: Outlook let go.
     if (g_run.outlookNamespace) {
         try {
@@ -279,12 +289,6 @@ void SyncEnd()
     g_run.outlookNamespace.reset();
     Wait(1000ms);
     g_run.outlookApp.reset();
-    const std::optional<fs::path> store = Outlook::ConfiguredStorePath();
-    // Before the run lock goes: the host raises the events of the run's own
-    // writes now, while the add-in's reports of them still meet the lock
-    // and are dropped, so none comes back as an edit.
-    if (store && g_run.runLock.Held())
-        Outlook::SettleHost(*store);
     // 5: Outlook closed again when it was not open before (a thread that
     // cannot be started leaves it open; the end goes on).
     if (g_run.outlookFound == 0 && store) {
@@ -293,10 +297,8 @@ void SyncEnd()
         } catch (const std::exception &) {
         }
     }
-    // 6, 7.
+    // 6.
     Wait(1000ms);
-    CloseMarker();
-    g_run.runLock.Release();
 }
 
 const SyncConnection *OpenRun()

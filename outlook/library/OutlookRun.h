@@ -23,7 +23,9 @@
 // splitter could not do leaves the result as it is.
 int32_t SyncStart(uint8_t *syncInfo);
 
-// MySyncEnd: ends the run, if one is open; harmless when none is.
+// MySyncEnd: ends the run, if one is open; harmless when none is. As soon
+// as the store's host has raised the events of the run's own writes, the
+// run lock goes and then the run marker; Outlook is let go after that.
 void SyncEnd();
 
 // The open run's connection and its ResultBuffer; nullptr outside a run.

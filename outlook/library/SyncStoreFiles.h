@@ -20,10 +20,11 @@ inline constexpr char LORVANE_APP_PATHS_KEY[] =
 inline constexpr char LORVANE_APP_PATHS_VALUE[] = "Path";
 
 inline constexpr char SYNC_FOLDER_NAME[] = "QuaylinkWithOutlook";
-// Present while a run is open (created empty, held open, deleted at the end).
+// Present while a run is open (created empty, held open, deleted at the
+// end just after the run lock goes: once it is gone, others may write).
 inline constexpr char SYNC_MARKER_NAME[] = "SyNCHK";
-// The named lock a sync run holds from its start to its end; whoever else
-// writes a change table takes it first.
+// The named lock a sync run holds from its start until its end has settled
+// its own writes; whoever else writes a change table takes it first.
 inline constexpr char RUN_LOCK_NAME[] = "QuaylinkWithOutlook";
 
 // Files of a table folder.

@@ -1,11 +1,16 @@
 #include "outlook/syncprogram/MirelleLinkData.h"
 
 #include "outlook/library/Mirelle.h"
+#include "outlook/library/SyncStoreFiles.h"
 #include "platform/datafolder.h"
 #include "platform/suitelibrary.h"
 #include "sync/QuaylinkFiles.h"
 
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -153,10 +158,34 @@ CallResult MirelleLinkData::SyncGetOK(uint16_t table, uint32_t kind)
 
 bool MirelleLinkData::SyncEnd()
 {
-    if (!m_exports)
+    return SyncEndTelling([] {});
+}
+
+bool MirelleLinkData::SyncEndTelling(const std::function<void()> &settled)
+{
+    bool told = false;
+    const auto tell = [&] {
+        if (!std::exchange(told, true))
+            settled();
+    };
+    if (!m_exports) {
+        tell();
         return false;
+    }
+    // The library deletes its run marker just after it lets the run lock go,
+    // once the run's own writes are settled. No marker: no run to settle.
+    const std::filesystem::path folder = SyncFolder();
+    const QString marker = folder.empty() ? QString() : QString::fromStdString((folder / SYNC_MARKER_NAME).string());
+    QFileSystemWatcher watcher;
+    QObject::connect(&watcher, &QFileSystemWatcher::fileChanged, [&] {
+        if (!QFileInfo::exists(marker))
+            tell();
+    });
+    if (marker.isEmpty() || (!watcher.addPath(marker) && !QFileInfo::exists(marker)))
+        tell();
     const MySyncEndFunction syncEnd = m_exports->syncEnd;
     m_worker.CallKeepingEvents([=] { syncEnd(nullptr); });
+    tell();
     return true;
 }
 

@@ -12,6 +12,10 @@
 //   SendAll        MySendAll for the tables the library serves (1, 2, 4, 6);
 //                  Nothing for the others
 //   SyncSetToPC, SyncGetFromPC, SyncGetOK, SyncEnd  their My... exports
+//   SyncEndTelling MySyncEnd, telling the caller when the library's run
+//                  marker (SyncStoreFiles.h) is gone: the library deletes it
+//                  just after the run lock, once the run's own writes are
+//                  settled, while Outlook is still being let go
 // The results of MySyncSetToPC, MySyncGetOK, MySendAll and MySyncEnd are
 // not looked at: those calls give Done. Without the library every call
 // gives Nothing (SyncStart: Unreachable) and calls nothing.
@@ -55,6 +59,7 @@ public:
     CallResult SyncGetFromPC(uint32_t *length, const uint8_t **block, uint16_t table, uint32_t kind) override;
     CallResult SyncGetOK(uint16_t table, uint32_t kind) override;
     bool SyncEnd() override;
+    bool SyncEndTelling(const std::function<void()> &settled) override;
     // Quaylink.ini of the data folder; folder is not looked at.
     int32_t ReadLastSyncTime(const std::string &folder) override;
     bool WriteLastSyncTime(const std::string &folder, int32_t seconds) override;

@@ -1,16 +1,23 @@
 // Whole sync runs: the TidewellOutlook window with the real Outlook sync
 // library on a store of the Outlook stand-in for "Wei", a handheld on a
-// pseudo-terminal, and the desktop's side of the session bus listening to
-// the broadcasts.
+// pseudo-terminal, the desktop's side of the session bus listening to the
+// broadcasts, and where a test needs it Outlook's host with the
+// change-tracking add-in.
 #include "outlook/syncprogram/MainForm.h"
 
 #include "Pim/Data/PIMFiles.h"
+#include "outlook/host/tests/support/OutlookHostProcess.h"
+#include "outlook/host/tests/support/ProgramFolder.h"
 #include "outlook/library/SyncStoreFiles.h"
+#include "outlook/library/tests/support/AddressRecords.h"
 #include "outlook/library/tests/support/MirelleTest.h"
 #include "outlook/model/Item.h"
+#include "outlook/model/NameSpace.h"
 #include "outlook/model/NoteItem.h"
+#include "outlook/model/Store.h"
 #include "outlook/syncprogram/tests/OutlookSyncTestSupport.h"
 #include "platform/broadcast.h"
+#include "platform/byteorder.h"
 #include "platform/datafolder.h"
 #include "platform/registry.h"
 #include "sync/QuaylinkFiles.h"
@@ -21,6 +28,7 @@
 #include "testsupport/HandheldSim.h"
 #include "testsupport/HandheldUnits.h"
 #include "testsupport/PeerThread.h"
+#include "testsupport/RunProgram.h"
 
 #include <QPlainTextEdit>
 #include <QStatusBar>
@@ -30,6 +38,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <termios.h>
 
 namespace fs = std::filesystem;
@@ -382,6 +391,93 @@ TEST_F(OutlookRunTest, ALengthThePcCannotTakeEndsTheRun)
     ASSERT_TRUE(WaitForBroadcasts(3));
     EXPECT_EQ(broadcasts, AllBroadcasts());
     EXPECT_EQ(form->StatusBar1->currentMessage(), "传输超时");
+}
+
+// Outlook with the change-tracking add-in running beside the window: the
+// run's own writes are no edits of the user's, but an edit made once the
+// window says the run is complete is, and the next run sends it.
+TEST_F(OutlookRunTest, AnEditMadeOnceTheRunIsShownCompleteReachesTheNextRun)
+{
+    auto app = store.Open();
+    std::string entryIds[2];
+    for (int i = 0; i < 2; ++i) {
+        auto contact = app->CreateItem(Outlook::olContactItem);
+        contact->SetProperty("LastName", i == 0 ? "Handheld" : "User");
+        contact->Save();
+        entryIds[i] = contact->EntryID();
+    }
+    ProgramFolder programs(folders / "programs");
+    programs.Add(ZLKOLK_PATH);
+    programs.Add(ZLKOLTB_PATH);
+    const ProgramRun registered = RunProgram({programs.Host().string(), "--register", "ZLKOLK"}, folders.path());
+    ASSERT_EQ(registered.exitCode, 0) << registered.output;
+    const fs::path hostErrors = folders / "host-errors.txt";
+    OutlookHostProcess host(programs.Host(), {}, hostErrors);
+    ASSERT_TRUE(host.WaitUntilReady()) << FileContents(hostErrors);
+
+    // The first run gives the handheld both contacts.
+    ShowForm();
+    OpenPort();
+    TableChanges first;
+    SyncInfo back;
+    RunHandheld([&] {
+        Link(HandheldSyncInfo(1, 0, "Wei", "SN-1"), SEND_ALL_REQUEST);
+        first = Table(6);
+        back = Pack();
+    });
+    std::map<std::string, uint32_t> ids;  // by last name
+    for (const Bytes &record : first.added) {
+        const std::optional<std::vector<std::string>> values = ImageValues(record, ADDR_FIELD_COUNT);
+        ASSERT_TRUE(values);
+        ids[TextOf((*values)[ADDR_LASTNAME])] = GetBE32(&record[2 * ADDR_FIELD_COUNT]);
+    }
+    ASSERT_EQ(ids.size(), 2u);
+
+    // The next run stores the handheld's edit of one; once the window says
+    // the run is complete, the user edits the other.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Button1->isEnabled(); }, 5000));
+    OpenPort();
+    bool edited = false;
+    std::vector<ChangeRowSeen> noted;
+    QObject watching;  // the connection goes before the locals it uses
+    QObject::connect(form->StatusBar1, &QStatusBar::messageChanged, &watching, [&](const QString &text) {
+        if (edited || text != "传输完成！")
+            return;
+        edited = true;
+        auto contact = store.Open()->GetNamespace("MAPI")->GetItemFromID(entryIds[1]);
+        contact->SetProperty("JobTitle", "Engineer");
+        contact->Save();
+        EXPECT_TRUE(Outlook::SettleHost(store.path()));
+        noted = ChangeRows(SyncFolder() / "Address").value_or(std::vector<ChangeRowSeen>{});
+    });
+    TableChanges handheldEdit;
+    handheldEdit.edited = {AddressRecord(ids["Handheld"], {{ADDR_LASTNAME, "Handheld"}, {ADDR_TITLE, "Manager"}})};
+    RunHandheld([&] {
+        Link(HandheldSyncInfo(1, SyncInfoTime(back), "Wei", "SN-1"), UNIT_ID_ACK);
+        EXPECT_TRUE(Table(6, handheldEdit).edited.empty());
+        // The port closes after the user's edit, made while the end runs.
+        back = Pack(HandheldSim::kAnswerTime);
+    });
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(noted, (std::vector<ChangeRowSeen>{{ids["User"], CHANGE_EDITED}}));
+
+    // The next run sends the user's edit, and only that.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Button1->isEnabled(); }, 5000));
+    OpenPort();
+    TableChanges next;
+    RunHandheld([&] {
+        Link(HandheldSyncInfo(1, SyncInfoTime(back), "Wei", "SN-1"), UNIT_ID_ACK);
+        next = Table(6);
+        Pack();
+    });
+    EXPECT_TRUE(next.added.empty());
+    EXPECT_TRUE(next.deleted.empty());
+    ASSERT_EQ(next.edited.size(), 1u);
+    const std::optional<std::vector<std::string>> values = ImageValues(next.edited[0], ADDR_FIELD_COUNT);
+    ASSERT_TRUE(values);
+    EXPECT_EQ(GetBE32(&next.edited[0][2 * ADDR_FIELD_COUNT]), ids["User"]);
+    EXPECT_EQ(TextOf((*values)[ADDR_TITLE]), "Engineer");
+    EXPECT_EQ(FileContents(hostErrors), "");
 }
 
 // Each way a run ends tells the desktop the same two things.

@@ -3,6 +3,7 @@
 // add-in, which writes down the host's calls and events), the library
 // loaded in this process as the sync program loads it.
 #include "outlook/host/tests/support/HostFixture.h"
+#include "outlook/library/SyncStoreFiles.h"
 #include "outlook/library/tests/support/AddressRecords.h"
 #include "outlook/model/AddIn.h"
 #include "outlook/model/Store.h"
@@ -181,5 +182,36 @@ TEST_F(TrackedRunTest, TheRunsOwnWritesNeverComeBackAsEdits)
     for (const char *table : {"Note", "Address"})
         for (const ChangeRowSeen &row : Changes(table))
             EXPECT_NE(row.kind, 2) << table << " " << row.id;
+    EXPECT_EQ(ReadFile(errorFile), "");
+}
+
+// The run's marker goes once the host has raised the events of the run's
+// own writes and the run lock is free: an edit made from then on is noted,
+// while the end still lets Outlook go.
+TEST_F(TrackedRunTest, AnEditOnceTheRunMarkerIsGoneIsNoted)
+{
+    SyncItems(1, 1);
+    StartHost();
+    ASSERT_EQ(mirelle->GetOutlook(), 1) << "the end leaves this Outlook running";
+    const uint32_t contact = MappedID("Address", contacts[0]);
+    ASSERT_EQ(Start("Wei"), 0);
+    int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, SyncFolder().c_str(), IN_DELETE), 0);
+    EXPECT_EQ(SetToPC(1, 2, NoteRecord(MappedID("Note", notes[0]), "from the handheld", 1)), 1);
+    std::thread end([&] { End(); });
+    bool gone = false;
+    pollfd ready{watch, POLLIN, 0};
+    while (!gone && poll(&ready, 1, 60000) > 0)
+        gone = Outlook::ReadEventsNaming(watch, SYNC_MARKER_NAME);
+    if (gone) {
+        Edit(contacts[0], "JobTitle", "Engineer");
+        Settle();
+    }
+    end.join();
+    close(watch);
+    ASSERT_TRUE(gone);
+    EXPECT_TRUE(Changes("Note").empty()) << "the run's own write is no edit";
+    EXPECT_EQ(Changes("Address"), (std::vector<ChangeRowSeen>{{contact, CHANGE_EDITED}}));
     EXPECT_EQ(ReadFile(errorFile), "");
 }
