@@ -9,6 +9,7 @@
 #include "outlook/model/MAPIFolder.h"
 #include "outlook/model/NameSpace.h"
 #include "platform/byteorder.h"
+#include "sync/DataResults.h"
 #include "sync/DeletedTable.h"
 
 #include <cstdio>
@@ -47,7 +48,8 @@ StoreTurn &Turn(const TableModule &module, const SyncConnection &run, TableOpera
     return *g_turn;
 }
 
-// An operation that fails ends its turn and gives 0.
+// The work's 1 or 0; a failure (whatever it throws) ends the turn, is
+// reported and gives -1.
 template <class Work>
 int Guarded(const TableModule &module, const char *operation, Work work)
 {
@@ -57,7 +59,7 @@ int Guarded(const TableModule &module, const char *operation, Work work)
         std::fprintf(stderr, "Mirelle: %s of table %u failed: %s\n", operation, unsigned(module.table), error.what());
     }
     EndTableTurn();
-    return 0;
+    return int(CallResult::Failed);
 }
 
 // The table's Outlook folder, opened when an operation first needs it.
@@ -290,7 +292,10 @@ private:
     }
 
     // The Outlook item keeps its row under a fresh id and goes back as new;
-    // a new item takes the record under its id.
+    // a new item takes the record under its id. Here and in the copy ways
+    // the id comes before any item is saved: a counter that cannot be
+    // written leaves no item that no row names (a save that fails leaves an
+    // id unused, which harms nothing).
     void ReKey(long change)
     {
         const std::optional<long> row = m_turn.FindMapRow(m_head.id);
@@ -298,8 +303,8 @@ private:
             Recreate(change);
             return;
         }
-        std::shared_ptr<Outlook::Item> item = m_outlook.WriteNew(m_block);
         const uint32_t fresh = m_turn.IssueID();
+        std::shared_ptr<Outlook::Item> item = m_outlook.WriteNew(m_block);
         m_turn.RekeyMapRow(*row, fresh, std::nullopt);
         m_turn.RewriteChangeRow(change, fresh, CHANGE_NEW);
         m_turn.AppendMapRow(m_head.id, item->EntryID(), m_head.group);
@@ -309,12 +314,12 @@ private:
     // the record and, its edited row kept, goes back as edited.
     void CopyConflict(Outlook::Item &item, long row)
     {
+        const uint32_t fresh = m_turn.IssueID();
         std::shared_ptr<Outlook::Item> copy = item.Copy();
         copy->Save();
         m_records.write(m_block, item, false);
         if (m_head.group)
             m_turn.SetMapGroup(row, *m_head.group);
-        const uint32_t fresh = m_turn.IssueID();
         m_turn.AppendMapRow(fresh, copy->EntryID(), kFoundGroup);
         m_turn.AppendChangeRow(fresh, CHANGE_NEW);
     }
@@ -323,11 +328,11 @@ private:
     // back as edited; a copy takes the record and goes back as new.
     void CopyTakesRecord(const Outlook::Item &item)
     {
+        const uint32_t fresh = m_turn.IssueID();
         std::shared_ptr<Outlook::Item> copy = item.Copy();
         m_records.write(m_block, *copy, false);
         if (copy->EntryID().empty())
             throw StoreError("the copy was not saved");
-        const uint32_t fresh = m_turn.IssueID();
         m_turn.AppendMapRow(fresh, copy->EntryID(), m_head.group);
         m_turn.AppendChangeRow(fresh, CHANGE_NEW);
     }

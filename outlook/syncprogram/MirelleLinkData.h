@@ -11,10 +11,14 @@
 //                  again at the next port opening), else ChangesOnly
 //   SendAll        MySendAll for the tables the library serves (1, 2, 4, 6);
 //                  Nothing for the others
-//   SyncSetToPC, SyncGetFromPC, SyncGetOK, SyncEnd  their My... exports
-// The results of MySyncSetToPC, MySyncGetOK, MySendAll and MySyncEnd are
-// not looked at: those calls give Done. Without the library every call
-// gives Nothing (SyncStart: Unreachable) and calls nothing.
+//   SyncSetToPC, SyncGetFromPC, SyncGetOK  their My... exports, asked for
+//                  failures apart: 1 Done, MIRELLE_FAILED Failed (the run
+//                  then ends without taking the handheld's block or
+//                  clearing the PC's rows), else Nothing
+//   SyncEnd        MySyncEnd
+// The results of MySendAll and MySyncEnd are not looked at: those calls
+// give Done. Without the library every call gives Nothing (SyncStart:
+// Unreachable) and calls nothing.
 //
 // Threads: the main thread makes every call; each export runs on the one
 // MirelleWorker, in call order. MySyncStart, MySendAll and MySyncEnd keep
