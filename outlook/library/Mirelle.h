@@ -23,14 +23,16 @@
  * No export throws, ends the program or shows a window; a table export
  * outside a run, or given a null pointer, gives 0.
  *
- * Failures: a table export that fails (an Outlook call or the sync folder's
- * tables failed: an item that could not be saved, a table that could not
- * be written) gives 0, as a block not applied or nothing to send does, so
- * that a caller that knows only 1 and 0 sees what it always saw. A caller
- * that must not take a block the store could not keep adds
- * MIRELLE_FAILURES_APART to the kind it passes to MySyncSetToPC,
- * MySyncGetFromPC and MySyncGetOK: a failure then gives MIRELLE_FAILED, -1
- * as a signed byte, as the desktop's own data layer reports one. */
+ * Failures: a table export that fails (the store's files or the sync
+ * folder's tables failed: an item that could not be saved or deleted, a
+ * table that could not be opened or written) gives 0, as a block not
+ * applied or nothing to send does, so that a caller that knows only 1 and
+ * 0 sees what it always saw. A caller that must not take a block the store
+ * could not keep adds MIRELLE_FAILURES_APART to the kind it passes to
+ * MySyncSetToPC, MySyncGetFromPC and MySyncGetOK: a failure then gives
+ * MIRELLE_FAILED, -1 as a signed byte, as the desktop's own data layer
+ * reports one. A value Outlook refuses is no failure: the block is not
+ * applied (0), as ever. */
 #ifndef OUTLOOK_LIBRARY_MIRELLE_H
 #define OUTLOOK_LIBRARY_MIRELLE_H
 

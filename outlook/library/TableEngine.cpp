@@ -48,18 +48,26 @@ StoreTurn &Turn(const TableModule &module, const SyncConnection &run, TableOpera
     return *g_turn;
 }
 
-// The work's 1 or 0; a failure (whatever it throws) ends the turn, is
-// reported and gives -1.
+// The work's 1 or 0. What the store's files or the tables refused (or
+// memory) is a failure: -1. Any other Outlook error is a value or an item
+// the store would not take, which ends the work as the rules do: 0. Either
+// ends the turn and is reported.
 template <class Work>
 int Guarded(const TableModule &module, const char *operation, Work work)
 {
+    int result = int(CallResult::Failed);
     try {
         return work();
+    } catch (const Outlook::StoreFailure &error) {
+        std::fprintf(stderr, "Mirelle: %s of table %u failed: %s\n", operation, unsigned(module.table), error.what());
+    } catch (const Outlook::Error &error) {
+        std::fprintf(stderr, "Mirelle: %s of table %u refused: %s\n", operation, unsigned(module.table), error.what());
+        result = 0;
     } catch (const std::exception &error) {
         std::fprintf(stderr, "Mirelle: %s of table %u failed: %s\n", operation, unsigned(module.table), error.what());
     }
     EndTableTurn();
-    return int(CallResult::Failed);
+    return result;
 }
 
 // The table's Outlook folder, opened when an operation first needs it.

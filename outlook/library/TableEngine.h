@@ -15,10 +15,11 @@
 //
 // Results are CallResult's numbers (sync/DataResults.h): 1 done; 0 nothing
 // to do, or nothing the rules let be done (a block not of the table, a new
-// record that gives way to a change in Outlook); -1 failed: an Outlook call
-// or the tables failed (an item that could not be saved, a table that
-// could not be written), the operation's turn then ends and a line saying
-// why goes to standard error. Nothing throws out of these functions.
+// record that gives way to a change in Outlook, a value Outlook refuses);
+// -1 failed: the store's files or the tables failed (an item that could not
+// be saved or deleted, a table that could not be written or opened). After
+// an Outlook error of either kind the operation's turn ends and a line
+// saying why goes to standard error. Nothing throws out of these functions.
 // One thread: the one that runs the sync.
 #ifndef OUTLOOK_LIBRARY_TABLEENGINE_H
 #define OUTLOOK_LIBRARY_TABLEENGINE_H

@@ -5,8 +5,8 @@
 //
 // The record functions run on the caller's thread inside an engine
 // operation, with the run's Outlook objects; they may throw Outlook::Error,
-// which ends the operation as failed (TableEngine.h). A record the store
-// cannot take by its rules is refused by read, never by a throw.
+// which ends the operation: as failed when the store's files refused a save
+// (Outlook::StoreFailure), else with the result 0 (TableEngine.h).
 #ifndef OUTLOOK_LIBRARY_TABLEMODULE_H
 #define OUTLOOK_LIBRARY_TABLEMODULE_H
 

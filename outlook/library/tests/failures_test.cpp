@@ -10,6 +10,7 @@
 #include "outlook/model/NoteItem.h"
 #include "platform/byteorder.h"
 #include "testsupport/FileBytes.h"
+#include "testsupport/HandheldUnits.h"
 
 #include <set>
 
@@ -42,6 +43,34 @@ Bytes ContactOf(uint32_t id, const std::string &text)
 
 const Table kNotes = {"notes", 1, "notes", "Note", NoteOf};
 const Table kContacts = {"contacts", 6, "contacts", "Address", ContactOf};
+
+// A schedule record, 9:00 to 10:00 on 2002-05-14 and no reminder, repeated
+// daily until the last day given (years after 1970, month from 0, day).
+Bytes DailyUntil(uint32_t id, uint8_t endYear, uint8_t endMonth, uint8_t endDay)
+{
+    const uint32_t may14 = 0x3CDFE300;
+    return RecordImage()
+        .Number32(id)
+        .Bytes({9})
+        .Bytes({0})
+        .Bytes({10})
+        .Bytes({0})
+        .Number32(may14)
+        .Bytes({0xFF})
+        .Bytes({0xFF})
+        .Number32(0xFFFFFFFF)
+        .Bytes({1})
+        .Bytes({endYear})
+        .Bytes({endMonth})
+        .Bytes({endDay})
+        .Bytes({1})
+        .Bytes({0xFF})
+        .Bytes({0xFF})
+        .Bytes({0xFF})
+        .Text("Meet")
+        .Bytes({})
+        .bytes();
+}
 
 class FailuresTest : public MirelleTest {
 protected:
@@ -228,7 +257,8 @@ TEST_F(FailuresTest, ThePCsSideOfATableThatCannotBeOpenedFails)
     EXPECT_EQ(ChangeRows(TableFolder("Note")), std::vector<ChangeRowSeen>{});
 }
 
-// Asked for failures apart, what the rules leave alone is still 0.
+// Asked for failures apart, what the rules leave alone, and a value Outlook
+// refuses, are still 0: the handheld's block is taken and the run goes on.
 TEST_F(FailuresTest, WhatTheRulesLeaveAloneIsNoFailure)
 {
     const Bytes note = NoteRecord(0x10, "a", 1);
@@ -246,6 +276,7 @@ TEST_F(FailuresTest, WhatTheRulesLeaveAloneIsNoFailure)
         {"a table the library does not serve", 3, 3, note},
         {"no kind", 1, 0, note},
         {"a new note whose id went to a note new in Outlook", 1, 3, NoteRecord(kFirst, "a", 1)},
+        {"a repeat that ends on 31 June", 2, 3, DailyUntil(0x11, 32, 5, 31)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,6 +285,8 @@ TEST_F(FailuresTest, WhatTheRulesLeaveAloneIsNoFailure)
     EXPECT_EQ(GetFromPCResult(1, 1 | kApart), 0) << "nothing deleted";
     EXPECT_EQ(GetFromPCResult(1, 2 | kApart), 0) << "nothing edited";
     EXPECT_EQ(GetFromPCResult(3, 3 | kApart), 0) << "a table the library does not serve";
+    EXPECT_EQ(SetToPC(2, 3 | kApart, DailyUntil(0x12, 32, 5, 30)), 1) << "a repeat that ends on a day";
     End();
     EXPECT_EQ(ChangeRows(TableFolder("Note")), (std::vector<ChangeRowSeen>{{kFirst, 3}}));
+    EXPECT_EQ(CalendarEntryIDs().size(), 1u);
 }
