@@ -110,6 +110,8 @@ std::string LinkHost::StatusText(LinkStatus status)
         return "Quaylink has been canceld by user ...";
     case LinkStatus::TimedOut:
         return "Quaylink Timeout.";
+    case LinkStatus::Failed:
+        return "Quaylink Failed: ";
     case LinkStatus::StartFailed:
         break;
     }
@@ -411,7 +413,7 @@ void LinkStateMachine::Command(uint8_t code)
         if (code == ACK) {
             Trace("DELETED_TBL_END sent");
             if (m_data.SyncGetOK(uint16_t(m_table), DELETED_TABLE) == CallResult::Failed)
-                return Abandon(TableName(m_table) + ": the change log could not be updated");
+                return DataFailed(m_table, "the change log could not be updated");
             Trace("Call SyncGetOK, DELETED_TABLE");
             if (Outlook())
                 Trace(kClearBuffer);
@@ -473,7 +475,7 @@ void LinkStateMachine::PcRecordCommand(const PcRecordPath &path, uint8_t code)
         if (m_state == path.recordSent) {
             // A change log that keeps the row would hand the same record out again.
             if (m_data.SyncGetOK(uint16_t(m_table), path.kind) == CallResult::Failed)
-                return Abandon(TableName(m_table) + ": the change log could not be updated");
+                return DataFailed(m_table, "the change log could not be updated");
             Trace(path.acknowledgedTrace[size_t(m_variant)]);
             if (Outlook())
                 Trace(kClearBuffer);
@@ -658,7 +660,7 @@ void LinkStateMachine::AnswerUnitRecord()
         // told to take everything, no longer has.
         for (uint16_t table = 1; table < SYNC_TABLE_COUNT; ++table)
             if (m_data.SendAll(table) != CallResult::Done)
-                return Abandon(TableName(table) + ": the table could not be re-keyed");
+                return DataFailed(table, "the table could not be re-keyed");
     }
     if (pcTime == 0)
         m_scope = RunScope::Everything;
@@ -773,7 +775,7 @@ void LinkStateMachine::BlockArrived(uint32_t kind)
     // A block refused as damaged (0) is acknowledged and lost; one the PC
     // could not store (-1) is not, so the handheld keeps its change.
     if (m_data.SyncSetToPC(uint32_t(block.size()), block.data(), uint16_t(m_table), kind) == CallResult::Failed)
-        return Abandon(TableName(m_table) + ": the handheld's change could not be stored");
+        return DataFailed(m_table, "the handheld's change could not be stored");
     if (Outlook())
         Trace(kClearBuffer);
     switch (kind) {
@@ -807,7 +809,7 @@ void LinkStateMachine::OfferDeletedTable()
     const uint8_t *block = nullptr;
     const CallResult found = m_data.SyncGetFromPC(&length, &block, uint16_t(m_table), DELETED_TABLE);
     if (found == CallResult::Failed)
-        return Abandon(TableName(m_table) + ": the PC's deletions could not be read");
+        return DataFailed(m_table, "the PC's deletions could not be read");
     if (found == CallResult::Done && length != 0) {
         m_sendBuffer.assign(block, block + length);
         Trace("DELETED_TBL_BEGIN sent");
@@ -826,7 +828,7 @@ void LinkStateMachine::OfferRecord(const PcRecordPath &path)
     const uint8_t *block = nullptr;
     const CallResult found = m_data.SyncGetFromPC(&length, &block, uint16_t(m_table), path.kind);
     if (found == CallResult::Failed)
-        return Abandon(TableName(m_table) + ": the PC's records could not be read");
+        return DataFailed(m_table, "the PC's records could not be read");
     if (found == CallResult::Done && length != 0) {
         m_sendBuffer.assign(block, block + length);
         Trace(path.beginTrace);
@@ -888,7 +890,7 @@ void LinkStateMachine::UserCancel()
 void LinkStateMachine::TimeOutRoutine()
 {
     if (Outlook())
-        return TimeOutOutlookRun();
+        return TimeOutOutlookRun(m_host.StatusText(LinkStatus::TimedOut));
     m_host.SetAnimation(false);
     Trace("Quaylink Time Out, return to base.");
     m_host.SetStatus(m_host.StatusText(LinkStatus::TimedOut));
@@ -960,14 +962,14 @@ void LinkStateMachine::CancelOutlookRun()
 }
 
 // Closes the port at once; nothing goes to the handheld.
-void LinkStateMachine::TimeOutOutlookRun()
+void LinkStateMachine::TimeOutOutlookRun(const std::string &status)
 {
     Enter(RUN_ENDED);
     m_host.SetAnimation(false);
     m_host.Broadcast(MsgSyncStopped);
     LetRunGo();
     Trace("Quaylink Time Out, return to base.");
-    m_host.SetStatus(m_host.StatusText(LinkStatus::TimedOut));
+    m_host.SetStatus(status);
     m_host.StoreDeferredAction(HIDE_SYNC_PANEL);
     m_host.Broadcast(MsgSyncOK);
     if (m_state != RUN_ENDED)
@@ -997,6 +999,15 @@ void LinkStateMachine::Abandon(const std::string &why)
 {
     Trace(why);
     TimeOutRoutine();
+}
+
+void LinkStateMachine::DataFailed(unsigned table, const std::string &what)
+{
+    Trace(TableName(table) + ": " + what);
+    if (!Outlook())
+        return TimeOutRoutine();
+    m_host.WriteLog(table, what);
+    TimeOutOutlookRun(m_host.StatusText(LinkStatus::Failed) + m_host.TableName(table) + " " + what);
 }
 
 void LinkStateMachine::ShowSyncBanner(unsigned table)

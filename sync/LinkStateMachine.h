@@ -25,6 +25,8 @@
 //   - states 27 and 45 ignore RESEND and any other command, and abandon a
 //     table above 6; state 21 acknowledges without a pause; state 13 logs
 //     once per frame; there is no count of new records;
+//   - a table the data layer fails at (LinkData gives Failed) is named with
+//     what failed in Quaylink.log and in the status bar as well;
 //   - every end of a run (second PACK, cancel, time-out, failed start, the
 //     window closing or the port opening again during a run) broadcasts
 //     "Hey Man, sync is stop." then "Hay Man, it's OK"; the data layer's run
@@ -126,6 +128,7 @@ enum class LinkStatus {
     Cancelled,       // the handheld cancelled, or the run had no user
     TimedOut,        // silence, or a unit the PC could not take
     StartFailed,     // the store could not be reached
+    Failed,          // the data layer failed at a table (Outlook; the table and what failed follow)
 };
 
 // The port, the window and the desktop, as the link uses them.
@@ -292,13 +295,16 @@ private:
     // The Outlook variant's ends of a run (see the top of this file).
     void EndOutlookRun(LinkStatus status);
     void CancelOutlookRun();
-    void TimeOutOutlookRun();
+    void TimeOutOutlookRun(const std::string &status);
     void FailedStart();
     // The Outlook variant's start, and its answer after the pause.
     void StartOutlookRun();
     void AnswerOutlookRun();
     // The run abandoned as at a time-out, after a trace that says why.
     void Abandon(const std::string &why);
+    // The data layer could not do what the run needs of a table: the run
+    // is abandoned, the handheld unanswered, so it keeps what it sent.
+    void DataFailed(unsigned table, const std::string &what);
 
     void ShowSyncBanner(unsigned table);
     void Send(uint8_t code);

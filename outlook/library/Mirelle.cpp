@@ -8,6 +8,7 @@
 #include "outlook/library/TableEngine.h"
 #include "outlook/library/TableModule.h"
 #include "outlook/model/Store.h"
+#include "sync/DataResults.h"
 
 #include <cstdio>
 #include <exception>
@@ -28,6 +29,33 @@ Result Shielded(const char *exportName, Result failure, Work work) noexcept
         std::fprintf(stderr, "Mirelle: %s failed\n", exportName);
     }
     return failure;
+}
+
+// A table export's result: 1 done, 0 nothing; a failure, also one that
+// escapes the work, MIRELLE_FAILED when the caller asked for failures apart,
+// else 0 as it always was.
+template <class Work>
+uint8_t TableExport(const char *exportName, bool failuresApart, Work work) noexcept
+{
+    switch (Shielded(exportName, CallResult::Failed, work)) {
+    case CallResult::Done:
+        return 1;
+    case CallResult::Nothing:
+        return 0;
+    case CallResult::Failed:
+        break;
+    }
+    return failuresApart ? MIRELLE_FAILED : 0;
+}
+
+bool FailuresApart(uint32_t kind)
+{
+    return (kind & MIRELLE_FAILURES_APART) != 0;
+}
+
+uint32_t KindOf(uint32_t kind)
+{
+    return kind & ~MIRELLE_FAILURES_APART;
 }
 
 // The module of a table the open run serves; nullptr outside a run.
@@ -56,25 +84,26 @@ uint8_t MySyncEnd(const void *)
 
 uint8_t MySyncSetToPC(uint32_t length, const uint8_t *block, uint16_t table, uint32_t kind)
 {
-    return Shielded<uint8_t>("MySyncSetToPC", 0, [&]() -> uint8_t {
+    return TableExport("MySyncSetToPC", FailuresApart(kind), [&] {
         std::vector<uint8_t> *result = RunResultBuffer();
         if (length == 0 || !block || !result)
-            return 0;
+            return CallResult::Nothing;
         // The module reads the library's copy: the caller's block may go now.
         result->assign(block, block + length);
         const TableModule *module = RunTable(table);
-        return module ? uint8_t(SetToPC(*module, *OpenRun(), kind, *result)) : 0;
+        return module ? CallResult(SetToPC(*module, *OpenRun(), KindOf(kind), *result)) : CallResult::Nothing;
     });
 }
 
 uint8_t MySyncGetFromPC(uint32_t *length, const uint8_t **block, uint16_t table, uint32_t kind)
 {
-    return Shielded<uint8_t>("MySyncGetFromPC", 0, [&]() -> uint8_t {
+    return TableExport("MySyncGetFromPC", FailuresApart(kind), [&] {
         if (!length || !block)
-            return 0;
+            return CallResult::Nothing;
         std::vector<uint8_t> *result = RunResultBuffer();
         const TableModule *module = RunTable(table);
-        const uint8_t built = module ? uint8_t(GetFromPC(*module, *OpenRun(), kind, *result, *length)) : 0;
+        const CallResult built = module ? CallResult(GetFromPC(*module, *OpenRun(), KindOf(kind), *result, *length))
+                                        : CallResult::Nothing;
         *block = result ? result->data() : nullptr;
         return built;
     });
@@ -82,17 +111,17 @@ uint8_t MySyncGetFromPC(uint32_t *length, const uint8_t **block, uint16_t table,
 
 uint8_t MySyncGetOK(uint16_t table, uint32_t kind)
 {
-    return Shielded<uint8_t>("MySyncGetOK", 0, [&]() -> uint8_t {
+    return TableExport("MySyncGetOK", FailuresApart(kind), [&] {
         const TableModule *module = RunTable(table);
-        return module ? uint8_t(GetOK(*module, *OpenRun(), kind)) : 0;
+        return module ? CallResult(GetOK(*module, *OpenRun(), KindOf(kind))) : CallResult::Nothing;
     });
 }
 
 uint8_t MySendAll(uint16_t table)
 {
-    return Shielded<uint8_t>("MySendAll", 0, [&]() -> uint8_t {
+    return TableExport("MySendAll", false, [&] {
         const TableModule *module = RunTable(table);
-        return module ? uint8_t(SendAll(*module, *OpenRun())) : 0;
+        return module ? CallResult(SendAll(*module, *OpenRun())) : CallResult::Nothing;
     });
 }
 

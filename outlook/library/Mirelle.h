@@ -21,7 +21,18 @@
  * the next MySyncStart or MySyncEnd, or the unload, waits for.
  *
  * No export throws, ends the program or shows a window; a table export
- * outside a run, or given a null pointer, gives 0. */
+ * outside a run, or given a null pointer, gives 0.
+ *
+ * Failures: a table export that fails (the store's files or the sync
+ * folder's tables failed: an item that could not be saved or deleted, a
+ * table that could not be opened or written) gives 0, as a block not
+ * applied or nothing to send does, so that a caller that knows only 1 and
+ * 0 sees what it always saw. A caller that must not take a block the store
+ * could not keep adds MIRELLE_FAILURES_APART to the kind it passes to
+ * MySyncSetToPC, MySyncGetFromPC and MySyncGetOK: a failure then gives
+ * MIRELLE_FAILED, -1 as a signed byte, as the desktop's own data layer
+ * reports one. A value Outlook refuses is no failure: the block is not
+ * applied (0), as ever. */
 #ifndef OUTLOOK_LIBRARY_MIRELLE_H
 #define OUTLOOK_LIBRARY_MIRELLE_H
 
@@ -32,6 +43,10 @@ extern "C" {
 #endif
 
 #define MIRELLE_API __attribute__((visibility("default")))
+
+/* See Failures above. */
+#define MIRELLE_FAILURES_APART 0x100u
+#define MIRELLE_FAILED 0xFF
 
 /* Connects to Outlook for a run and readies the tables. syncInfo: the
  * handheld's 62 bytes, read and written in place (the user name at offset 10,
@@ -53,22 +68,28 @@ typedef uint8_t (*MySyncEndFunction)(const void *unused);
 /* Applies one block from the handheld (length bytes at block) to a table:
  * kind 1 a DeletedTable, 2 an edited record, 3 a new record. 1 applied; 0 not
  * (a length of 0, a block that is not one of the table's, a new record whose
- * id went to an item new in Outlook, an Outlook failure). */
+ * id went to an item new in Outlook), or a failure (see Failures above). A
+ * record whose item cannot be saved, or whose fresh id cannot be written,
+ * leaves the store and the tables as they were, so the handheld may send it
+ * again. */
 MIRELLE_API uint8_t MySyncSetToPC(uint32_t length, const uint8_t *block, uint16_t table, uint32_t kind);
 typedef uint8_t (*MySyncSetToPCFunction)(uint32_t length, const uint8_t *block, uint16_t table, uint32_t kind);
 
 /* The PC's next block of a kind for a table: 1 with its length and address
- * stored; 0 when nothing (more) is to be sent. *block always gets the
- * current block's address (null outside a run). */
+ * stored; 0 when nothing (more) is to be sent, or a failure (see Failures
+ * above). *block always gets the current block's address (null outside a
+ * run). */
 MIRELLE_API uint8_t MySyncGetFromPC(uint32_t *length, const uint8_t **block, uint16_t table, uint32_t kind);
 typedef uint8_t (*MySyncGetFromPCFunction)(uint32_t *length, const uint8_t **block, uint16_t table,
                                            uint32_t kind);
 
-/* The handheld took the last block of that kind: the rows it carried go. 1. */
+/* The handheld took the last block of that kind: the rows it carried go. 1;
+ * on a failure (see Failures above) the rows stay. */
 MIRELLE_API uint8_t MySyncGetOK(uint16_t table, uint32_t kind);
 typedef uint8_t (*MySyncGetOKFunction)(uint16_t table, uint32_t kind);
 
-/* Every Outlook item of the table becomes new for the handheld. 1. */
+/* Every Outlook item of the table becomes new for the handheld. 1; 0 on a
+ * failure. */
 MIRELLE_API uint8_t MySendAll(uint16_t table);
 typedef uint8_t (*MySendAllFunction)(uint16_t table);
 

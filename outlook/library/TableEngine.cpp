@@ -9,6 +9,7 @@
 #include "outlook/model/MAPIFolder.h"
 #include "outlook/model/NameSpace.h"
 #include "platform/byteorder.h"
+#include "sync/DataResults.h"
 #include "sync/DeletedTable.h"
 
 #include <cstdio>
@@ -47,17 +48,26 @@ StoreTurn &Turn(const TableModule &module, const SyncConnection &run, TableOpera
     return *g_turn;
 }
 
-// An operation that fails ends its turn and gives 0.
+// The work's 1 or 0. What the store's files or the tables refused (or
+// memory) is a failure: -1. Any other Outlook error is a value or an item
+// the store would not take, which ends the work as the rules do: 0. Either
+// ends the turn and is reported.
 template <class Work>
 int Guarded(const TableModule &module, const char *operation, Work work)
 {
+    int result = int(CallResult::Failed);
     try {
         return work();
+    } catch (const Outlook::StoreFailure &error) {
+        std::fprintf(stderr, "Mirelle: %s of table %u failed: %s\n", operation, unsigned(module.table), error.what());
+    } catch (const Outlook::Error &error) {
+        std::fprintf(stderr, "Mirelle: %s of table %u refused: %s\n", operation, unsigned(module.table), error.what());
+        result = 0;
     } catch (const std::exception &error) {
         std::fprintf(stderr, "Mirelle: %s of table %u failed: %s\n", operation, unsigned(module.table), error.what());
     }
     EndTableTurn();
-    return 0;
+    return result;
 }
 
 // The table's Outlook folder, opened when an operation first needs it.
@@ -304,7 +314,10 @@ private:
     }
 
     // The Outlook item keeps its row under a fresh id and goes back as new;
-    // a new item takes the record under its id.
+    // a new item takes the record under its id. Here and in the copy ways
+    // the id comes before any item is saved: a counter that cannot be
+    // written leaves no item that no row names (a save that fails leaves an
+    // id unused, which harms nothing).
     void ReKey(long change)
     {
         const std::optional<long> row = m_turn.FindMapRow(m_head.id);
@@ -312,8 +325,8 @@ private:
             Recreate(change);
             return;
         }
-        std::shared_ptr<Outlook::Item> item = m_outlook.WriteNew(m_block);
         const uint32_t fresh = m_turn.IssueID();
+        std::shared_ptr<Outlook::Item> item = m_outlook.WriteNew(m_block);
         m_turn.RekeyMapRow(*row, fresh, std::nullopt);
         m_turn.RewriteChangeRow(change, fresh, CHANGE_NEW);
         m_turn.AppendMapRow(m_head.id, item->EntryID(), m_head.group);
@@ -323,12 +336,12 @@ private:
     // the record and, its edited row kept, goes back as edited.
     void CopyConflict(Outlook::Item &item, long row)
     {
+        const uint32_t fresh = m_turn.IssueID();
         std::shared_ptr<Outlook::Item> copy = item.Copy();
         copy->Save();
         m_records.write(m_block, item, false);
         if (m_head.group)
             m_turn.SetMapGroup(row, *m_head.group);
-        const uint32_t fresh = m_turn.IssueID();
         m_turn.AppendMapRow(fresh, copy->EntryID(), kFoundGroup);
         m_turn.AppendChangeRow(fresh, CHANGE_NEW);
     }
@@ -337,11 +350,11 @@ private:
     // back as edited; a copy takes the record and goes back as new.
     void CopyTakesRecord(const Outlook::Item &item)
     {
+        const uint32_t fresh = m_turn.IssueID();
         std::shared_ptr<Outlook::Item> copy = item.Copy();
         m_records.write(m_block, *copy, false);
         if (copy->EntryID().empty())
             throw StoreError("the copy was not saved");
-        const uint32_t fresh = m_turn.IssueID();
         m_turn.AppendMapRow(fresh, copy->EntryID(), m_head.group);
         m_turn.AppendChangeRow(fresh, CHANGE_NEW);
     }

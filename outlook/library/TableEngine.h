@@ -13,9 +13,13 @@
 //                new (3) row; rows whose item is gone are dropped on the way
 //   get-OK       the rows the handheld took are removed
 //
-// Results are those of the exports: 1 done, 0 nothing done (also when an
-// Outlook call or the tables fail; the operation's turn then ends and a
-// line goes to standard error). Nothing throws out of these functions.
+// Results are CallResult's numbers (sync/DataResults.h): 1 done; 0 nothing
+// to do, or nothing the rules let be done (a block not of the table, a new
+// record that gives way to a change in Outlook, a value Outlook refuses);
+// -1 failed: the store's files or the tables failed (an item that could not
+// be saved or deleted, a table that could not be written or opened). After
+// an Outlook error of either kind the operation's turn ends and a line
+// saying why goes to standard error. Nothing throws out of these functions.
 // One thread: the one that runs the sync.
 #ifndef OUTLOOK_LIBRARY_TABLEENGINE_H
 #define OUTLOOK_LIBRARY_TABLEENGINE_H
@@ -43,8 +47,8 @@ struct SyncConnection {
 void StartScan(const TableModule &module, const SyncConnection &run);
 int SendAll(const TableModule &module, const SyncConnection &run);
 int SetToPC(const TableModule &module, const SyncConnection &run, uint32_t kind, std::span<const uint8_t> block);
-// A block built replaces result, and length is its size; 0 leaves result
-// alone and sets length to 0.
+// A block built replaces result, and length is its size; otherwise result
+// is left alone and length set to 0.
 int GetFromPC(const TableModule &module, const SyncConnection &run, uint32_t kind, std::vector<uint8_t> &result,
               uint32_t &length);
 int GetOK(const TableModule &module, const SyncConnection &run, uint32_t kind);

@@ -5,7 +5,8 @@
 //
 // The record functions run on the caller's thread inside an engine
 // operation, with the run's Outlook objects; they may throw Outlook::Error,
-// which ends the operation with the result 0.
+// which ends the operation: as failed when the store's files refused a save
+// (Outlook::StoreFailure), else with the result 0 (TableEngine.h).
 #ifndef OUTLOOK_LIBRARY_TABLEMODULE_H
 #define OUTLOOK_LIBRARY_TABLEMODULE_H
 

@@ -27,6 +27,15 @@ private:
     int m_folder;
 };
 
+// The store's files refused what a member had to write, move or remove (an
+// item that could not be saved or deleted, no EntryID to be had): an Error
+// too, for a caller that must tell the store's own failure from a value or
+// an item it refused.
+class StoreFailure : public Error {
+public:
+    using Error::Error;
+};
+
 } // namespace Outlook
 
 #endif

@@ -64,12 +64,19 @@ void Item::Save()
 {
     CheckNotDeleted();
     BeforeSave();
-    const std::string entryId = m_entryId.empty() ? m_session->NewEntryID() : m_entryId;
+    std::string entryId = m_entryId;
+    if (entryId.empty()) {
+        try {
+            entryId = m_session->NewEntryID();
+        } catch (const Error &error) {
+            throw StoreFailure(error.what());
+        }
+    }
     m_document->PrepareForSave(entryId);
     const std::string bytes = m_document->Serialize();
     const std::filesystem::path file = m_session->FolderPath(m_folder) / (entryId + m_document->Extension());
     if (!ReplaceFileContents(file, bytes.data(), bytes.size()))
-        throw Error("Cannot save " + file.string() + ": " + std::strerror(errno) + ".");
+        throw StoreFailure("Cannot save " + file.string() + ": " + std::strerror(errno) + ".");
     m_entryId = entryId;
 }
 
@@ -92,7 +99,7 @@ void Item::Delete()
         if (!done && errno == EEXIST)
             throw Error("Deleted Items already holds an item " + m_entryId + ".");
         if (!done)
-            throw Error("Cannot delete " + from.string() + ": " + std::strerror(errno) + ".");
+            throw StoreFailure("Cannot delete " + from.string() + ": " + std::strerror(errno) + ".");
     }
     m_deleted = true;
 }

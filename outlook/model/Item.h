@@ -11,7 +11,8 @@
 // temporary file; a property whose value is set unchanged leaves the file's
 // own spelling of it alone, and what the model does not know of a file is
 // written back as it was read. Texts are code page 936 bytes. Every member
-// may throw Outlook::Error. One thread at a time per item.
+// may throw Outlook::Error; what the store's files refuse to Save or Delete
+// is an Outlook::StoreFailure. One thread at a time per item.
 #ifndef OUTLOOK_MODEL_ITEM_H
 #define OUTLOOK_MODEL_ITEM_H
 

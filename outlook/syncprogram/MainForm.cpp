@@ -66,6 +66,8 @@ public:
             return OutlookSyncTexts(TEXT_USER_CANCEL).toStdString();
         case LinkStatus::TimedOut:
             return OutlookSyncTexts(TEXT_TIME_OUT).toStdString();
+        case LinkStatus::Failed:
+            return OutlookSyncTexts(TEXT_FAILED).toStdString();
         case LinkStatus::StartFailed:
             break;
         }

@@ -23,6 +23,12 @@ bool Served(uint16_t table)
     return table == 1 || table == 2 || table == 4 || table == 6;
 }
 
+// A table export's result, asked for with failures apart.
+CallResult TableResult(uint8_t result)
+{
+    return result == 1 ? CallResult::Done : result == MIRELLE_FAILED ? CallResult::Failed : CallResult::Nothing;
+}
+
 } // namespace
 
 struct MirelleLinkData::Exports {
@@ -127,8 +133,9 @@ CallResult MirelleLinkData::SyncSetToPC(uint32_t length, const uint8_t *block, u
     if (!m_exports)
         return CallResult::Nothing;
     const MySyncSetToPCFunction setToPC = m_exports->syncSetToPC;
-    m_worker.Call([=] { setToPC(length, block, table, kind); });
-    return CallResult::Done;
+    uint8_t result = 0;
+    m_worker.Call([&] { result = setToPC(length, block, table, kind | MIRELLE_FAILURES_APART); });
+    return TableResult(result);
 }
 
 CallResult MirelleLinkData::SyncGetFromPC(uint32_t *length, const uint8_t **block, uint16_t table, uint32_t kind)
@@ -139,7 +146,9 @@ CallResult MirelleLinkData::SyncGetFromPC(uint32_t *length, const uint8_t **bloc
     const uint8_t *data = nullptr;
     uint8_t result = 0;
     const MySyncGetFromPCFunction getFromPC = m_exports->syncGetFromPC;
-    m_worker.Call([&] { result = getFromPC(&built, &data, table, kind); });
+    m_worker.Call([&] { result = getFromPC(&built, &data, table, kind | MIRELLE_FAILURES_APART); });
+    if (TableResult(result) == CallResult::Failed)
+        return CallResult::Failed;
     if (result != 1 || !data)
         return CallResult::Nothing;
     *length = built;
@@ -152,8 +161,9 @@ CallResult MirelleLinkData::SyncGetOK(uint16_t table, uint32_t kind)
     if (!m_exports)
         return CallResult::Nothing;
     const MySyncGetOKFunction getOK = m_exports->syncGetOK;
-    m_worker.Call([=] { getOK(table, kind); });
-    return CallResult::Done;
+    uint8_t result = 0;
+    m_worker.Call([&] { result = getOK(table, kind | MIRELLE_FAILURES_APART); });
+    return TableResult(result);
 }
 
 bool MirelleLinkData::SyncEnd()

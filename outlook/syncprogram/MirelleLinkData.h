@@ -11,14 +11,18 @@
 //                  again at the next port opening), else ChangesOnly
 //   SendAll        MySendAll for the tables the library serves (1, 2, 4, 6);
 //                  Nothing for the others
-//   SyncSetToPC, SyncGetFromPC, SyncGetOK, SyncEnd  their My... exports
+//   SyncSetToPC, SyncGetFromPC, SyncGetOK  their My... exports, asked for
+//                  failures apart: 1 Done, MIRELLE_FAILED Failed (the run
+//                  then ends without taking the handheld's block or
+//                  clearing the PC's rows), else Nothing
+//   SyncEnd        MySyncEnd
 //   SyncEndTelling MySyncEnd, telling the caller when the library's run
 //                  marker (SyncStoreFiles.h) is gone: the library deletes it
 //                  just after the run lock, once the run's own writes are
 //                  settled, while Outlook is still being let go
-// The results of MySyncSetToPC, MySyncGetOK, MySendAll and MySyncEnd are
-// not looked at: those calls give Done. Without the library every call
-// gives Nothing (SyncStart: Unreachable) and calls nothing.
+// The results of MySendAll and MySyncEnd are not looked at: those calls
+// give Done. Without the library every call gives Nothing (SyncStart:
+// Unreachable) and calls nothing.
 //
 // Threads: the main thread makes every call; each export runs on the one
 // MirelleWorker, in call order. MySyncStart, MySendAll and MySyncEnd keep

@@ -38,6 +38,7 @@ const struct {
     {TEXT_TOTAL_PROGRESS, "总传输进度"},
     {TEXT_YMODEM_RUNNING, "YModem 进行中..."},
     {TEXT_YMODEM_ENDED, "YModem 结束"},
+    {TEXT_FAILED, "传输失败："},
 };
 
 } // namespace

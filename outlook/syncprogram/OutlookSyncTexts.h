@@ -30,6 +30,7 @@ enum OutlookSyncTextId {
     TEXT_TOTAL_PROGRESS = 33,
     TEXT_YMODEM_RUNNING = 34,
     TEXT_YMODEM_ENDED = 35,
+    TEXT_FAILED = 36,           // "传输失败：", in front of a table's name and what failed
 };
 
 // The text of that number; empty for a number that has none.

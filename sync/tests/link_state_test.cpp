@@ -1219,6 +1219,50 @@ TEST_F(OutlookLinkTest, SixtySilentSecondsEndTheRun)
     }
 }
 
+// What the store fails at ends the run unanswered, so the handheld keeps
+// what it sent and the PC's rows stay; Quaylink.log and the status bar name
+// the table and what failed.
+TEST_F(OutlookLinkTest, WhatTheStoreFailsAtEndsTheRunUnansweredAndNamed)
+{
+    const struct {
+        const char *name;
+        int set, get, ok;
+        std::vector<Bytes> path;
+        Bytes last;
+        const char *what;
+    } cases[] = {
+        {"a new record", -1, 0, 1, kTo22, Filled(8), "the handheld's change could not be stored"},
+        {"the PC's deletions", 1, -1, 1, kTo20, Frame(NEW_TBL_END), "the PC's deletions could not be read"},
+        {"the PC's record taken", 1, 0, -1, Then(kToPcTurn, {Frame(ACK), Frame(ACK), Frame(ACK)}), Frame(ACK),
+         "the change log could not be updated"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHost rowHost;
+        FakeData rowData;
+        rowData.setResult = c.set;
+        rowData.getResult = c.get;
+        rowData.okResult = c.ok;
+        rowData.pc[EDITED_TABLE].push_back(kPcEdited);
+        LinkStateMachine row(rowHost, rowData, LinkVariant::Outlook);
+        rowHost.link = &row;
+        for (const Bytes &chunk : c.path)
+            row.RxChar(chunk.data(), int(chunk.size()));
+        rowHost.TakeSent();
+        rowHost.events.clear();
+        row.RxChar(c.last.data(), int(c.last.size()));
+        EXPECT_EQ(rowHost.TakeSent(), Bytes{});
+        EXPECT_EQ(row.State(), LINK_IDLE);
+        EXPECT_EQ(rowHost.events, (std::vector<std::string>{"log 1 " + std::string(c.what),
+                                                            "broadcast " + std::string(MsgSyncStopped), "action 2",
+                                                            "broadcast " + std::string(MsgSyncOK), "close port"}));
+        EXPECT_EQ(rowHost.status, "Quaylink Failed: NOTE " + std::string(c.what));
+        EXPECT_TRUE(rowHost.Traced("NOTE: " + std::string(c.what)));
+        EXPECT_EQ(rowData.calls.back(), "SyncEnd");
+        EXPECT_FALSE(rowHost.connectTimer);
+    }
+}
+
 // The window closes while the store is still starting: the start's answer
 // goes nowhere, and the store's run is ended after it.
 TEST_F(OutlookLinkTest, ClosingDuringTheStartEndsTheRunAfterIt)

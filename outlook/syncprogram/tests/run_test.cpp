@@ -39,6 +39,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <termios.h>
 
 namespace fs = std::filesystem;
@@ -478,6 +479,100 @@ TEST_F(OutlookRunTest, AnEditMadeOnceTheRunIsShownCompleteReachesTheNextRun)
     EXPECT_EQ(GetBE32(&next.edited[0][2 * ADDR_FIELD_COUNT]), ids["User"]);
     EXPECT_EQ(TextOf((*values)[ADDR_TITLE]), "Engineer");
     EXPECT_EQ(FileContents(hostErrors), "");
+}
+
+// A contact the store cannot save (a file where contacts/ should be, as a
+// read-only folder or a full disk would have it): the handheld's record is
+// not acknowledged, so the handheld keeps it; the run ends as failed, and
+// the window, the trace and Quaylink.log name the table and what failed.
+// The next run, on a store that takes it, stores the contact once, and the
+// note sent again beside it stays one note.
+TEST_F(OutlookRunTest, ARecordTheStoreCannotSaveEndsTheRunAndComesAgain)
+{
+    ASSERT_TRUE(WriteLastSyncTime(DataFolder(), kStoredTime));
+    const SyncInfo info = HandheldSyncInfo(1, kHandheldTime, "Wei", "SN-1");
+    TableChanges notes, contacts;
+    notes.added = {NoteRecord(0x10, "note", 2)};
+    contacts.added = {AddressRecord(
+        0x20, {{ADDR_LASTNAME, "Li"}, {ADDR_FIRSTNAME, "Wei"}, {ADDR_PHONE1, "111"}, {ADDR_PHONETYPE, "313"}})};
+    const std::vector<uint8_t> &contact = contacts.added[0];
+    ShowForm();
+    OpenPort();
+    std::optional<FileInPlaceOf> refused;
+    RunHandheld([&] {
+        Link(info, UNIT_ID_ACK);
+        Table(1, notes);
+        refused.emplace(store.path() / "contacts");
+        handheld.SendFrame(TBL_NEXT);
+        ASSERT_TRUE(handheld.ExpectFrame(ACK));
+        for (uint8_t frame : {OpeningCode(6, DELETED_TBL_END), uint8_t(EDIT_TBL_END), uint8_t(NEW_TBL_BEGIN)}) {
+            handheld.SendFrame(frame);
+            ASSERT_TRUE(handheld.ExpectFrame(ACK));
+        }
+        handheld.SendLength(uint32_t(contact.size()));
+        ASSERT_TRUE(handheld.ExpectFrame(ACK));
+        handheld.SendRaw(contact);
+        EXPECT_TRUE(handheld.ExpectHangUp());
+    });
+    ASSERT_TRUE(WaitForBroadcasts(3));
+    EXPECT_EQ(broadcasts, AllBroadcasts());
+    EXPECT_EQ(form->StatusBar1->currentMessage(), "传输失败：通讯录 the handheld's change could not be stored");
+    EXPECT_FALSE(statuses.contains("传输完成！")) << statuses.join('|').toStdString();
+    EXPECT_TRUE(Traced("ADDRESS: the handheld's change could not be stored"));
+    const std::string log = FileContents(DataFolder() / QUAYLINK_LOG_NAME);
+    EXPECT_NE(log.find(" : 通讯录 the handheld's change could not be stored \n"), std::string::npos) << log;
+    EXPECT_EQ(log.find(" : 通讯录 Quaylink succeed"), std::string::npos) << log;
+    EXPECT_EQ(ReadLastSyncTime(DataFolder()), kStoredTime) << "the run never came to its PACK";
+    EXPECT_FALSE(fs::exists(Marker())) << "the library's run has ended";
+    refused.reset();
+    EXPECT_EQ(FolderEntries(store.path() / "contacts"), std::vector<std::string>{});
+    EXPECT_EQ(MapRows(SyncFolder() / "Address").value_or(std::vector<MapRowSeen>{}), std::vector<MapRowSeen>{});
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Button1->isEnabled(); }, 5000));
+    statuses.clear();
+    OpenPort();
+    RunHandheld([&] {
+        Link(info, UNIT_ID_ACK);
+        Table(1, notes);
+        handheld.SendFrame(TBL_NEXT);
+        ASSERT_TRUE(handheld.ExpectFrame(ACK));
+        Table(6, contacts);
+        Pack();
+    });
+    EXPECT_TRUE(statuses.contains("传输完成！")) << statuses.join('|').toStdString();
+    const std::optional<std::vector<MapRowSeen>> noteRows = MapRows(SyncFolder() / "Note"),
+                                                 contactRows = MapRows(SyncFolder() / "Address");
+    ASSERT_TRUE(noteRows && contactRows);
+    ASSERT_EQ(noteRows->size(), 1u);
+    EXPECT_EQ((*noteRows)[0].id, 0x10u);
+    EXPECT_EQ(FolderEntries(store.path() / "notes"), std::vector<std::string>{(*noteRows)[0].entryId + ".ics"});
+    ASSERT_EQ(contactRows->size(), 1u);
+    EXPECT_EQ((*contactRows)[0].id, 0x20u);
+    EXPECT_EQ(FolderEntries(store.path() / "contacts"),
+              std::vector<std::string>{(*contactRows)[0].entryId + ".vcf"});
+    const ProgramRun khard = RunKhard(store.path() / "contacts", folders.path(), {"phone", "--parsable"});
+    EXPECT_EQ(khard.exitCode, 0) << khard.output;
+    EXPECT_EQ(khard.output, "111\tWei Li\tCELL\n");
+}
+
+// The PC's side of a table that cannot be read (a file where the table's
+// folder of the sync store should be) ends the run unanswered as well.
+TEST_F(OutlookRunTest, ThePcsSideOfATableThatCannotBeReadEndsTheRunAsFailed)
+{
+    ASSERT_TRUE(WriteLastSyncTime(DataFolder(), kStoredTime));
+    ShowForm();
+    OpenPort();
+    std::optional<FileInPlaceOf> refused;
+    RunHandheld([&] {
+        Link(HandheldSyncInfo(1, kHandheldTime, "Wei", "SN-1"), UNIT_ID_ACK);
+        refused.emplace(SyncFolder() / "Note");
+        ASSERT_TRUE(handheld.PlayTable(1, {}));
+        EXPECT_TRUE(handheld.ExpectHangUp());
+    });
+    ASSERT_TRUE(WaitForBroadcasts(3));
+    EXPECT_EQ(form->StatusBar1->currentMessage(), "传输失败：记事 the PC's deletions could not be read");
+    EXPECT_TRUE(Traced("NOTE: the PC's deletions could not be read"));
+    EXPECT_EQ(ReadLastSyncTime(DataFolder()), kStoredTime);
 }
 
 // Each way a run ends tells the desktop the same two things.

@@ -27,6 +27,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 extern char **environ;
 
@@ -184,6 +185,19 @@ std::map<fs::path, std::string> FilesUnder(const fs::path &folder)
         if (entry.is_regular_file())
             files[entry.path()] = ReadFile(entry.path());
     return files;
+}
+
+FileInPlaceOf::FileInPlaceOf(fs::path folder) : m_folder(std::move(folder)), m_away(m_folder.string() + ".away")
+{
+    fs::rename(m_folder, m_away);
+    WriteFile(m_folder, "not a folder");
+}
+
+FileInPlaceOf::~FileInPlaceOf()
+{
+    std::error_code error;
+    fs::remove(m_folder, error);
+    fs::rename(m_away, m_folder, error);
 }
 
 // --- HostProcess ---

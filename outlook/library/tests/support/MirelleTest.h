@@ -165,6 +165,21 @@ protected:
 // Every file under a folder, with its bytes.
 std::map<std::filesystem::path, std::string> FilesUnder(const std::filesystem::path &folder);
 
+// A folder nothing can be written into, for root as well: while the object
+// lives, the folder waits beside its place (its name + ".away") and a file
+// stands in its place.
+class FileInPlaceOf {
+public:
+    explicit FileInPlaceOf(std::filesystem::path folder);
+    ~FileInPlaceOf();
+    FileInPlaceOf(const FileInPlaceOf &) = delete;
+    FileInPlaceOf &operator=(const FileInPlaceOf &) = delete;
+
+private:
+    std::filesystem::path m_folder;
+    std::filesystem::path m_away;
+};
+
 // The outlookstore tool, run in the test's folder.
 int RunOutlookStore(const std::vector<std::string> &arguments, const std::filesystem::path &folder);
 
