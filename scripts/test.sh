@@ -55,8 +55,8 @@ tsan() {
     brevik_download_test outlookmodel_host_test zlkoltb_run_test
   # A program's later cases fork children while earlier cases' threads run;
   # the sanitizer would stop such a child if it started a thread of its own.
-  TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 suppressions=$PWD/scripts/tsan-suppressions.txt" \
-    run_ctest build-tsan -R '^(serial|tidewell_handheld|tidewell_mainform_test|tidewell_download_test|tidewell_link_state_test|tidewell_run_test|tidewelloutlook_|vantle_build_test|platform_programstart|brevik_download|outlookmodel_host_test|zlkoltb_run_test)'
+  source scripts/tsan-options.sh
+  run_ctest build-tsan -R '^(serial|tidewell_handheld|tidewell_mainform_test|tidewell_download_test|tidewell_link_state_test|tidewell_run_test|tidewelloutlook_|vantle_build_test|platform_programstart|brevik_download|outlookmodel_host_test|zlkoltb_run_test)'
 }
 pass tsan tsan
 
