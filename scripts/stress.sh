@@ -54,7 +54,7 @@ done
 echo "== $passes passes of the tests $tests, $jobs at a time, beside $cores CPU burners"
 
 export QT_QPA_PLATFORM=offscreen
-source scripts/tsan-options.sh
+source scripts/sanitizer-options.sh
 clean=0
 failed_passes=()
 for pass in $(seq "$passes"); do
