@@ -58,10 +58,12 @@ WindowPresence::~WindowPresence()
 {
     if (!m_answering)
         return;
-    if (std::optional<QDBusConnection> bus = SessionBus()) {
-        bus->unregisterObject(ObjectPath(m_title));
+    // The name goes here; the object path goes with the object itself, as
+    // the bus connection unregisters an object it is told is destroyed. Not
+    // unregistering the path by hand also keeps the thread sanitizer right:
+    // that call ends by tail-calling into Qt's lock, which then seems ours.
+    if (std::optional<QDBusConnection> bus = SessionBus())
         bus->unregisterService(WindowBusName(m_title));
-    }
 }
 
 void WindowPresence::Raise()

@@ -34,6 +34,7 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
   -DZELKOR_FUZZ=ON -DZELKOR_SANITIZE=address,undefined >/dev/null
 cmake --build build-fuzz --target $(printf '%s\n' "${chosen[@]}" | cut -d' ' -f1)
 
+source scripts/sanitizer-options.sh
 # One fuzzer per processor at a time: each keeps its own share of seconds.
 fuzz_one() { # target, folder, seconds
   local target=$1 folder=$2 seconds=$3 corpus status=0

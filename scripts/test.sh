@@ -18,6 +18,7 @@ pass() { # name, function
 pass setup scripts/setup.sh
 
 jobs=$(nproc)
+source scripts/sanitizer-options.sh
 # Window tests run headless; tests that broadcast need a session bus.
 export QT_QPA_PLATFORM=offscreen
 # Tests counted are the cases each GoogleTest program ran (its report in
@@ -44,7 +45,7 @@ pass plain plain
 asan() {
   echo "== every test under the address and undefined-behaviour sanitizers"
   scripts/build.sh build-asan -DZELKOR_SANITIZE=address,undefined
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asan
+  run_ctest build-asan
 }
 pass asan asan
 
@@ -53,10 +54,7 @@ tsan() {
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELKOR_SANITIZE=thread >/dev/null
   cmake --build build-tsan --target serial_tests tidewell_tests tidewelloutlook_tests vantle_build_test platform_programstart_test \
     brevik_download_test outlookmodel_host_test zlkoltb_run_test
-  # A program's later cases fork children while earlier cases' threads run;
-  # the sanitizer would stop such a child if it started a thread of its own.
-  TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 suppressions=$PWD/scripts/tsan-suppressions.txt" \
-    run_ctest build-tsan -R '^(serial|tidewell_handheld|tidewell_mainform_test|tidewell_download_test|tidewell_link_state_test|tidewell_run_test|tidewelloutlook_|vantle_build_test|platform_programstart|brevik_download|outlookmodel_host_test|zlkoltb_run_test)'
+  run_ctest build-tsan -R '^(serial|tidewell_handheld|tidewell_mainform_test|tidewell_download_test|tidewell_link_state_test|tidewell_run_test|tidewelloutlook_|vantle_build_test|platform_programstart|brevik_download|outlookmodel_host_test|zlkoltb_run_test)'
 }
 pass tsan tsan
 

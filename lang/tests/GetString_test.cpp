@@ -2,10 +2,12 @@
 #include "lang/texts.h"
 #include "platform/codepage.h"
 #include "platform/suitelibrary.h"
+#include "testsupport/LibraryExports.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -208,4 +210,9 @@ TEST_F(GetStringTest, EnglishAndChineseDifferWhereTheyAreMeantTo)
             ++same;
     // Only the product name, the web address and the four category names are shared.
     EXPECT_EQ(same, 6);
+}
+
+TEST(LangoraExports, GetStringIsAllTheLibraryDefines)
+{
+    EXPECT_EQ(ExportedSymbols(LANGORA_LIBRARY), std::set<std::string>{"GetString"});
 }

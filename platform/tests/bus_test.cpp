@@ -156,6 +156,26 @@ TEST_F(BusTest, PresenceEndsWithItsObject)
     EXPECT_FALSE(RaiseWindow(title));
 }
 
+// A window that closes and opens again in one program (the path of the
+// first is gone with its object, so the second can take it).
+TEST_F(BusTest, ADroppedPresenceLeavesItsTitleFreeForTheNext)
+{
+    if (!HaveBus())
+        GTEST_SKIP() << "needs a session bus";
+    const QString title = Unique("Quaylink");
+    {
+        WindowPresence first(title);
+        ASSERT_TRUE(first.Answering());
+    }
+    WindowPresence second(title);
+    EXPECT_TRUE(second.Held());
+    EXPECT_TRUE(second.Answering());
+    QSignalSpy raised(&second, &WindowPresence::RaiseRequested);
+    QProcess *other = Start({"raise", title});
+    EXPECT_TRUE(raised.wait(10000));
+    EXPECT_EQ(Line(other), "raised");
+}
+
 TEST_F(BusTest, RaisingAWindowThatIsNotThereFails)
 {
     EXPECT_FALSE(RaiseWindow(Unique("No such window")));

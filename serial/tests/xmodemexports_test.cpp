@@ -4,6 +4,7 @@
 
 #include "clib/xmodem/tests/callbacklog.h"
 #include "testsupport/FileBytes.h"
+#include "testsupport/LibraryExports.h"
 #include "testsupport/LrzszPeer.h"
 #include "testsupport/PseudoLine.h"
 #include "testsupport/TestFolders.h"
@@ -17,31 +18,11 @@
 #include <future>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <termios.h>
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// Every name the library defines for others to bind, of any kind (functions,
-// data, weak and unique symbols), as nm lists them.
-std::set<std::string> ExportedSymbols()
-{
-    std::set<std::string> names;
-    FILE *nm = popen("nm -D --defined-only '" SERRIN_LIBRARY "'", "r");
-    if (!nm)
-        return names;
-    char line[512];
-    while (fgets(line, sizeof line, nm)) {
-        std::istringstream fields(line);
-        std::string address, type, name;
-        if (fields >> address >> type >> name)
-            names.insert(name);
-    }
-    pclose(nm);
-    return names;
-}
 
 TEST(SerrinExports, TheFourteenNamesAreExportedAndNothingElse)
 {
@@ -50,7 +31,7 @@ TEST(SerrinExports, TheFourteenNamesAreExportedAndNothingElse)
         "ComGetData",   "ComSendData",     "SerrinInitRecv", "StopMonitor",    "sendOutHwUpg",
         "FreeXModemBuf", "MonitorComPort", "SerrinInit2",    "SerrinTerminate2",
     };
-    EXPECT_EQ(ExportedSymbols(), expected);
+    EXPECT_EQ(ExportedSymbols(SERRIN_LIBRARY), expected);
 }
 
 class XmodemExports : public ::testing::Test {

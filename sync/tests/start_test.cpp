@@ -10,6 +10,7 @@
 #include "sync/SyncMessages.h"
 #include "sync/TidewellSettings.h"
 #include "sync/tests/TidewellTestSupport.h"
+#include "testsupport/ProgramWait.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -58,20 +59,20 @@ TEST_F(StartTest, ProgramRunsAloneUntilTheDesktopClosesIt)
     QSignalSpy told(&stopped, &MessageSubscription::Received);
     QProcess *program = Start("Tidewell", {});
     QSignalSpy programEnded(program, &QProcess::finished);
-    ASSERT_TRUE(QTest::qWaitFor([] { return IsWindowOpen(QUAYLINK_TITLE); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return IsWindowOpen(QUAYLINK_TITLE); }, kProgramWaitMs));
     EXPECT_TRUE(IsNamedLockHeld(INSTANCE_LOCK_NAME));
 
     QProcess *second = Start("Tidewell", {});
     QSignalSpy secondEnded(second, &QProcess::finished);
-    ASSERT_TRUE(secondEnded.wait(10000));
+    ASSERT_TRUE(secondEnded.wait(kProgramWaitMs));
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_EQ(program->state(), QProcess::Running);
 
     ASSERT_TRUE(BroadcastMessage(MSG_CLOSE_YOURSELF));
-    ASSERT_TRUE(programEnded.wait(10000));
+    ASSERT_TRUE(programEnded.wait(kProgramWaitMs));
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program->exitCode(), 0);
-    EXPECT_TRUE(told.count() == 1 || told.wait(10000)) << "Hey Man, sync is stop. went out";
+    EXPECT_TRUE(told.count() == 1 || told.wait(kProgramWaitMs)) << "Hey Man, sync is stop. went out";
     EXPECT_FALSE(IsWindowOpen(QUAYLINK_TITLE));
     EXPECT_FALSE(IsNamedLockHeld(INSTANCE_LOCK_NAME));
     EXPECT_EQ(RegistryReadInt(TIDEWELL_KEY, "COMPort"), 1);

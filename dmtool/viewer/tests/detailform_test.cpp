@@ -6,7 +6,8 @@
 #include "dmtool/viewer/tests/WindowTestSupport.h"
 #include "testsupport/FileBytes.h"
 
-#include <QFontInfo>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTreeWidget>
@@ -82,7 +83,11 @@ TEST_F(DetailFormTest, CStructureIsShownInTheMemoWindow)
             EXPECT_EQ(shown->windowTitle(), "ShowMemoForm");
             QPlainTextEdit *text = Control<QPlainTextEdit>(shown, "Memo");
             EXPECT_TRUE(text->isReadOnly());
-            EXPECT_TRUE(QFontInfo(text->font()).fixedPitch());
+            // The memo asks for the system's fixed-pitch font; whichever font
+            // the machine gives for it, a narrow letter is as wide as a wide one.
+            EXPECT_EQ(text->font(), QFontDatabase::systemFont(QFontDatabase::FixedFont));
+            const QFontMetrics metrics(text->font());
+            EXPECT_EQ(metrics.horizontalAdvance('i'), metrics.horizontalAdvance('W'));
             EXPECT_EQ(text->toPlainText(), "DMField DMFieldA[] = {\n"
                                            "    \"UNIQUEID\", DM_FIELD_TYPE_ULONG,  4,\n"
                                            "    \"TEXT\",     DM_FIELD_TYPE_CHAR,   100,\n"

@@ -8,12 +8,10 @@
 #include "platform/namedlock.h"
 #include "platform/registry.h"
 #include "testsupport/FileBytes.h"
+#include "testsupport/LibraryExports.h"
 
-#include <cctype>
-#include <cstdio>
 #include <cstdlib>
 #include <set>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -250,21 +248,9 @@ TEST_F(RunTest, TableExportsOutsideARunOrWithNullPointersGiveNothing)
 
 TEST(MirelleExports, TheNineExportsAreAllTheLibraryDefines)
 {
-    std::set<std::string> names;
-    FILE *nm = popen("nm -D --defined-only '" MIRELLE_LIBRARY_PATH "'", "r");
-    ASSERT_NE(nm, nullptr);
-    char line[512];
-    while (fgets(line, sizeof line, nm)) {
-        std::istringstream fields(line);
-        std::string address, type, name;
-        // A lower-case type is a local symbol, which no one can bind.
-        if (fields >> address >> type >> name && std::isupper(static_cast<unsigned char>(type[0])))
-            names.insert(name);
-    }
-    ASSERT_EQ(pclose(nm), 0);
     const std::set<std::string> expected = {
         "MySyncStart", "MySyncEnd",    "MySyncSetToPC",    "MySyncGetFromPC",          "MySyncGetOK",
         "MySendAll",   "MyGetOutlook", "MyReleaseOutlook", "MyCheckScheduleException",
     };
-    EXPECT_EQ(names, expected);
+    EXPECT_EQ(ExportedSymbols(MIRELLE_LIBRARY_PATH), expected);
 }

@@ -13,6 +13,7 @@
 #include "sync/SyncLocks.h"
 #include "sync/SyncMessages.h"
 #include "sync/TidewellSettings.h"
+#include "testsupport/ProgramWait.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -52,7 +53,7 @@ TEST_F(StartTest, SecondStartBringsTheFirstWindowForwardAndEnds)
     QProcess *second = Start("TidewellOutlook");
     QSignalSpy ended(second, &QProcess::finished);
     // The event loop runs meanwhile, so the first window can answer.
-    ASSERT_TRUE(ended.wait(10000));
+    ASSERT_TRUE(ended.wait(kProgramWaitMs));
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_FALSE(first.isMinimized());
@@ -70,23 +71,23 @@ TEST_F(StartTest, OneSyncProgramAtATime)
         SCOPED_TRACE(c.running);
         QProcess *program = Start(c.running);
         QSignalSpy programEnded(program, &QProcess::finished);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return IsWindowOpen(c.title); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return IsWindowOpen(c.title); }, kProgramWaitMs));
 
         for (const char *start : {"TidewellOutlook", c.second}) {
             QProcess *second = Start(start);
             QSignalSpy secondEnded(second, &QProcess::finished);
-            ASSERT_TRUE(secondEnded.wait(10000)) << start;
+            ASSERT_TRUE(secondEnded.wait(kProgramWaitMs)) << start;
             EXPECT_EQ(second->exitStatus(), QProcess::NormalExit) << start;
             EXPECT_EQ(second->exitCode(), 0) << start;
         }
         EXPECT_EQ(program->state(), QProcess::Running);
 
         ASSERT_TRUE(BroadcastMessage(MSG_CLOSE_YOURSELF));
-        ASSERT_TRUE(programEnded.wait(10000));
+        ASSERT_TRUE(programEnded.wait(kProgramWaitMs));
         EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program->exitCode(), 0);
         EXPECT_FALSE(IsWindowOpen(c.title));
-        EXPECT_TRUE(QTest::qWaitFor([] { return !IsNamedLockHeld(INSTANCE_LOCK_NAME); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return !IsNamedLockHeld(INSTANCE_LOCK_NAME); }, kProgramWaitMs));
     }
 }
 

@@ -6,9 +6,11 @@
 #include "sdk/build/devhost/AddInLibrary.h"
 #include "sdk/build/vudur/tests/RecordingHost.h"
 #include "testsupport/FileBytes.h"
+#include "testsupport/LibraryExports.h"
 #include "testsupport/TestFolders.h"
 
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -61,6 +63,13 @@ std::pair<int, int> XpmSize(DevButtonStrip xpm)
 }
 
 } // namespace
+
+TEST_F(VantleTest, TheFourExportsAreAllTheLibraryDefines)
+{
+    const std::set<std::string> expected = {"DllCanUnloadNow", "DllGetClassObject", "DllRegisterServer",
+                                            "DllUnregisterServer"};
+    EXPECT_EQ(ExportedSymbols(LibraryPath().string()), expected);
+}
 
 TEST_F(VantleTest, RegistrationWritesTheClassAndBothProgIds)
 {
