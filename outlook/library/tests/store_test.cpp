@@ -206,20 +206,15 @@ TEST_F(StoreTest, AnItemWhoseFileCannotBeReadIsKeptNotDeleted)
         WriteFile(files[table.number].first, "no item at all\r\n");
     }
 
-    ASSERT_EQ(Start("Wei"), 0);
-    End();
-    for (const Table &table : kTables) {
-        SCOPED_TRACE(table.folder);
-        EXPECT_EQ(MapRows(TableFolder(table.folder)), maps[table.number]);
-        EXPECT_EQ(ChangeRows(TableFolder(table.folder)), changes[table.number]);
-        WriteFile(files[table.number].first, files[table.number].second);
-    }
-
-    ASSERT_EQ(Start("Wei"), 0);
-    End();
-    for (const Table &table : kTables) {
-        SCOPED_TRACE(table.folder);
-        EXPECT_EQ(MapRows(TableFolder(table.folder)), maps[table.number]);
-        EXPECT_EQ(ChangeRows(TableFolder(table.folder)), changes[table.number]);
+    for (const bool readable : {false, true}) {
+        SCOPED_TRACE(readable ? "read again" : "unreadable");
+        ASSERT_EQ(Start("Wei"), 0);
+        End();
+        for (const Table &table : kTables) {
+            SCOPED_TRACE(table.folder);
+            EXPECT_EQ(MapRows(TableFolder(table.folder)), maps[table.number]);
+            EXPECT_EQ(ChangeRows(TableFolder(table.folder)), changes[table.number]);
+            WriteFile(files[table.number].first, files[table.number].second);
+        }
     }
 }
