@@ -77,3 +77,12 @@ ProgramRun RunProgram(const std::vector<std::string> &argv, const std::filesyste
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
+
+ProgramRun RunPeer(const std::vector<std::string> &argv, const std::filesystem::path &folder,
+                   const std::vector<std::string> &settings)
+{
+    std::vector<std::string> command = {"/usr/bin/env", "LC_ALL=C.UTF-8"};
+    command.insert(command.end(), settings.begin(), settings.end());
+    command.insert(command.end(), argv.begin(), argv.end());
+    return RunProgram(command, folder);
+}

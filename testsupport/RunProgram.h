@@ -19,4 +19,12 @@ struct ProgramRun {
 ProgramRun RunProgram(const std::vector<std::string> &argv, const std::filesystem::path &folder,
                       long fileSizeLimit = -1);
 
+// Runs one of Debian's programs that a test reads our files with (khal,
+// khard, todoman, python3 ...) as RunProgram does, under the C.UTF-8 locale
+// whatever the machine's (such a program stops on a locale the machine has
+// not generated, and reads and prints text in the locale's code set), with
+// settings ("TZ=UTC", "HOME=...") added to its environment.
+ProgramRun RunPeer(const std::vector<std::string> &argv, const std::filesystem::path &folder,
+                   const std::vector<std::string> &settings = {});
+
 #endif

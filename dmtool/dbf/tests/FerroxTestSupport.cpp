@@ -85,7 +85,7 @@ std::string ReadWithDbfread(const std::filesystem::path &table)
 {
     // Debian's own interpreter, where the packaged module lies, whatever
     // comes first on PATH.
-    ProgramRun run = RunProgram({"/usr/bin/python3", FERROX_DBFREAD_SCRIPT, table.string()}, table.parent_path());
+    ProgramRun run = RunPeer({"/usr/bin/python3", FERROX_DBFREAD_SCRIPT, table.string()}, table.parent_path());
     if (run.exitCode != 0)
         return "exit " + std::to_string(run.exitCode) + ": " + run.output;
     return run.output;

@@ -35,9 +35,8 @@ protected:
         const std::filesystem::path config = store.folders() / "khard.conf";
         std::ofstream(config) << "[addressbooks]\n[[store]]\npath = " << store.Folder(olFolderContacts).string()
                               << "\n[general]\neditor = /bin/false\nmerge_editor = /bin/false\n";
-        args.insert(args.begin(), {"/usr/bin/env", "HOME=" + store.folders().path().string(), "/usr/bin/khard", "-c",
-                                   config.string()});
-        return RunProgram(args, store.folders().path());
+        args.insert(args.begin(), {"/usr/bin/khard", "-c", config.string()});
+        return RunPeer(args, store.folders().path(), {"HOME=" + store.folders().path().string()});
     }
 };
 

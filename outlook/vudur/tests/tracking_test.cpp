@@ -174,16 +174,8 @@ TEST_F(RecordedTrackingTest, EachFolderReportsItsAdditionsChangesAndDeletionsByC
 TEST_F(RecordedTrackingTest, TasksTodomanWritesAreReportedAsAnyOthers)
 {
     StartHost();
-    const std::filesystem::path config = store.folders() / "todoman.py";
-    std::ofstream(config) << "path = \"" << store.Folder(olFolderTasks).string() << "\"\n"
-                          << "cache_path = \"" << (store.folders() / "todoman.cache").string() << "\"\n"
-                          << "date_format = \"%Y-%m-%d\"\ntime_format = \"%H:%M\"\n"
-                          << "default_list = \"tasks\"\ndefault_due = 0\n";
-    auto todoman = [&](std::vector<std::string> args) {
-        std::vector<std::string> argv = {"/usr/bin/env", "TZ=UTC", "HOME=" + store.folders().path().string(),
-                                         "/usr/bin/todoman", "--config", config.string()};
-        argv.insert(argv.end(), args.begin(), args.end());
-        ProgramRun run = RunProgram(argv, store.folders().path());
+    auto todoman = [&](const std::vector<std::string> &args) {
+        ProgramRun run = RunTodoman(store.Folder(olFolderTasks), store.folders().path(), args);
         EXPECT_EQ(run.exitCode, 0) << run.output;
     };
     todoman({"new", "Call Li"});

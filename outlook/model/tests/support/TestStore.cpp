@@ -64,7 +64,7 @@ ProgramRun RunSupportScript(const char *script, const std::vector<std::filesyste
     std::vector<std::string> argv = {"/usr/bin/python3", std::string(OUTLOOK_MODEL_TESTS_DIR) + "/support/" + script};
     for (const std::filesystem::path &file : files)
         argv.push_back(file.string());
-    return RunProgram(argv, std::filesystem::temp_directory_path());
+    return RunPeer(argv, std::filesystem::temp_directory_path());
 }
 
 std::string ClockText(double date, bool allDay)
@@ -102,10 +102,9 @@ ProgramRun RunKhard(const std::filesystem::path &contactsFolder, const std::file
         << "show_nicknames = no\nshow_uids = yes\nsort = last_name\nlocalize_dates = yes\n"
         << "[vcard]\npreferred_version = 3.0\nsearch_in_source_files = no\nskip_unparsable = no\n";
     out.close();
-    std::vector<std::string> argv = {"/usr/bin/env", "HOME=" + folder.string(), "/usr/bin/khard", "-c",
-                                     config.string()};
+    std::vector<std::string> argv = {"/usr/bin/khard", "-c", config.string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return RunProgram(argv, folder);
+    return RunPeer(argv, folder, {"HOME=" + folder.string()});
 }
 
 ProgramRun RunTodoman(const std::filesystem::path &tasksFolder, const std::filesystem::path &folder,
@@ -116,10 +115,9 @@ ProgramRun RunTodoman(const std::filesystem::path &tasksFolder, const std::files
                           << "cache_path = \"" << (folder / "todoman.cache").string() << "\"\n"
                           << "date_format = \"%Y-%m-%d\"\ntime_format = \"%H:%M\"\n"
                           << "default_list = \"tasks\"\ndefault_due = 0\n";
-    std::vector<std::string> argv = {"/usr/bin/env", "TZ=UTC", "HOME=" + folder.string(), "/usr/bin/todoman",
-                                     "--config", config.string()};
+    std::vector<std::string> argv = {"/usr/bin/todoman", "--config", config.string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return RunProgram(argv, folder);
+    return RunPeer(argv, folder, {"TZ=UTC", "HOME=" + folder.string()});
 }
 
 ProgramRun RunKhal(const std::filesystem::path &calendarFolder, const std::filesystem::path &testFolder,
@@ -131,11 +129,9 @@ ProgramRun RunKhal(const std::filesystem::path &calendarFolder, const std::files
                           << "longdateformat = %Y-%m-%d\ndatetimeformat = %Y-%m-%d %H:%M\n"
                           << "longdatetimeformat = %Y-%m-%d %H:%M\nlocal_timezone = UTC\ndefault_timezone = UTC\n"
                           << "[sqlite]\npath = " << (testFolder / "khal.db").string() << "\n";
-    std::vector<std::string> argv = {"/usr/bin/env",    "TZ=UTC",         "HOME=" + testFolder.string(),
-                                     "/usr/bin/python3", "/usr/bin/khal", "-c",
-                                     config.string()};
+    std::vector<std::string> argv = {"/usr/bin/python3", "/usr/bin/khal", "-c", config.string()};
     argv.insert(argv.end(), args.begin(), args.end());
-    return RunProgram(argv, testFolder);
+    return RunPeer(argv, testFolder, {"TZ=UTC", "HOME=" + testFolder.string()});
 }
 
 ProgramRun RunKhal(TestStore &store, const std::vector<std::string> &args)

@@ -10,9 +10,11 @@ namespace {
 
 class OutcapTest : public ::testing::Test {
 protected:
+    // With a PATH of the system's own folders alone: how a name is looked
+    // up and why it is not found must not depend on the user's PATH.
     ProgramRun Outcap(std::vector<std::string> arguments)
     {
-        arguments.insert(arguments.begin(), OUTCAP_PATH);
+        arguments.insert(arguments.begin(), {"/usr/bin/env", "PATH=/usr/bin:/bin", OUTCAP_PATH});
         return RunProgram(arguments, folder.path());
     }
 
