@@ -57,3 +57,14 @@ function(zelkor_add_programs_target)
     endif()
   endforeach()
 endfunction()
+
+# zelkor_export_only(<target> <map>): a shared library that others bind by
+# name shows them the names its version script <map> lists and nothing else,
+# in every build type: not its own other symbols, not those of the static
+# libraries linked into it, not the standard library's inline code.
+function(zelkor_export_only target map)
+  set(map ${CMAKE_CURRENT_SOURCE_DIR}/${map})
+  set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL -Wl,--version-script=${map})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
+endfunction()

@@ -1,6 +1,7 @@
 #include "outlook/model/ICalendar.h"
 
 #include "outlook/model/EventTime.h"
+#include "outlook/model/OleDate.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -139,6 +140,24 @@ bool HasFalseTime(icalcomponent *root, std::string &error)
     return false;
 }
 
+// A to-do's DUE or DTSTART on no day the store holds, with a note of it.
+bool HasUnstoredTaskDate(icalcomponent *todo, std::string &error)
+{
+    for (icalproperty_kind kind : {ICAL_DUE_PROPERTY, ICAL_DTSTART_PROPERTY}) {
+        icalproperty *property = icalcomponent_get_first_property(todo, kind);
+        if (!property)
+            continue;
+        const bool due = kind == ICAL_DUE_PROPERTY;
+        const icaltimetype time = due ? icalproperty_get_due(property) : icalproperty_get_dtstart(property);
+        if (!IsStoredDate(time.year, time.month, time.day)) {
+            error = std::string(due ? "DUE" : "DTSTART") + " on no day of the years " +
+                    std::to_string(kFirstStoredYear) + " to " + std::to_string(kLastStoredYear);
+            return true;
+        }
+    }
+    return false;
+}
+
 void RemoveNotes(icalcomponent *component)
 {
     RemoveICalProperties(component, ICAL_XLICERROR_PROPERTY);
@@ -193,7 +212,8 @@ std::unique_ptr<ICalendarDocument> ICalendarDocument::Parse(std::string_view tex
         error = "no VEVENT, VTODO or VJOURNAL";
         return nullptr;
     }
-    if (HasLosingError(root, error) || HasFalseTime(root, error))
+    if (HasLosingError(root, error) || HasFalseTime(root, error) ||
+        (document->MainKind() == ICAL_VTODO_COMPONENT && HasUnstoredTaskDate(document->m_main, error)))
         return nullptr;
     if (renamed)
         NameUnreadableRules(root);

@@ -25,9 +25,10 @@ class ICalendarDocument : public ItemDocument {
 public:
     // Nothing, with error set, when libical cannot parse the text, it holds
     // no VEVENT, VTODO or VJOURNAL, a value would be lost (libical could
-    // not read it: rewriting the file would drop it), or a time of an event
+    // not read it: rewriting the file would drop it), a time of an event
     // is no time (libical keeps a 30 February or a 25th hour, which every
-    // reading would turn into another day).
+    // reading would turn into another day), or the main to-do's DUE or
+    // DTSTART lies on no day the store holds (IsStoredDate).
     static std::unique_ptr<ICalendarDocument> Parse(std::string_view text, std::string &error);
     // A VCALENDAR with one empty component of that kind.
     static std::unique_ptr<ICalendarDocument> New(icalcomponent_kind kind);

@@ -134,8 +134,6 @@ LoadedItem LoadItem(const std::shared_ptr<StoreSession> &session, int folderNumb
         std::unique_ptr<ICalendarDocument> calendar = ICalendarDocument::Parse(text, loaded.error);
         if (calendar)
             itemClass = ClassOfComponent(calendar->MainKind());
-        if (calendar && itemClass == olTask && !TaskItem::HoldsStoredDates(*calendar, loaded.error))
-            calendar.reset();
         document = std::move(calendar);
     } else {
         document = std::make_unique<RawDocument>(std::string(text), ".eml");

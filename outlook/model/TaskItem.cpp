@@ -129,8 +129,8 @@ double TaskItem::DateOf(DateField field) const
         icalcomponent_get_first_property(Todo(Document()), due ? ICAL_DUE_PROPERTY : ICAL_DTSTART_PROPERTY);
     if (!property)
         return kNoDate;
-    // The date as written, whatever zone a time of day would be in; the
-    // loader took only files whose dates the store holds.
+    // The date as written, whatever zone a time of day would be in; a file
+    // is read only when its dates are days the store holds.
     const icaltimetype time = due ? icalproperty_get_due(property) : icalproperty_get_dtstart(property);
     return OleDateFromCivil(Midnight(time.year, time.month, time.day));
 }
@@ -183,23 +183,6 @@ void TaskItem::SetDueDate(double date)
 std::span<const PropertyInfo> TaskItem::Properties() const
 {
     return kProperties;
-}
-
-bool TaskItem::HoldsStoredDates(const ICalendarDocument &document, std::string &error)
-{
-    for (icalproperty_kind kind : {ICAL_DUE_PROPERTY, ICAL_DTSTART_PROPERTY}) {
-        icalproperty *property = icalcomponent_get_first_property(document.Main(), kind);
-        if (!property)
-            continue;
-        const bool due = kind == ICAL_DUE_PROPERTY;
-        const icaltimetype time = due ? icalproperty_get_due(property) : icalproperty_get_dtstart(property);
-        if (!IsStoredDate(time.year, time.month, time.day)) {
-            error = std::string(due ? "DUE" : "DTSTART") + " on no day of the years " +
-                    std::to_string(kFirstStoredYear) + " to " + std::to_string(kLastStoredYear);
-            return false;
-        }
-    }
-    return true;
 }
 
 PropertyValue TaskItem::GetAt(size_t index) const

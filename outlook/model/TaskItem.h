@@ -12,8 +12,6 @@
 
 namespace Outlook {
 
-class ICalendarDocument;
-
 enum TaskStatus {
     olTaskNotStarted = 0,
     olTaskInProgress = 1,
@@ -49,10 +47,6 @@ public:
     void SetDueDate(double date);
 
     std::span<const PropertyInfo> Properties() const override;
-
-    // Whether a VTODO's DUE and DTSTART are days the store holds; error
-    // says which is not.
-    static bool HoldsStoredDates(const ICalendarDocument &document, std::string &error);
 
 protected:
     PropertyValue GetAt(size_t index) const override;
